@@ -1,0 +1,135 @@
+// One keystroke of the search view over 100,000 pictures: the meme store against a bare loop
+// over lower-case keys computed beforehand. Run: npm --prefix ui run bench:search
+import { performance } from 'node:perf_hooks'
+import { createPinia, setActivePinia } from 'pinia'
+import type { MemeFile } from '@/stores/memes'
+import { useMemeStore } from '@/stores/memes'
+
+const RECORDS = 100_000
+const ROUNDS = 15
+const WARMUP_ROUNDS = 3
+
+// deterministic pseudo-random numbers (mulberry32)
+function random(seed: number) {
+  let state = seed >>> 0
+  return () => {
+    state = (state + 0x6d2b79f5) >>> 0
+    let t = state
+    t = Math.imul(t ^ (t >>> 15), t | 1)
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61)
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296
+  }
+}
+
+const chineseWords = ['猫猫', '狗狗', '熊猫', '表情', '开心', '哈哈', '无语', '震惊', '可爱', '沙雕', '打工人', '摸鱼', '晚安', '早上好', '谢谢']
+const latinWords = ['Cat', 'dog', 'Meme', 'LOL', 'funny', 'Panda', 'wow', 'OK', 'reaction', 'Doge', 'pepe', 'Happy']
+const tagPool = ['开心', '难过', '生气', '惊讶', '可爱', '搞笑', '吐槽', '无奈', '点赞', 'Funny', 'Cute', 'WTF', 'gif动图', 'Anime']
+const extensions = ['.png', '.jpg', '.gif', '.webp', '.PNG', '.jpeg']
+
+function makeRecords(count: number): MemeFile[] {
+  const next = random(20240601)
+  const pick = <T>(list: readonly T[]): T => list[Math.floor(next() * list.length)] as T
+  const records: MemeFile[] = []
+  for (let i = 0; i < count; i++) {
+    const words = next() < 0.5 ? [pick(chineseWords), pick(chineseWords)] : [pick(latinWords), pick(chineseWords)]
+    const stem = `${words.join(next() < 0.3 ? ' ' : '_')}${i}`
+    const ext = pick(extensions)
+    const tags: string[] = []
+    if (next() < 0.45) {
+      const wanted = 1 + Math.floor(next() * 3)
+      while (tags.length < wanted) {
+        const tag = pick(tagPool)
+        if (!tags.includes(tag)) tags.push(tag)
+      }
+    }
+    const name = tags.length > 0 ? `${stem}_taged_${tags.join('_')}${ext}` : `${stem}${ext}`
+    records.push({ name, path: `/home/u/表情包/${name}`, is_tagged: tags.length > 0, tags })
+  }
+  return records
+}
+
+// the typed search text, keystroke by keystroke, in several searches
+const keystrokes = ['c', 'ca', 'cat', 'p', 'pn', 'png', '开', '开心', '猫', '猫猫', 'f', 'fu', 'fun', 'funny', ' ', '表情', 'zzz', 'gif', '可爱', 'a']
+
+function median(samples: number[]): number {
+  const sorted = [...samples].sort((a, b) => a - b)
+  const middle = Math.floor(sorted.length / 2)
+  return sorted.length % 2 ? (sorted[middle] as number) : ((sorted[middle - 1] as number) + (sorted[middle] as number)) / 2
+}
+
+async function main() {
+  const records = makeRecords(RECORDS)
+  const reply = JSON.stringify(records)
+  // the page's bridge, answered in process: scan_folder delivers the records as JSON text
+  ;(globalThis as { window?: unknown }).window = {
+    webkit: {
+      messageHandlers: {
+        ipc: {
+          postMessage: async (message: string) => (JSON.parse(message).cmd === 'scan_folder' ? reply : 'null'),
+        },
+      },
+    },
+  }
+
+  setActivePinia(createPinia())
+  const store = useMemeStore()
+  store.allTags = ['x']
+  const scanStart = performance.now()
+  await store.scanFolder('/home/u/表情包')
+  const scanMs = performance.now() - scanStart
+  const files = store.allFiles
+
+  // baseline: lower-case keys ready in plain arrays, the same substring test, the same first page
+  const nameKeys = files.map((file) => file.name.toLowerCase())
+  const tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
+  function bareSearch(text: string): MemeFile[] {
+    const query = text.toLowerCase()
+    const found: MemeFile[] = []
+    for (let i = 0; i < files.length; i++) {
+      if ((nameKeys[i] as string).includes(query) || (tagKeys[i] as string[]).some((tag) => tag.includes(query))) {
+        found.push(files[i] as MemeFile)
+      }
+    }
+    return found.slice(0, store.pageSize)
+  }
+
+  const storeSamples: number[] = []
+  const bareSamples: number[] = []
+  let checksum = 0
+  for (let round = 0; round < WARMUP_ROUNDS + ROUNDS; round++) {
+    for (const text of keystrokes) {
+      let start = performance.now()
+      store.setSearchQuery(text)
+      const found = store.filteredFiles
+      const page = store.paginatedFiles
+      const storeMs = performance.now() - start
+      checksum += found.length + page.length
+
+      start = performance.now()
+      const barePage = bareSearch(text)
+      const bareMs = performance.now() - start
+      checksum += barePage.length
+
+      if (page.length !== barePage.length || page[0] !== barePage[0]) throw new Error(`results differ for ${JSON.stringify(text)}`)
+      if (round >= WARMUP_ROUNDS) {
+        storeSamples.push(storeMs)
+        bareSamples.push(bareMs)
+      }
+    }
+    store.setSearchQuery('')
+  }
+
+  const storeMedian = median(storeSamples)
+  const bareMedian = median(bareSamples)
+  const tagged = files.filter((file) => file.is_tagged).length
+  console.log(`records: ${files.length} (${((tagged / files.length) * 100).toFixed(1)}% tagged), scan into store: ${scanMs.toFixed(1)} ms`)
+  console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
+  console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
+  console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)
+  console.log(`ratio store / bare:     ${(storeMedian / bareMedian).toFixed(2)} (target <= 3)`)
+}
+
+main().catch((error: unknown) => {
+  console.error(error)
+  process.exit(1)
+})

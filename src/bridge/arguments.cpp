@@ -1,0 +1,48 @@
+#include "bridge/arguments.hpp"
+
+namespace meme {
+namespace {
+
+const nlohmann::json &required(const nlohmann::json &args, std::string_view key) {
+  if (args.is_object()) {
+    auto it = args.find(key);
+    if (it != args.end())
+      return *it;
+  }
+  throw bad_argument(key, "missing required key " + std::string(key));
+}
+
+std::string invalid_type(const nlohmann::json &value, std::string_view expected) {
+  return "invalid type: " + std::string(value.type_name()) + ", expected " + std::string(expected);
+}
+
+} // namespace
+
+std::string bad_argument_text(std::string_view command, const bad_argument &e) {
+  return "invalid args `" + e.key() + "` for command `" + std::string(command) + "`: " + e.what();
+}
+
+template <> std::string arg<std::string>(const nlohmann::json &args, std::string_view key) {
+  const auto &value = required(args, key);
+  if (!value.is_string())
+    throw bad_argument(key, invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+template <>
+std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &args,
+                                                       std::string_view key) {
+  const auto &value = required(args, key);
+  if (!value.is_array())
+    throw bad_argument(key, invalid_type(value, "a sequence of strings"));
+  std::vector<std::string> list;
+  list.reserve(value.size());
+  for (const auto &item : value) {
+    if (!item.is_string())
+      throw bad_argument(key, invalid_type(item, "a string in the sequence"));
+    list.push_back(item.get<std::string>());
+  }
+  return list;
+}
+
+} // namespace meme

@@ -1,0 +1,67 @@
+#include "bridge/asset_path.hpp"
+
+#include "bridge/stored_pages.hpp"
+#include "core/path_style.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace meme {
+
+namespace {
+
+bool has_parent_component(std::string_view path) {
+  while (!path.empty()) {
+    auto end = std::ranges::find_if(path, is_path_separator);
+    if (std::string_view(path.begin(), end) == "..")
+      return true;
+    path.remove_prefix(static_cast<std::size_t>(end - path.begin()));
+    if (!path.empty())
+      path.remove_prefix(1);
+  }
+  return false;
+}
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+std::optional<std::string> asset_file_path(std::string_view url_path) {
+  std::string path = percent_decode(url_path);
+  // The slash that follows the host is not part of the file path.
+  if (path.size() > 1 && is_path_separator(path[0]) && is_path_separator(path[1]))
+    path.erase(0, 1);
+  if (path.empty() || ends_with_separator(path) || path.find('\0') != std::string::npos ||
+      has_parent_component(path))
+    return std::nullopt;
+  return path;
+}
+
+std::string_view asset_content_type(std::string_view file_path) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> types{{
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"bmp", "image/bmp"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/x-icon"},
+  }};
+  auto name = file_path.substr(file_path.find_last_of('/') + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0)
+    return "application/octet-stream";
+  std::string ext(name.substr(dot + 1));
+  std::ranges::transform(ext, ext.begin(), ascii_lower);
+  for (const auto &[known, type] : types) {
+    if (ext == known)
+      return type;
+  }
+  return "application/octet-stream";
+}
+
+} // namespace meme

@@ -1,0 +1,87 @@
+#include "bridge/command_table.hpp"
+
+#include "bridge/arguments.hpp"
+#include "bridge/record_json.hpp"
+#include "commands/app_version.hpp"
+#include "commands/rename_with_tags.hpp"
+#include "commands/select_folder.hpp"
+#include "commands/settings.hpp"
+#include "commands/tags.hpp"
+
+#include <array>
+#include <optional>
+
+namespace meme {
+namespace {
+
+using nlohmann::json;
+
+std::string text_of(const json &value) { return value.dump(); }
+
+std::string text_of(const std::string &value) { return json(value).dump(); }
+
+std::string text_of(const std::optional<std::string> &value) {
+  return value ? text_of(*value) : "null";
+}
+
+template <typename T> result<std::string> as_text(const result<T> &outcome) {
+  return outcome.map([](const T &value) { return text_of(value); });
+}
+
+result<std::string> as_text(const result<void> &outcome) {
+  if (!outcome)
+    return fail(outcome.error());
+  return std::string("null");
+}
+
+// Arguments are decoded into locals first, in the order of the command's parameters.
+const std::array<command, 8> table{{
+    {"scan_folder",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return scan_folder_json(folder_path);
+     }},
+    {"rename_with_tags",
+     [](const json &args, app_handle &) {
+       auto file_path = arg<std::string>(args, "filePath");
+       auto tags = arg<std::vector<std::string>>(args, "tags");
+       return as_text(rename_with_tags(file_path, tags));
+     }},
+    {"select_folder",
+     [](const json &, app_handle &app) -> result<std::string> {
+       return text_of(select_folder(app));
+     }},
+    {"load_tags",
+     [](const json &, app_handle &app) -> result<std::string> {
+       return load_tags(app).map([](const std::vector<std::string> &tags) {
+         return text_of(json(tags));
+       });
+     }},
+    {"save_tags",
+     [](const json &args, app_handle &app) {
+       auto tags = arg<std::vector<std::string>>(args, "tags");
+       return as_text(save_tags(app, tags));
+     }},
+    {"load_settings",
+     [](const json &, app_handle &app) { return as_text(load_settings(app)); }},
+    {"save_settings",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(save_settings(app, folder_path));
+     }},
+    {"get_app_version",
+     [](const json &, app_handle &) -> result<std::string> { return text_of(std::string(get_app_version())); }},
+}};
+
+} // namespace
+
+std::span<const command> command_table() { return table; }
+
+const command *find_command(std::string_view name) {
+  for (const auto &cmd : table)
+    if (cmd.name == name)
+      return &cmd;
+  return nullptr;
+}
+
+} // namespace meme

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bridge/app_handle.hpp"
+#include "core/result.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace meme {
+
+// What the settings file and the vocabulary file have in common: where they lie, how they are
+// read and how they are replaced. `what` names the file in error texts ("settings", "tags").
+
+// The document in `file_name` of the app data directory; nullopt when the file cannot be found.
+[[nodiscard]] result<std::optional<nlohmann::ordered_json>>
+read_app_data_file(app_handle &app, std::string_view file_name, std::string_view what);
+
+// Writes `document` compactly as the whole new content of `file_name`, in one step.
+[[nodiscard]] result<void> write_app_data_file(app_handle &app, std::string_view file_name,
+                                               std::string_view what,
+                                               const nlohmann::ordered_json &document);
+
+} // namespace meme

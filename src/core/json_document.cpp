@@ -1,0 +1,17 @@
+#include "core/json_document.hpp"
+
+namespace meme {
+
+result<nlohmann::ordered_json> parse_json_document(std::string_view text) {
+  // The reader would skip a byte-order mark silently; the files are written without one.
+  if (text.starts_with("\xEF\xBB\xBF"))
+    return fail("[json.exception.parse_error.101] parse error at line 1, column 1: syntax error "
+                "while parsing value - unexpected byte-order mark");
+  try {
+    return nlohmann::ordered_json::parse(text);
+  } catch (const nlohmann::ordered_json::parse_error &e) {
+    return fail(e.what());
+  }
+}
+
+} // namespace meme

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace meme {
+
+// JSON string literals in the standard escapes: quotation mark, backslash and control
+// characters escaped, every other byte (UTF-8 included) copied as is. The caller makes sure
+// the text is valid UTF-8.
+
+// The most bytes write_json_string can need for `length` bytes of text, quotes included.
+[[nodiscard]] constexpr std::size_t json_string_bound(std::size_t length) {
+  return 2 + 6 * length;
+}
+
+// Writes the literal, quotes included, at `out`; answers the end of what was written.
+char *write_json_string(char *out, std::string_view text);
+
+// Writes only what stands between the quotes: the escaped text.
+char *write_json_chars(char *out, std::string_view text);
+
+// Appends the literal, quotes included.
+void append_json_string(std::string &out, std::string_view text);
+
+} // namespace meme

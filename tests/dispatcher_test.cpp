@@ -1,0 +1,172 @@
+#include "bridge/command_table.hpp"
+#include "bridge/dispatcher.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <semaphore>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using namespace meme::testing_support;
+
+namespace {
+
+// Counts what commands ask of it; the folder chooser waits until the test lets it answer.
+class scripted_app final : public app_handle {
+public:
+  explicit scripted_app(fs::path dir) : m_dir(std::move(dir)) {}
+
+  result<fs::path> app_data_dir() override {
+    ++data_dir_calls;
+    return m_dir;
+  }
+  std::optional<std::string> pick_folder() override {
+    chooser_open.release();
+    chooser_may_close.acquire();
+    if (chooser_throws)
+      throw std::runtime_error("chooser exploded");
+    return "/chosen";
+  }
+
+  std::atomic<int> data_dir_calls = 0;
+  std::binary_semaphore chooser_open{0};
+  std::binary_semaphore chooser_may_close{0};
+  bool chooser_throws = false;
+
+private:
+  fs::path m_dir;
+};
+
+class dispatcher_test : public testing::Test {
+protected:
+  // Sends one request as the page does and waits for its reply.
+  reply call(const std::string &request) {
+    std::promise<reply> answered;
+    bridge.dispatch_request(request, [&](reply r) { answered.set_value(std::move(r)); });
+    return answered.get_future().get();
+  }
+
+  temp_dir dir;
+  scripted_app app{dir / "appdata"};
+  worker_pool pool{4};
+  dispatcher bridge{app, pool};
+};
+
+} // namespace
+
+TEST_F(dispatcher_test, unknown_names_are_refused_without_running_a_body) {
+  for (const char *name : {"load_setting", "Load_settings", "load_Settings", "", "load_settings "}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(bridge.dispatch(name, nlohmann::json::object(), [](reply) { FAIL(); }));
+    auto r = call(nlohmann::json{{"cmd", name}, {"args", nlohmann::json::object()}}.dump());
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "command " + std::string(name) + " not found");
+  }
+  EXPECT_EQ(app.data_dir_calls, 0);
+}
+
+TEST_F(dispatcher_test, every_command_name_is_found_exactly) {
+  for (const auto &cmd : command_table()) {
+    SCOPED_TRACE(cmd.name);
+    EXPECT_EQ(find_command(cmd.name), &cmd);
+  }
+}
+
+TEST_F(dispatcher_test, bad_arguments_fail_before_the_body_runs) {
+  fs::create_directories(dir / "appdata");
+  write_file(dir / "appdata" / "settings.json", R"({"folder_path":"/old"})");
+  write_file(dir / "cat.png", "x");
+  const std::string cat = (dir / "cat.png").string();
+
+  struct bad_case {
+    std::string request, error;
+  };
+  const bad_case cases[] = {
+      {R"({"cmd":"save_settings","args":{}})",
+       "invalid args `folderPath` for command `save_settings`: missing required key folderPath"},
+      {R"({"cmd":"save_settings","args":{"folderPath":7}})",
+       "invalid args `folderPath` for command `save_settings`: invalid type: number, expected a "
+       "string"},
+      {R"({"cmd":"save_settings","args":{"folderPath":null}})",
+       "invalid args `folderPath` for command `save_settings`: invalid type: null, expected a "
+       "string"},
+      {R"({"cmd":"save_settings"})",
+       "invalid args `folderPath` for command `save_settings`: missing required key folderPath"},
+      {R"({"cmd":"rename_with_tags","args":{"filePath":")" + cat + R"(","tags":["a",1]}})",
+       "invalid args `tags` for command `rename_with_tags`: invalid type: number, expected a "
+       "string in the sequence"},
+      {R"({"cmd":"rename_with_tags","args":{"filePath":")" + cat + R"(","tags":"a"}})",
+       "invalid args `tags` for command `rename_with_tags`: invalid type: string, expected a "
+       "sequence of strings"},
+      {R"({"cmd":"rename_with_tags","args":{"tags":["a"]}})",
+       "invalid args `filePath` for command `rename_with_tags`: missing required key filePath"},
+      {R"(not json)", "malformed command request"},
+      {R"({"args":{}})", "malformed command request"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.request);
+    auto r = call(c.request);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, c.error);
+  }
+  EXPECT_EQ(read_file(dir / "appdata" / "settings.json"), R"({"folder_path":"/old"})");
+  EXPECT_TRUE(fs::exists(dir / "cat.png"));
+  EXPECT_EQ(app.data_dir_calls, 0);
+}
+
+TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) {
+  write_file(dir / "cat_taged_a.png", "x");
+  struct ok_case {
+    std::string request, body;
+  };
+  const ok_case cases[] = {
+      {R"({"cmd":"get_app_version","args":{}})", R"("0.0.9")"},
+      {R"({"cmd":"get_app_version"})", R"("0.0.9")"},
+      {R"({"cmd":"load_settings","args":{"appHandle":1}})", "null"},
+      {R"({"cmd":"load_tags","args":{}})", "[]"},
+      {R"({"cmd":"scan_folder","args":{"folderPath":")" + dir.str() + R"(","extra":true}})",
+       R"([{"name":"cat_taged_a.png","path":")" + (dir / "cat_taged_a.png").string() +
+           R"(","is_tagged":true,"tags":["a"]}])"},
+      {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
+      {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.request);
+    auto r = call(c.request);
+    EXPECT_TRUE(r.ok) << r.body;
+    EXPECT_EQ(r.body, c.body);
+  }
+}
+
+TEST_F(dispatcher_test, a_slow_command_does_not_delay_a_quick_one) {
+  std::promise<reply> slow, quick;
+  ASSERT_TRUE(bridge.dispatch("select_folder", {}, [&](reply r) { slow.set_value(r); }));
+  app.chooser_open.acquire(); // the slow command now holds its worker
+  ASSERT_TRUE(bridge.dispatch("get_app_version", {}, [&](reply r) { quick.set_value(r); }));
+
+  auto slow_reply = slow.get_future();
+  EXPECT_EQ(quick.get_future().get().body, R"("0.0.9")");
+  EXPECT_EQ(slow_reply.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  app.chooser_may_close.release();
+  EXPECT_EQ(slow_reply.get().body, R"("/chosen")");
+}
+
+TEST_F(dispatcher_test, an_exception_in_a_body_becomes_an_error_reply) {
+  app.chooser_throws = true;
+  std::promise<reply> answered;
+  ASSERT_TRUE(bridge.dispatch("select_folder", {}, [&](reply r) { answered.set_value(r); }));
+  app.chooser_open.acquire();
+  app.chooser_may_close.release();
+  auto r = answered.get_future().get();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.body, "command select_folder failed: chooser exploded");
+  // The pool still serves the next command.
+  EXPECT_EQ(call(R"({"cmd":"get_app_version"})").body, R"("0.0.9")");
+}

@@ -1,0 +1,110 @@
+#include "core/file_io.hpp"
+
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using meme::testing_support::read_file;
+using meme::testing_support::temp_dir;
+using meme::testing_support::write_file;
+
+namespace {
+
+std::size_t entries_in(const fs::path &dir) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+TEST(Utf8, AcceptsWellFormedTextOnly) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ascii, long enough for the eight-byte path", true},
+      {"开心 😀 é", true},
+      {"\x7f", true},
+      {"\xF4\x8F\xBF\xBF", true}, // U+10FFFF
+      {"\xEF\xBB\xBF", true},     // a byte-order mark is a character
+      {"\xff", false},
+      {"abcdefgh\x80", false},     // stray continuation after a fast chunk
+      {"\xC0\xAF", false},         // overlong "/"
+      {"\xE0\x80\xAF", false},     // overlong
+      {"\xED\xA0\x80", false},     // surrogate
+      {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+      {"\xE5\xBC", false},         // cut short
+      {"\xE5\xBC\x80\x80", false},
+  };
+  for (const auto &[bytes, valid] : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    EXPECT_EQ(is_valid_utf8(bytes), valid);
+  }
+}
+
+TEST(ReadUtf8File, ReadsWholeFilesAndNamesTheFault) {
+  temp_dir dir;
+  const std::string big(200000, 'x');
+  write_file(dir / "big", big);
+  write_file(dir / "bad", "ok\xff");
+  EXPECT_EQ(read_utf8_file(dir / "big").value(), big);
+  EXPECT_EQ(read_utf8_file(dir / "bad").error(), "content is not valid UTF-8");
+  EXPECT_EQ(read_utf8_file(dir / "missing").error(), "No such file or directory (os error 2)");
+}
+
+TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
+  temp_dir dir;
+  write_file(dir / "f.json", "a much longer old content");
+  fs::permissions(dir / "f.json", fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(replace_file_atomically(dir / "f.json", "new"));
+  EXPECT_EQ(read_file(dir / "f.json"), "new");
+  EXPECT_EQ(fs::status(dir / "f.json").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+
+  ASSERT_TRUE(replace_file_atomically(dir / "fresh.json", ""));
+  EXPECT_TRUE(fs::is_regular_file(dir / "fresh.json"));
+}
+
+TEST(ReplaceFileAtomically, WritesThroughALink) {
+  temp_dir dir;
+  fs::create_directory(dir / "dotfiles");
+  write_file(dir / "dotfiles" / "real.json", "old");
+  fs::create_symlink("dotfiles/real.json", dir / "f.json");
+  ASSERT_TRUE(replace_file_atomically(dir / "f.json", "new"));
+  EXPECT_TRUE(fs::is_symlink(dir / "f.json"));
+  EXPECT_EQ(read_file(dir / "dotfiles" / "real.json"), "new");
+}
+
+TEST(ReplaceFileAtomically, FullDiskLeavesTheOldFile) {
+  // A file-size limit fails the write the way a full disk does, even for root.
+  temp_dir dir;
+  write_file(dir / "f.json", "old");
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto *old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old_limit;
+  small.rlim_cur = 16;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  auto written = replace_file_atomically(dir / "f.json", std::string(100, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_EQ(read_file(dir / "f.json"), "old");
+  EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(ReplaceFileAtomically, MissingFolderFails) {
+  temp_dir dir;
+  auto written = replace_file_atomically(dir / "no" / "f.json", "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "No such file or directory (os error 2)");
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "commands/rename_with_tags.hpp"
+
+#include "core/file_io.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using meme::testing_support::read_file;
+using meme::testing_support::temp_dir;
+using meme::testing_support::write_file;
+using tags_t = std::vector<std::string>;
+
+namespace {
+
+std::set<std::string> names_in(const fs::path &dir) {
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir))
+    names.insert(e.path().filename().string());
+  return names;
+}
+
+struct rename_case {
+  std::string old_name;
+  tags_t tags;
+  std::string new_name;
+};
+
+TEST(RenameWithTags, RenamesInPlaceAndAnswersTheNewPath) {
+  const rename_case cases[] = {
+      {"cat.png", {"funny", "cute"}, "cat_taged_funny_cute.png"},
+      {"cat_taged_funny_cute.png", {"sad"}, "cat_taged_sad.png"},
+      {"cat_taged_funny.png", {}, "cat_taged_.png"},
+      {"Cat.Photo.JPG", {"a"}, "Cat.Photo_taged_a.JPG"},
+      {"cat_taged_Funny.png", {"funny"}, "cat_taged_funny.png"},
+      {"猫.webp", {"开心", "难过"}, "猫_taged_开心_难过.webp"},
+      {"cat.png", {"a?b*c"}, "cat_taged_a?b*c.png"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.old_name);
+    temp_dir dir;
+    write_file(dir / c.old_name, "picture");
+    auto renamed = rename_with_tags((dir / c.old_name).string(), c.tags);
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(renamed.value(), dir.str() + "/" + c.new_name);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{c.new_name});
+    EXPECT_EQ(read_file(dir / c.new_name), "picture");
+  }
+}
+
+TEST(RenameWithTags, JoinsTheFolderAsTheCallerWroteIt) {
+  temp_dir dir;
+  fs::create_directory(dir / "sub");
+  write_file(dir / "sub" / "cat.png", "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.str() + "/sub//cat.png", dir.str() + "/sub/cat_taged_a.png"},
+      {dir.str() + "/./sub/cat_taged_a.png", dir.str() + "/./sub/cat_taged_b.png"},
+      {dir.str() + "/sub/../sub/cat_taged_b.png", dir.str() + "/sub/../sub/cat_taged_c.png"},
+  };
+  const char *tags[] = {"a", "b", "c"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].first);
+    auto renamed = rename_with_tags(cases[i].first, {tags[i]});
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(renamed.value(), cases[i].second);
+    EXPECT_TRUE(fs::exists(cases[i].second));
+  }
+}
+
+TEST(RenameWithTags, RelativePathStaysRelative) {
+  temp_dir dir;
+  write_file(dir / "cat.png", "x");
+  const auto old_cwd = fs::current_path();
+  fs::current_path(dir.path());
+  auto renamed = rename_with_tags("cat.png", {"a"});
+  fs::current_path(old_cwd);
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(renamed.value(), "cat_taged_a.png");
+  EXPECT_TRUE(fs::exists(dir / "cat_taged_a.png"));
+}
+
+TEST(RenameWithTags, NeverReplacesAnotherFile) {
+  temp_dir dir;
+  write_file(dir / "dog.png", "plain dog");
+  write_file(dir / "dog_taged_cute.png", "cute dog");
+  fs::create_directory(dir / "dog_taged_folder.png");
+
+  for (const tags_t &tags : {tags_t{"cute"}, tags_t{"folder"}}) {
+    auto renamed = rename_with_tags((dir / "dog.png").string(), tags);
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error(), "Failed to rename file: File exists (os error 17)");
+  }
+  EXPECT_EQ(read_file(dir / "dog.png"), "plain dog");
+  EXPECT_EQ(read_file(dir / "dog_taged_cute.png"), "cute dog");
+  EXPECT_EQ(names_in(dir.path()),
+            (std::set<std::string>{"dog.png", "dog_taged_cute.png", "dog_taged_folder.png"}));
+}
+
+TEST(RenameWithTags, HardLinkUnderTheNewNameIsKept) {
+  // Same file, but two names: treating it as a case change must not lose a name.
+  temp_dir dir;
+  write_file(dir / "dog.png", "dog");
+  fs::create_hard_link(dir / "dog.png", dir / "dog_taged_cute.png");
+  auto renamed = rename_with_tags((dir / "dog.png").string(), {"cute"});
+  ASSERT_FALSE(renamed);
+  EXPECT_EQ(renamed.error(), "Failed to rename file: File exists (os error 17)");
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"dog.png", "dog_taged_cute.png"}));
+}
+
+TEST(RenameWithTags, UnchangedNameTouchesNothing) {
+  temp_dir dir;
+  write_file(dir / "cat_taged_a_b.png", "x");
+  const auto before = fs::last_write_time(dir.path());
+  auto renamed = rename_with_tags((dir / "cat_taged_a_b.png").string(), {"a", "b"});
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(renamed.value(), dir.str() + "/cat_taged_a_b.png");
+  EXPECT_EQ(fs::last_write_time(dir.path()), before);
+}
+
+TEST(RenameWithTags, RefusesBadNamesAndMissingFiles) {
+  temp_dir dir;
+  write_file(dir / "cat.png", "x");
+  const std::string cat = (dir / "cat.png").string();
+  struct error_case {
+    std::string path;
+    tags_t tags;
+    std::string error;
+  };
+  const error_case cases[] = {
+      {(dir / "gone.png").string(), {"a"}, "File does not exist"},
+      {cat + "/", {"a"}, "File does not exist"},
+      {cat + std::string("\0x", 2), {"a"}, "File does not exist"},
+      {cat, {"a/b"}, "Invalid filename"},
+      {cat, {"../escape"}, "Invalid filename"},
+      {cat, {"a\\b"}, "Invalid filename"},
+      {cat, {"ok", std::string("a\0b", 3)}, "Invalid filename"},
+      {"/", {"a"}, "Invalid filename"},
+      {dir.str() + "/..", {"a"}, "Invalid filename"},
+      {dir.str() + "/.", {"a"}, "Invalid filename"},
+      {cat, {std::string(300, 'x')}, "Failed to rename file: File name too long (os error 36)"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path + " / " + (c.tags.empty() ? "" : c.tags.back()));
+    auto renamed = rename_with_tags(c.path, c.tags);
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error(), c.error);
+    EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"cat.png"});
+  }
+}
+
+TEST(RenameWithTags, LinkIsRenamedNotItsTarget) {
+  temp_dir dir;
+  write_file(dir / "cat.png", "x");
+  fs::create_symlink("cat.png", dir / "link.png");
+  auto renamed = rename_with_tags((dir / "link.png").string(), {"a"});
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_TRUE(fs::is_symlink(dir / "link_taged_a.png"));
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"cat.png", "link_taged_a.png"}));
+}
+
+TEST(RenameNoReplace, LinkFallbackNeverReplaces) {
+  temp_dir dir;
+  write_file(dir / "a.png", "a");
+  write_file(dir / "b.png", "b");
+  EXPECT_EQ(rename_no_replace_by_link((dir / "a.png").string(), (dir / "b.png").string()), EEXIST);
+  EXPECT_EQ(read_file(dir / "a.png"), "a");
+  EXPECT_EQ(read_file(dir / "b.png"), "b");
+
+  EXPECT_EQ(rename_no_replace_by_link((dir / "a.png").string(), (dir / "c.png").string()), 0);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"b.png", "c.png"}));
+  EXPECT_EQ(read_file(dir / "c.png"), "a");
+
+  // Folders cannot be hard-linked: the checked rename takes over.
+  fs::create_directory(dir / "d");
+  EXPECT_EQ(rename_no_replace_by_link((dir / "d").string(), (dir / "b.png").string()), EEXIST);
+  EXPECT_EQ(rename_no_replace_by_link((dir / "d").string(), (dir / "e").string()), 0);
+  EXPECT_TRUE(fs::is_directory(dir / "e"));
+}
+
+} // namespace

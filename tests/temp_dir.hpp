@@ -1,0 +1,58 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace meme::testing_support {
+
+// A fresh folder under the system's temp folder, removed with everything in it at the end.
+class temp_dir {
+public:
+  temp_dir() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = "meme_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                       std::to_string(::getpid());
+    for (char &c : leaf)
+      if (c == '/')
+        c = '_'; // parameterised tests have "/" in their names
+    m_path = std::filesystem::temp_directory_path() / leaf;
+    std::filesystem::remove_all(m_path);
+    std::filesystem::create_directories(m_path);
+  }
+  ~temp_dir() {
+    std::error_code ec;
+    // A test may have taken the write bit away.
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+  }
+  temp_dir(const temp_dir &) = delete;
+  temp_dir &operator=(const temp_dir &) = delete;
+
+  [[nodiscard]] const std::filesystem::path &path() const { return m_path; }
+  [[nodiscard]] std::string str() const { return m_path.string(); }
+  [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
+    return m_path / name;
+  }
+
+private:
+  std::filesystem::path m_path;
+};
+
+inline void write_file(const std::filesystem::path &file, std::string_view content) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+inline std::string read_file(const std::filesystem::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace meme::testing_support

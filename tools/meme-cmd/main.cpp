@@ -1,0 +1,43 @@
+// meme-cmd NAME [JSON-ARGS]: runs one command as the application would and prints its reply.
+#include "bridge/dispatcher.hpp"
+#include "core/xdg_dirs.hpp"
+
+#include <cstdio>
+#include <future>
+#include <iostream>
+
+namespace {
+
+class cli_app_handle final : public meme::app_handle {
+public:
+  meme::result<std::filesystem::path> app_data_dir() override { return meme::xdg_app_data_dir(); }
+  // No window here: the chooser answers as if dismissed.
+  std::optional<std::string> pick_folder() override { return std::nullopt; }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: meme-cmd NAME [JSON-ARGS]\n";
+    return 2;
+  }
+  auto args = nlohmann::json::parse(argc == 3 ? argv[2] : "{}", nullptr, false);
+  if (args.is_discarded()) {
+    std::cerr << "JSON-ARGS is not valid JSON\n";
+    return 2;
+  }
+
+  cli_app_handle app;
+  meme::worker_pool pool(1);
+  meme::dispatcher dispatcher(app, pool);
+  std::promise<meme::reply> answered;
+  if (!dispatcher.dispatch(argv[1], std::move(args),
+                           [&](meme::reply r) { answered.set_value(std::move(r)); })) {
+    std::cerr << meme::unknown_command_text(argv[1]) << '\n';
+    return 1;
+  }
+  auto reply = answered.get_future().get();
+  (reply.ok ? std::cout : std::cerr) << reply.body << '\n';
+  return reply.ok ? 0 : 1;
+}

@@ -1,0 +1,57 @@
+import { mount } from '@vue/test-utils'
+import { describe, expect, test } from 'vitest'
+import OwInput from '@/components/OwInput.vue'
+
+describe('OwInput', () => {
+  test('shows value and replaces its text whenever value changes', async () => {
+    const wrapper = mount(OwInput, { props: { value: 'cat', placeholder: '搜索' } })
+    const field = wrapper.get('input')
+    expect(field.element.value).toBe('cat')
+    expect(field.attributes('placeholder')).toBe('搜索')
+    await field.setValue('typed')
+    await wrapper.setProps({ value: '' })
+    expect(field.element.value).toBe('')
+    await wrapper.setProps({ value: '狗' })
+    expect(field.element.value).toBe('狗')
+  })
+
+  test('raises input with the new text on every input event', async () => {
+    const wrapper = mount(OwInput)
+    const field = wrapper.get('input')
+    for (const text of ['开', '开心', '开心 ']) await field.setValue(text)
+    expect(wrapper.emitted('input')).toEqual([['开'], ['开心'], ['开心 ']])
+  })
+
+  test('raises keyupEnter once, on release, after the input events', async () => {
+    const wrapper = mount(OwInput)
+    const field = wrapper.get('input')
+    await field.setValue('a')
+    for (let i = 0; i < 3; i++) await field.trigger('keydown', { key: 'Enter', repeat: i > 0 })
+    expect(wrapper.emitted('keyupEnter')).toBeUndefined()
+    await field.trigger('keyup', { key: 'a' })
+    await field.trigger('keyup', { key: 'Enter' })
+    expect(wrapper.emitted('keyupEnter')).toEqual([[]])
+    const order = Object.keys(wrapper.emitted()).filter((name) => name === 'input' || name === 'keyupEnter')
+    expect(order).toEqual(['input', 'keyupEnter'])
+  })
+
+  test('focus() puts the keyboard focus into the field', () => {
+    const wrapper = mount(OwInput, { attachTo: document.body })
+    wrapper.vm.focus()
+    expect(document.activeElement).toBe(wrapper.get('input').element)
+    wrapper.unmount()
+  })
+
+  test('the prefix slot sits inside the box before the field; disabled takes no input', () => {
+    const wrapper = mount(OwInput, { props: { disabled: true, width: '100%' }, slots: { prefix: '<i class="icon">🔍</i>' } })
+    const row = wrapper.get('.ow-input-wrapper')
+    expect(row.element.firstElementChild?.className).toBe('ow-input-prefix')
+    expect(row.get('.ow-input-prefix .icon').text()).toBe('🔍')
+    expect(wrapper.get('input').attributes('disabled')).toBeDefined()
+    expect(wrapper.attributes('style')).toContain('width: 100%')
+  })
+
+  test('no prefix box without the slot', () => {
+    expect(mount(OwInput).find('.ow-input-prefix').exists()).toBe(false)
+  })
+})

@@ -1,0 +1,21 @@
+import type { App } from 'vue'
+import OwButton from './OwButton.vue'
+import OwInput from './OwInput.vue'
+import OwLoading from './OwLoading.vue'
+
+/** Makes the widget kit available to every view under its tag names. */
+export const widgetKit = {
+  install(app: App) {
+    app.component('ow-button', OwButton)
+    app.component('ow-input', OwInput)
+    app.component('ow-loading', OwLoading)
+  },
+}
+
+declare module 'vue' {
+  interface GlobalComponents {
+    OwButton: typeof OwButton
+    OwInput: typeof OwInput
+    OwLoading: typeof OwLoading
+  }
+}

@@ -1,0 +1,235 @@
+import { defineStore } from 'pinia'
+import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
+import { invokeCommand } from './client'
+
+/** One picture of the chosen folder, exactly as scan_folder delivers it. */
+export interface MemeFile {
+  name: string
+  path: string
+  is_tagged: boolean
+  tags: string[]
+}
+
+export const DEFAULT_TAGS: readonly string[] = [
+  '开心', '难过', '生气', '惊讶', '疑惑', '可爱', '搞笑', '吐槽',
+  '无奈', '点赞', '感动', '害怕', '得意', '害羞', '鄙视', '赞同',
+  '反对', '疑问', '淡定', '兴奋', '期待', '无聊', '疲惫', '困惑',
+]
+
+export const PAGE_SIZE = 20
+
+/** Ascending by UTF-16 code units, independent of any locale. */
+export function sortTags(tags: Iterable<string>): string[] {
+  return Array.from(tags).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))
+}
+
+/** Final component of a path after its last slash or backslash; the fallback when that is empty. */
+export function fileNameOf(path: string, fallback: string): string {
+  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1)
+  return name === '' ? fallback : name
+}
+
+// Lower-cased search texts of a record, made when it arrives or changes, never per keystroke.
+interface SearchKey {
+  name: string
+  tags: string[]
+  nameLower: string
+  tagsLower: string[]
+}
+
+function searchKeyOf(file: MemeFile): SearchKey {
+  return {
+    name: file.name,
+    tags: file.tags,
+    nameLower: file.name.toLowerCase(),
+    tagsLower: file.tags.map((tag) => tag.toLowerCase()),
+  }
+}
+
+function anyContains(texts: string[], query: string): boolean {
+  for (const text of texts) if (text.includes(query)) return true
+  return false
+}
+
+export const useMemeStore = defineStore('emoji', () => {
+  // Records stay plain objects: no deep proxies for 100,000 of them; triggerRef after in-place changes.
+  const allFiles = shallowRef<MemeFile[]>([])
+  const allTags = ref<string[]>([])
+  const isLoading = ref(false)
+  const currentPage = ref(1)
+  const pageSize = PAGE_SIZE
+  const searchQuery = ref('')
+
+  // keys parallel to allFiles: rebuilt when the list is replaced, per record when one changes
+  let keyedFiles: MemeFile[] | null = null
+  let searchKeys: SearchKey[] = []
+
+  function searchKeysFor(files: MemeFile[]): SearchKey[] {
+    if (files !== keyedFiles || files.length !== searchKeys.length) {
+      searchKeys = files.map(searchKeyOf)
+      keyedFiles = files
+    }
+    return searchKeys
+  }
+
+  const untaggedFiles = computed(() => allFiles.value.filter((file) => !file.is_tagged))
+  const taggedFiles = computed(() => allFiles.value.filter((file) => file.is_tagged))
+
+  const filteredFiles = computed<MemeFile[]>(() => {
+    const files = allFiles.value
+    // a fresh array even when unfiltered, so views re-render after a record changed in place
+    if (searchQuery.value === '') return files.slice()
+    const query = searchQuery.value.toLowerCase()
+    const keys = searchKeysFor(files)
+    const result: MemeFile[] = []
+    for (let i = 0; i < files.length; i++) {
+      const file = files[i] as MemeFile
+      let key = keys[i] as SearchKey
+      // a record renamed in place (or changed behind the store's back) gets fresh keys
+      if (key.name !== file.name || key.tags !== file.tags) key = keys[i] = searchKeyOf(file)
+      if (key.nameLower.includes(query) || anyContains(key.tagsLower, query)) result.push(file)
+    }
+    return result
+  })
+
+  const totalPages = computed(() => Math.ceil(filteredFiles.value.length / pageSize))
+
+  const paginatedFiles = computed(() => {
+    const start = (currentPage.value - 1) * pageSize
+    return filteredFiles.value.slice(start, start + pageSize)
+  })
+
+  function setFiles(files: MemeFile[]) {
+    for (const file of files) markRaw(file)
+    allFiles.value = markRaw(files)
+    searchKeysFor(files)
+  }
+
+  function applyRename(file: MemeFile, tags: string[], isTagged: boolean, newPath: string) {
+    file.tags = tags
+    file.is_tagged = isTagged
+    file.path = newPath
+    file.name = fileNameOf(newPath, file.name)
+    triggerRef(allFiles)
+  }
+
+  async function saveTagsToStorage(): Promise<void> {
+    try {
+      await invokeCommand<null>('save_tags', { tags: [...allTags.value] })
+    } catch (error) {
+      console.error('Failed to save tags:', error)
+    }
+  }
+
+  async function mergeTagsFromFiles(): Promise<void> {
+    const merged = new Set(allTags.value)
+    for (const file of allFiles.value) for (const tag of file.tags) merged.add(tag)
+    allTags.value = sortTags(merged)
+    await saveTagsToStorage()
+  }
+
+  async function loadTagsFromStorage(): Promise<void> {
+    if (allTags.value.length > 0) return
+    let stored: string[] | null
+    try {
+      stored = await invokeCommand<string[] | null>('load_tags')
+    } catch (error) {
+      console.error('Failed to load tags:', error)
+      allTags.value = [...DEFAULT_TAGS]
+      return
+    }
+    if (stored && stored.length > 0) {
+      allTags.value = sortTags(stored)
+    } else {
+      allTags.value = [...DEFAULT_TAGS]
+      await saveTagsToStorage()
+    }
+  }
+
+  async function scanFolder(path: string): Promise<void> {
+    isLoading.value = true
+    try {
+      const files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: path })
+      setFiles(files)
+      currentPage.value = 1
+      await mergeTagsFromFiles()
+    } catch (error) {
+      console.error('Failed to scan folder:', error)
+      throw error
+    } finally {
+      isLoading.value = false
+    }
+  }
+
+  async function tagFile(path: string, tags: string[]): Promise<void> {
+    // a copy: the caller's list may be a picker selection that is cleared afterwards
+    const newTags = [...tags]
+    let newPath: string
+    try {
+      newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: newTags })
+    } catch (error) {
+      console.error('Failed to tag file:', error)
+      throw error
+    }
+    const file = allFiles.value.find((candidate) => candidate.path === path)
+    if (file) applyRename(file, newTags, true, newPath)
+    await mergeTagsFromFiles()
+  }
+
+  async function addTag(tag: string): Promise<void> {
+    const trimmed = tag.trim()
+    if (trimmed === '' || allTags.value.includes(trimmed)) return
+    allTags.value = sortTags([...allTags.value, trimmed])
+    await saveTagsToStorage()
+  }
+
+  async function deleteTag(tag: string): Promise<void> {
+    const carriers = allFiles.value.filter((file) => file.tags.includes(tag))
+    // one rename at a time, in folder order
+    for (const file of carriers) {
+      const remaining = file.tags.filter((candidate) => candidate !== tag)
+      try {
+        const newPath = await invokeCommand<string>('rename_with_tags', {
+          filePath: file.path,
+          tags: remaining,
+        })
+        applyRename(file, remaining, remaining.length > 0, newPath)
+      } catch (error) {
+        console.error('Failed to update file:', error)
+      }
+    }
+    allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+    await saveTagsToStorage()
+  }
+
+  function setSearchQuery(text: string) {
+    searchQuery.value = text
+    currentPage.value = 1
+  }
+
+  function goToPage(page: number) {
+    if (Number.isInteger(page) && page >= 1 && page <= totalPages.value) currentPage.value = page
+  }
+
+  return {
+    allFiles,
+    allTags,
+    isLoading,
+    currentPage,
+    pageSize,
+    searchQuery,
+    untaggedFiles,
+    taggedFiles,
+    filteredFiles,
+    paginatedFiles,
+    totalPages,
+    scanFolder,
+    tagFile,
+    addTag,
+    deleteTag,
+    setSearchQuery,
+    goToPage,
+    loadTagsFromStorage,
+    saveTagsToStorage,
+  }
+})

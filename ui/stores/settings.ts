@@ -1,0 +1,42 @@
+import { defineStore } from 'pinia'
+import { ref } from 'vue'
+import { invokeCommand } from './client'
+
+export const useSettingsStore = defineStore('settings', () => {
+  const folderPath = ref<string | null>(null)
+
+  async function loadSettings(): Promise<string | null> {
+    try {
+      const saved = await invokeCommand<string | null>('load_settings')
+      folderPath.value = saved
+      return saved
+    } catch (error) {
+      console.error('Failed to load settings:', error)
+      return null
+    }
+  }
+
+  async function saveSettings(path: string): Promise<void> {
+    try {
+      await invokeCommand<null>('save_settings', { folderPath: path })
+      folderPath.value = path
+    } catch (error) {
+      console.error('Failed to save settings:', error)
+      throw error
+    }
+  }
+
+  async function selectFolder(): Promise<string | null> {
+    try {
+      const chosen = await invokeCommand<string | null>('select_folder')
+      if (!chosen) return null
+      await saveSettings(chosen)
+      return chosen
+    } catch (error) {
+      console.error('Failed to select folder:', error)
+      throw error
+    }
+  }
+
+  return { folderPath, loadSettings, saveSettings, selectFolder }
+})

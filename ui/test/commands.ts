@@ -1,0 +1,42 @@
+import { vi } from 'vitest'
+import { invokeCommand, type CommandArgs } from '@/stores/client'
+
+export type { CommandArgs }
+
+export type CommandHandler = (args: CommandArgs) => unknown
+
+export interface SentCommand {
+  name: string
+  args: CommandArgs
+}
+
+/**
+ * Answers the mocked invokeCommand from a table of handlers (a handler that throws rejects the
+ * call with what it threw) and records every command sent, in order.
+ */
+export function fakeBackend(handlers: Record<string, CommandHandler>): SentCommand[] {
+  const sent: SentCommand[] = []
+  const impl = async (name: string, args: CommandArgs = {}) => {
+    sent.push({ name, args })
+    const handler = handlers[name]
+    if (!handler) throw `unexpected command ${name}`
+    return handler(args)
+  }
+  vi.mocked(invokeCommand).mockImplementation(impl as typeof invokeCommand)
+  return sent
+}
+
+export function namesOf(sent: SentCommand[]): string[] {
+  return sent.map((command) => command.name)
+}
+
+/** A promise with its resolve and reject at hand. */
+export function deferred<T>() {
+  let resolve!: (value: T) => void
+  let reject!: (reason: unknown) => void
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res
+    reject = rej
+  })
+  return { promise, resolve, reject }
+}
