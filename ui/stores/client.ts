@@ -43,8 +43,10 @@ export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Pr
   }
 }
 
-/** Address under which the host serves a local file: every path component percent-encoded. */
+/**
+ * Address under which the host serves a local file: the whole path percent-encoded as UTF-8,
+ * separators included, so the web view cannot resolve a ".." away before the host refuses it.
+ */
 export function localFileUrl(path: string): string {
-  const encoded = path.split('/').map(encodeURIComponent).join('/')
-  return 'asset://localhost/' + (encoded.startsWith('/') ? encoded.slice(1) : encoded)
+  return 'asset://localhost/' + encodeURIComponent(path)
 }

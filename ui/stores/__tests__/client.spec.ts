@@ -3,12 +3,12 @@ import { BRIDGE_MISSING, invokeCommand, localFileUrl } from '@/stores/client'
 
 describe('localFileUrl', () => {
   test.each([
-    ['/home/u/cat.png', 'asset://localhost/home/u/cat.png'],
-    ['/home/u/表情 包/50%#.png', 'asset://localhost/home/u/%E8%A1%A8%E6%83%85%20%E5%8C%85/50%25%23.png'],
-    ['/a/b?c&d=e+f.gif', 'asset://localhost/a/b%3Fc%26d%3De%2Bf.gif'],
-    ["/a/it's (1)!~*.jpg", "asset://localhost/a/it's%20(1)!~*.jpg"],
-    ['/a/😀.webp', 'asset://localhost/a/%F0%9F%98%80.webp'],
-    ['/a//b/../c.png', 'asset://localhost/a//b/../c.png'],
+    ['/home/u/cat.png', 'asset://localhost/%2Fhome%2Fu%2Fcat.png'],
+    ['/home/u/表情 包/50%#.png', 'asset://localhost/%2Fhome%2Fu%2F%E8%A1%A8%E6%83%85%20%E5%8C%85%2F50%25%23.png'],
+    ['/a/b?c&d=e+f.gif', 'asset://localhost/%2Fa%2Fb%3Fc%26d%3De%2Bf.gif'],
+    ["/a/it's (1)!~*.jpg", "asset://localhost/%2Fa%2Fit's%20(1)!~*.jpg"],
+    ['/a/😀.webp', 'asset://localhost/%2Fa%2F%F0%9F%98%80.webp'],
+    ['/a//b/../c.png', 'asset://localhost/%2Fa%2F%2Fb%2F..%2Fc.png'],
     ['D:\\表情\\猫.png', 'asset://localhost/D%3A%5C%E8%A1%A8%E6%83%85%5C%E7%8C%AB.png'],
   ])('%j -> %j', (path, url) => {
     expect(localFileUrl(path)).toBe(url)

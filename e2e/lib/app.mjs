@@ -1,0 +1,164 @@
+// Starts the test build of the application through WebKitWebDriver and drives it with the W3C
+// WebDriver protocol over fetch. Needs DISPLAY (e2e/run.sh provides an Xvfb server).
+import { spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join, resolve } from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
+export const appBinary =
+  process.env.MEME_APP_BIN ?? join(repo, 'build-e2e/src/host/gtk/nuonuo-meme')
+
+export const START_PAGE = 'app://localhost/'
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer()
+    server.once('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => done(port))
+    })
+  })
+}
+
+export class WebDriverError extends Error {}
+
+/** One running application: its driver, its session and its own HOME. */
+export class App {
+  static async start() {
+    const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
+    const port = await freePort()
+    const env = {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: join(home, 'data'),
+      XDG_CONFIG_HOME: join(home, 'config'),
+      XDG_CACHE_HOME: join(home, 'cache'),
+      // the folder chooser stores its view settings; no session bus here
+      GSETTINGS_BACKEND: 'memory',
+    }
+    // The driver starts the application itself, with this environment.
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: ['ignore', 'ignore', 'inherit'],
+    })
+    const app = new App(driver, `http://127.0.0.1:${port}`, home)
+    try {
+      await app.#waitForDriver()
+      const session = await app.#send('POST', '/session', {
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } } },
+      })
+      app.session = `/session/${session.sessionId}`
+      await app.send('POST', '/timeouts', { script: 60000, pageLoad: 30000, implicit: 0 })
+      await app.waitFor(() => app.execute('return document.readyState === "complete"'))
+    } catch (error) {
+      await app.quit()
+      throw error
+    }
+    return app
+  }
+
+  constructor(driver, base, home) {
+    this.driver = driver
+    this.base = base
+    this.home = home
+    this.session = null
+  }
+
+  async #waitForDriver() {
+    for (let i = 0; i < 100; i++) {
+      try {
+        await this.#send('GET', '/status')
+        return
+      } catch {
+        await sleep(100)
+      }
+    }
+    throw new WebDriverError('WebKitWebDriver did not start')
+  }
+
+  async #send(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: { 'content-type': 'application/json; charset=utf-8' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    })
+    const reply = await response.json()
+    if (!response.ok)
+      throw new WebDriverError(`${method} ${path}: ${response.status} ${JSON.stringify(reply.value)}`)
+    return reply.value
+  }
+
+  /** A command of the session: path relative to /session/{id}. */
+  send(method, path, body) {
+    return this.#send(method, this.session + path, body)
+  }
+
+  execute(script, ...args) {
+    return this.send('POST', '/execute/sync', { script, args })
+  }
+
+  /** Runs `body` as an async function in the page and answers what it returns. */
+  evaluate(body, ...args) {
+    const script = `const done = arguments[arguments.length - 1];
+      (async (...args) => { ${body} })(...Array.from(arguments).slice(0, -1))
+        .then((value) => done({ value }), (error) => done({ error: String(error?.message ?? error) }));`
+    return this.send('POST', '/execute/async', { script, args }).then((outcome) => {
+      if ('error' in outcome) throw new Error(`page script failed: ${outcome.error}`)
+      return outcome.value
+    })
+  }
+
+  /** Sends one command exactly as ui/stores/client.ts does; answers {ok, value} or {ok, error}. */
+  invoke(cmd, args = {}) {
+    return this.evaluate(
+      `try {
+         const reply = await window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: args[0], args: args[1] }));
+         return { ok: true, type: typeof reply, value: JSON.parse(reply) };
+       } catch (error) {
+         return { ok: false, error: typeof error === 'string' ? error : error.message };
+       }`,
+      cmd,
+      args,
+    )
+  }
+
+  navigate(url) {
+    return this.send('POST', '/url', { url })
+  }
+
+  async waitFor(check, { timeout = 10000, interval = 100 } = {}) {
+    const end = Date.now() + timeout
+    for (;;) {
+      const value = await check()
+      if (value) return value
+      if (Date.now() > end) throw new Error(`timed out waiting for ${check}`)
+      await sleep(interval)
+    }
+  }
+
+  async findElement(css) {
+    const found = await this.send('POST', '/element', { using: 'css selector', value: css })
+    return found[ELEMENT]
+  }
+
+  /** Ends the session, which closes the window and ends the application, then the driver. */
+  async quit() {
+    if (this.session) {
+      try {
+        await this.#send('DELETE', this.session)
+      } catch {
+        // e2e/run.sh ends whatever is left in the suite's process group
+      }
+      this.session = null
+    }
+    this.driver.kill('SIGKILL')
+    rmSync(this.home, { recursive: true, force: true })
+  }
+}

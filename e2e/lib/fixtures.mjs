@@ -1,0 +1,77 @@
+// Picture files and X11 helpers for the end-to-end tests.
+import { execFileSync } from 'node:child_process'
+import { deflateSync } from 'node:zlib'
+
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
+  return c >>> 0
+})
+
+function crc32(bytes) {
+  let c = 0xffffffff
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8)
+  return (c ^ 0xffffffff) >>> 0
+}
+
+function chunk(type, data) {
+  const body = Buffer.concat([Buffer.from(type, 'ascii'), data])
+  const length = Buffer.alloc(4)
+  length.writeUInt32BE(data.length)
+  const crc = Buffer.alloc(4)
+  crc.writeUInt32BE(crc32(body))
+  return Buffer.concat([length, body, crc])
+}
+
+/** A real RGBA PNG picture of the given size: an orange gradient. */
+export function pngPicture(width, height) {
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header.set([8, 6, 0, 0, 0], 8) // 8-bit RGBA, no interlace
+  const rows = Buffer.alloc(height * (1 + width * 4))
+  for (let y = 0; y < height; y++) {
+    const row = y * (1 + width * 4)
+    for (let x = 0; x < width; x++) rows.set([240, 100, (x * 255) / width, 255], row + 1 + x * 4)
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(rows)),
+    chunk('IEND', Buffer.alloc(0)),
+  ])
+}
+
+/** The local file URL of an absolute path, built as ui/stores/client.ts builds it. */
+export function localFileUrl(path) {
+  return 'asset://localhost/' + encodeURIComponent(path)
+}
+
+/** Ids of the visible top-level windows whose title matches `name` (a regular expression). */
+export function windowsNamed(name) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', name], { encoding: 'utf8' })
+      .split('\n')
+      .filter(Boolean)
+  } catch {
+    return [] // xdotool exits 1 when nothing matches
+  }
+}
+
+export function windowName(id) {
+  return execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8' }).trim()
+}
+
+export function xdotool(...args) {
+  return execFileSync('xdotool', args, { encoding: 'utf8' })
+}
+
+export function pressKey(windowId, key) {
+  xdotool('windowfocus', '--sync', windowId)
+  xdotool('key', '--clearmodifiers', key)
+}
+
+export function typeText(windowId, text) {
+  xdotool('windowfocus', '--sync', windowId)
+  xdotool('type', '--delay', '20', text)
+}

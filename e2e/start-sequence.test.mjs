@@ -1,0 +1,63 @@
+import assert from 'node:assert/strict'
+import { mkdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { after, before, test } from 'node:test'
+
+import { App, START_PAGE } from './lib/app.mjs'
+
+let app
+
+before(async () => {
+  app = await App.start()
+})
+after(async () => {
+  await app?.quit()
+})
+
+/** What the shell shows once its start sequence has ended. */
+function shell() {
+  return app.waitFor(() =>
+    app.execute(`
+      if (document.querySelector('.loading-spinner')) return null
+      const view = document.querySelector('.main-content > :not(footer)')
+      if (!view) return null
+      return {
+        path: location.pathname,
+        welcome: document.querySelector('.welcome-title')?.textContent ?? null,
+        folder: document.querySelector('.sidebar-path')?.textContent.trim() ?? null,
+        version: document.querySelector('.version-label')?.textContent.trim(),
+        primary: [...document.querySelectorAll('.sidebar-nav .ow-btn-wrapper--primary')].map(
+          (b) => b.textContent.trim()),
+      }`),
+  )
+}
+
+test('a first start shows the welcome page and no folder under the sidebar title', async () => {
+  assert.deepEqual(await shell(), {
+    path: '/',
+    welcome: '表情包管理器',
+    folder: null,
+    version: 'v0.0.9',
+    primary: [],
+  })
+  // The default vocabulary was installed and saved on the way.
+  const tags = await app.invoke('load_tags')
+  assert.equal(tags.value.length, 24)
+  assert.equal(tags.value[0], '开心')
+})
+
+test('with a saved folder the start opens the search view', async () => {
+  const folder = join(app.home, '我的 表情包')
+  mkdirSync(folder)
+  assert.deepEqual(await app.invoke('save_settings', { folderPath: folder }), {
+    ok: true,
+    type: 'string',
+    value: null,
+  })
+  await app.navigate(START_PAGE) // a new page runs the start sequence again
+  const shown = await shell()
+  assert.equal(shown.path, '/gallery')
+  assert.equal(shown.folder, folder)
+  assert.equal(shown.welcome, null)
+  assert.deepEqual(shown.primary, ['🔍 搜索'])
+})

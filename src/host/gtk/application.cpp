@@ -1,0 +1,165 @@
+#include "host/gtk/application.hpp"
+
+#include "bridge/dispatcher.hpp"
+#include "bridge/worker_pool.hpp"
+#include "commands/app_version.hpp"
+#include "host/gtk/app_identity.hpp"
+#include "host/gtk/bridge_transport.hpp"
+#include "host/gtk/glib_support.hpp"
+#include "host/gtk/gtk_app_handle.hpp"
+#include "host/gtk/message_boxes.hpp"
+#include "host/gtk/url_schemes.hpp"
+#include "host/gtk/window_icon.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace meme::host {
+
+namespace {
+
+[[noreturn]] void fail_to_run(const std::string &reason) {
+  std::fprintf(stderr, "error while running the application: %s\n", reason.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
+
+struct main_window {
+  GtkWidget *window = nullptr;
+  WebKitWebView *view = nullptr;
+  bool page_committed = false;
+};
+
+// Only the stored pages may be shown: any other page would reach the command bridge too.
+gboolean keep_to_stored_pages(WebKitWebView *, WebKitPolicyDecision *decision,
+                              WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    return FALSE;
+  WebKitNavigationAction *action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char *uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (g_str_has_prefix(uri, start_page) || g_str_has_prefix(uri, "about:"))
+    return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_web_process_terminated(WebKitWebView *view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) {
+  const auto &main = *static_cast<main_window *>(data);
+  if (!main.page_committed)
+    fail_to_run("the web view could not be created (its web process ended)");
+  if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+    webkit_web_view_load_uri(view, start_page);
+}
+
+WebKitApplicationInfo *new_application_info() {
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(app_version).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  WebKitApplicationInfo *info = webkit_application_info_new();
+  webkit_application_info_set_name(info, program_name);
+  webkit_application_info_set_version(info, static_cast<guint64>(major),
+                                      static_cast<guint64>(minor), static_cast<guint64>(micro));
+  return info;
+}
+
+// WebKitWebDriver starts this program itself and then drives the main view.
+void on_automation_started(WebKitWebContext *, WebKitAutomationSession *session, gpointer data) {
+  WebKitApplicationInfo *info = new_application_info();
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession *, gpointer data) -> WebKitWebView * {
+                     return static_cast<main_window *>(data)->view;
+                   }),
+                   data);
+}
+
+g_ptr<WebKitSettings> new_view_settings() {
+  g_ptr<WebKitSettings> settings(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), automation_build);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings.get(), automation_build);
+  // Measured under Xvfb: about 90 MB less memory than the default, first paint no slower.
+  webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return settings;
+}
+
+void build_main_window(main_window &main, WebKitWebContext *context,
+                       WebKitUserContentManager *content) {
+  auto settings = new_view_settings();
+  main.view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
+      settings.get(), "is-controlled-by-automation", automation_build ? TRUE : FALSE, nullptr));
+  if (main.view == nullptr)
+    fail_to_run("the web view could not be created");
+  g_signal_connect(main.view, "decide-policy", G_CALLBACK(keep_to_stored_pages), nullptr);
+  g_signal_connect(main.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   &main);
+  g_signal_connect(main.view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView *, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED)
+                       static_cast<main_window *>(data)->page_committed = true;
+                   }),
+                   &main);
+  // window.close() in the page, and WebDriver ending its session.
+  g_signal_connect_swapped(main.view, "close", G_CALLBACK(gtk_widget_destroy), main.window);
+
+  GtkWindow *window = GTK_WINDOW(main.window);
+  gtk_window_set_title(window, product_name);
+  gtk_window_set_default_size(window, window_width, window_height);
+  if (g_ptr<GdkPixbuf> icon{new_window_icon()})
+    gtk_window_set_icon(window, icon.get());
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.view));
+  // Files dropped on the window are taken by the shell: the page never sees a drop.
+  gtk_drag_dest_unset(GTK_WIDGET(main.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+}
+
+} // namespace
+
+void run_application(int argc, char **argv) {
+  if (!gtk_init_check(&argc, &argv))
+    fail_to_run("GTK could not open a display");
+  g_set_application_name(product_name);
+
+  gtk_app_handle app;
+  worker_pool pool(worker_threads);
+  dispatcher commands(app, pool);
+
+  g_ptr<WebKitWebContext> context(webkit_web_context_new());
+  if (!context)
+    fail_to_run("the web view's context could not be created");
+  register_url_schemes(context.get());
+  if constexpr (automation_build) {
+    webkit_web_context_set_automation_allowed(context.get(), TRUE);
+  }
+
+  main_window main;
+  main.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if constexpr (automation_build) {
+    g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), &main);
+  }
+
+  g_ptr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+  install_message_boxes(content.get(), GTK_WINDOW(main.window));
+  install_bridge_transport(content.get(), commands);
+  build_main_window(main, context.get(), content.get());
+
+  gtk_widget_show_all(main.window);
+  gtk_window_present(GTK_WINDOW(main.window));
+  gtk_widget_grab_focus(GTK_WIDGET(main.view));
+  webkit_web_view_load_uri(main.view, start_page);
+  gtk_main();
+
+  // Commands still running (a scan, an open folder chooser waiting on this thread) would keep
+  // the workers from joining; closing the window ends the process as it is.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+} // namespace meme::host

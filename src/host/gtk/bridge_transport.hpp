@@ -1,0 +1,14 @@
+#pragma once
+
+#include "bridge/dispatcher.hpp"
+
+#include <webkit2/webkit2.h>
+
+namespace meme::host {
+
+// The page's end of the command bridge: window.webkit.messageHandlers.ipc.postMessage(text) with
+// text = {"cmd": name, "args": {...}} resolves with the result's JSON text or rejects with the
+// error text. Each command answers when it finishes, in any order.
+void install_bridge_transport(WebKitUserContentManager *content, dispatcher &commands);
+
+} // namespace meme::host

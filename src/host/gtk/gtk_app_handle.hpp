@@ -1,0 +1,16 @@
+#pragma once
+
+#include "bridge/app_handle.hpp"
+
+namespace meme::host {
+
+// What commands may ask of the running GTK application. Called on worker threads.
+class gtk_app_handle final : public app_handle {
+public:
+  result<std::filesystem::path> app_data_dir() override;
+  // Opens a folder chooser on the main thread and blocks the calling worker until it closes;
+  // must never be called on the main thread.
+  std::optional<std::string> pick_folder() override;
+};
+
+} // namespace meme::host
