@@ -112,6 +112,10 @@ TEST(ScanFolderJson, GrowsPastItsFirstBuffer) {
   temp_dir dir;
   for (int i = 0; i < 1500; ++i)
     write_file(dir / ("picture_number_" + std::to_string(i) + "_taged_some_tags.png"), "");
+  // Names that grow sixfold when escaped, beyond what the folder's size lets one expect.
+  const std::string controls(120, '\x01');
+  for (int i = 0; i < 600; ++i)
+    write_file(dir / (controls + std::to_string(i) + "_taged_" + controls + ".gif"), "");
   auto records = scan_folder(dir.str());
   auto direct = scan_folder_json(dir.str());
   ASSERT_TRUE(direct) << direct.error();

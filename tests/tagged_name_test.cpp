@@ -85,6 +85,32 @@ TEST(TaggedName, TestsAndReadsNamesItDidNotBuild) {
   }
 }
 
+TEST(TaggedName, FindsTheMarkerAtEveryPlaceInALongName) {
+  // Marker and underscores are looked for eight bytes at a time: put them across every boundary.
+  for (std::size_t len = 0; len <= 20; ++len) {
+    const std::string lead(len, 'x');
+    const std::string lead_t(len, 't'); // many false starts
+    const parse_case cases[] = {
+        {lead + "_taged_a_b.png", true, {"a", "b"}},
+        {lead_t + "_taged_a.png", true, {"a"}},
+        {lead + "tage_d.png", false, {}},
+        {lead + "taged.png", true, {}},
+        // One "t" makes the first part the marker; more make it an ordinary part.
+        {lead_t + "aged_taged_z.png", true, len == 1 ? tags_t{"taged", "z"} : tags_t{"z"}},
+        {lead + "_taged", true, {}},
+        {lead + ".taged", true, {}},
+        {"a_taged_" + lead + ".png", true, len == 0 ? tags_t{} : tags_t{lead}},
+        {"a_taged_" + lead + "_" + lead_t + "__q_.png", true,
+         len == 0 ? tags_t{"q"} : tags_t{lead, lead_t, "q"}},
+    };
+    for (const auto &c : cases) {
+      SCOPED_TRACE("name: " + c.name);
+      EXPECT_EQ(is_tagged_name(c.name), c.tagged);
+      EXPECT_EQ(parse_tags_from_name(c.name), c.tags);
+    }
+  }
+}
+
 TEST(TaggedName, RetaggingKeepsTheBaseThroughManyRounds) {
   std::string name = "Cat.Photo_1.JPG";
   for (const tags_t &tags : {tags_t{"a"}, tags_t{}, tags_t{"b", "c"}, tags_t{"taged"}})

@@ -58,6 +58,97 @@ std::size_t record_bound(const meme_file &f) {
   return fixed_size(f) + 6 * text_size(f);
 }
 
+// Everything below writes the reply of scan_folder straight from the listing.
+
+constexpr std::string_view open_name = R"({"name":")";
+constexpr std::string_view open_path = R"(","path":")";
+constexpr std::string_view then_tagged = R"(","is_tagged":true,"tags":[)";
+constexpr std::string_view then_untagged = R"(","is_tagged":false,"tags":[)";
+
+// The most that one picture's record takes besides the path's lead: the name escaped (six bytes
+// a byte at worst) in "name", "path" and the tags, quotes and a comma per tag, a separator.
+constexpr std::size_t picture_bound(std::size_t name_size) {
+  return 1 + open_name.size() + then_untagged.size() + record_end.size() + 18 * name_size +
+         3 * (name_size + 1);
+}
+
+// What stands between a record's name and the name again in its path: the key and the escaped
+// folder with its separator, the same for every record.
+std::string path_lead(const std::string &folder) {
+  std::string joined = folder;
+  if (!ends_with_separator(folder))
+    joined.push_back(path_separator);
+  std::string lead(open_path.size() + 6 * joined.size(), '\0');
+  char *const end = write_json_chars(put(lead.data(), open_path), joined);
+  lead.resize(static_cast<std::size_t>(end - lead.data()));
+  return lead;
+}
+
+// A guess that rather errs large: unused capacity costs only address space, while growing
+// copies the whole reply. A folder's size grows with its entries' names.
+std::size_t expected_reply_size(std::uint64_t folder_size, std::size_t lead_size) {
+  const std::uint64_t entries = folder_size / 32;
+  const std::uint64_t guess = 3 * folder_size + entries * (lead_size + 64) + 4096;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(guess, std::uint64_t{256} << 20));
+}
+
+// The reply as it grows. Its capacity is reserved once; resize() then makes it writable a slice
+// at a time, so that the zero fill lands in the cache just before the records overwrite it.
+class reply_buffer {
+public:
+  explicit reply_buffer(std::size_t expected) { m_text.reserve(expected); }
+
+  // Where to write up to `need` bytes.
+  char *room(std::size_t need) {
+    if (m_text.size() - m_used < need)
+      m_text.resize(m_used + std::max(need, slice));
+    return m_text.data() + m_used;
+  }
+  void commit(const char *end) { m_used = static_cast<std::size_t>(end - m_text.data()); }
+  std::string take() && {
+    m_text.resize(m_used);
+    return std::move(m_text);
+  }
+
+private:
+  static constexpr std::size_t slice = 64 * 1024;
+  std::string m_text;
+  std::size_t m_used = 0;
+};
+
+// The tags of an escaped name. Escapes neither add nor remove "_" or ".", so the parts of the
+// escaped name are the escaped parts of the name.
+char *write_tags(char *out, std::string_view tag_text_json) {
+  bool first = true;
+  for_each_tag(tag_text_json, [&](std::string_view tag) {
+    if (!first)
+      *out++ = ',';
+    first = false;
+    *out++ = '"';
+    out = put(out, tag);
+    *out++ = '"';
+  });
+  return out;
+}
+
+// One record, from the name as listed; nullptr when the name is not UTF-8.
+char *write_picture(char *out, std::string_view lead, std::string_view name) {
+  out = put(out, open_name);
+  char *const name_json = out;
+  out = write_json_chars_if_utf8(out, name);
+  if (out == nullptr)
+    return nullptr;
+  // Escaped once, copied into the path.
+  const std::string_view escaped(name_json, static_cast<std::size_t>(out - name_json));
+  out = put(out, lead);
+  out = put(out, escaped);
+  const bool tagged = is_tagged_name(name);
+  out = put(out, tagged ? then_tagged : then_untagged);
+  if (tagged)
+    out = write_tags(out, tag_text(escaped));
+  return put(out, record_end);
+}
+
 } // namespace
 
 void append_meme_file_json(std::string &out, const meme_file &file) {
@@ -94,82 +185,31 @@ std::string meme_files_json(const std::vector<meme_file> &files) {
 }
 
 result<std::string> scan_folder_json(const std::string &folder_path) {
-  // First the names, packed one after another, so that the reply is allocated once at its
-  // final size: growing a buffer of many megabytes costs more than the listing itself.
-  struct picture {
-    std::uint32_t end;    // of the name in `names`
-    std::uint16_t tag_at; // the tag text within the name
-    std::uint16_t tag_len;
-    bool tagged;
-  };
-  std::string names;
-  std::vector<picture> pictures;
-  std::string prefix; // every path starts with the same folder: escaped once
-  std::size_t size = 2, longest = 0;
-  auto listed = for_each_picture(folder_path, [&](const picture_entry &p) {
-    if (pictures.empty()) {
-      std::string joined(p.folder);
-      if (p.add_separator)
-        joined.push_back(path_separator);
-      prefix.resize(6 * joined.size());
-      prefix.resize(
-          static_cast<std::size_t>(write_json_chars(prefix.data(), joined) - prefix.data()));
-    }
-    const bool tagged = is_tagged_name(p.name);
-    const std::string_view tags = tagged ? tag_text(p.name) : std::string_view();
-    std::size_t tags_size = 0;
-    for_each_tag(tags, [&](std::string_view tag) { tags_size += tag.size() + 3; });
-    // Exact when nothing needs an escape.
-    size += 1 + key_name.size() + 2 + key_path.size() + 2 + prefix.size() + 2 * p.name.size() +
-            (tagged ? tagged_true.size() : tagged_false.size()) + tags_size + record_end.size();
-    longest = std::max(longest, p.name.size());
-    names.append(p.name);
-    pictures.push_back({static_cast<std::uint32_t>(names.size()),
-                        static_cast<std::uint16_t>(tags.empty() ? 0 : tags.data() - p.name.data()),
-                        static_cast<std::uint16_t>(tags.size()), tagged});
-  });
-  if (!listed)
-    return failure{listed.error()};
-
-  // Room for the worst case of the longest name on top, so escapes rarely make it grow.
-  const auto bound = [&](std::size_t name_size) {
-    return tagged_false.size() + 32 + prefix.size() + 12 * name_size + 9 * (name_size + 1);
-  };
-  std::string out(size + bound(longest), '\0');
-  std::size_t pos = 0;
-  out[pos++] = '[';
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    const picture &pic = pictures[i];
-    const std::string_view name(names.data() + start, pic.end - start);
-    start = pic.end;
-    if (out.size() - pos < bound(name.size()))
-      out.resize(std::max(out.size() * 2, pos + bound(name.size())));
-
-    char *w = out.data() + pos;
-    if (i != 0)
+  picture_listing pictures;
+  if (auto opened = pictures.open(folder_path); !opened)
+    return failure{opened.error()};
+  const std::string lead = path_lead(folder_path);
+  reply_buffer reply(expected_reply_size(pictures.folder_size(), lead.size()));
+  char *w = reply.room(1);
+  *w++ = '[';
+  reply.commit(w);
+  bool first = true;
+  for (std::string_view name; pictures.next(name);) {
+    w = reply.room(lead.size() + picture_bound(name.size()));
+    if (!first)
       *w++ = ',';
-    w = put(w, key_name);
-    w = write_json_string(w, name);
-    w = put(w, key_path);
-    *w++ = '"';
-    w = put(w, prefix);
-    w = write_json_chars(w, name);
-    *w++ = '"';
-    w = put(w, pic.tagged ? tagged_true : tagged_false);
-    bool first_tag = true;
-    for_each_tag(name.substr(pic.tag_at, pic.tag_len), [&](std::string_view tag) {
-      if (!first_tag)
-        *w++ = ',';
-      first_tag = false;
-      w = write_json_string(w, tag);
-    });
-    w = put(w, record_end);
-    pos = static_cast<std::size_t>(w - out.data());
+    // A name that is not UTF-8 cannot travel in JSON: nothing of it is kept.
+    if (char *const end = write_picture(w, lead, name)) {
+      reply.commit(end);
+      first = false;
+    }
   }
-  out.resize(pos);
-  out.push_back(']');
-  return out;
+  if (auto listed = pictures.finish(); !listed)
+    return failure{listed.error()};
+  w = reply.room(1);
+  *w++ = ']';
+  reply.commit(w);
+  return std::move(reply).take();
 }
 
 } // namespace meme

@@ -7,70 +7,94 @@
 #include "core/path_style.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <sys/stat.h>
 
 namespace meme {
 
-bool is_picture_name(std::string_view name) {
-  const auto ext = name_extension(name);
-  if (ext.size() < 3 || ext.size() > 4)
-    return false;
-  // ASCII folding suffices: no non-ASCII text lower-cases to one of these six extensions.
-  char lower[4];
-  for (std::size_t i = 0; i < ext.size(); ++i) {
-    const char c = ext[i];
-    lower[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
-  const std::string_view e(lower, ext.size());
-  return e == "png" || e == "jpg" || e == "jpeg" || e == "gif" || e == "webp" || e == "bmp";
+namespace {
+
+std::uint32_t load4(const char *p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
-result<void> for_each_picture(const std::string &folder_path,
-                              const std::function<void(const picture_entry &)> &visit) {
+// Whether four bytes are one of the given texts in any ASCII case. OR-ing 0x20 folds only
+// 'A'-'Z' onto the letters compared with; a "." among them is checked before.
+template <std::size_t... N> bool is_one_of(const char *p, const char (&...exts)[N]) {
+  const std::uint32_t folded = load4(p) | load4("    ");
+  return ((folded == load4(exts)) | ...); // no branch per extension
+}
+
+} // namespace
+
+bool is_picture_name(std::string_view name) {
+  // The extension follows the last "."; it is none when that "." is the first character.
+  // ASCII folding suffices: no non-ASCII text lower-cases to one of these six extensions.
+  const std::size_t n = name.size();
+  const char *const data = name.data();
+  if (n >= 5 && data[n - 4] == '.')
+    return is_one_of(data + n - 4, ".png", ".jpg", ".gif", ".bmp");
+  if (n >= 6 && data[n - 5] == '.')
+    return is_one_of(data + n - 4, "jpeg", "webp");
+  return false;
+}
+
+result<void> picture_listing::open(const std::string &folder_path) {
   // A path with a NUL byte would be cut short by the system and name another folder.
   struct stat st {};
   if (folder_path.find('\0') != std::string::npos || ::stat(folder_path.c_str(), &st) != 0)
     return fail("Folder does not exist");
-
-  dir_reader reader;
-  if (const int err = reader.open(folder_path); err != 0)
+  if (const int err = m_reader.open(folder_path); err != 0)
     return fail("Failed to read folder: " + os_error_text(err));
+  m_folder_size = static_cast<std::uint64_t>(st.st_size);
+  return {};
+}
 
-  picture_entry picture{folder_path, !ends_with_separator(folder_path), {}};
+bool picture_listing::next(std::string_view &name) {
   dir_reader::entry e{};
-  while (reader.next(e)) {
-    // Name tests first: they cost nothing, and only links and untyped entries need a stat.
-    // A name that is not UTF-8 cannot travel in JSON.
-    if (!is_picture_name(e.name) || !is_valid_utf8(e.name))
-      continue;
-    if (reader.is_directory(e).value_or(true))
-      continue;
-    picture.name = e.name;
-    visit(picture);
+  while (m_reader.next(e)) {
+    // The name first: it costs nothing, and only links and untyped entries need a stat.
+    if (is_picture_name(e.name) && !m_reader.is_directory(e).value_or(true)) {
+      name = e.name;
+      return true;
+    }
   }
-  if (reader.error() != 0)
-    return fail("Failed to read entry: " + os_error_text(reader.error()));
+  return false;
+}
+
+result<void> picture_listing::finish() const {
+  if (m_reader.error() != 0)
+    return fail("Failed to read entry: " + os_error_text(m_reader.error()));
   return {};
 }
 
 result<std::vector<meme_file>> scan_folder(const std::string &folder_path) {
+  picture_listing pictures;
+  if (auto opened = pictures.open(folder_path); !opened)
+    return failure{opened.error()};
+  const bool add_separator = !ends_with_separator(folder_path);
   std::vector<meme_file> files;
   // A folder's size grows with its entries' names; erring large costs only address space.
-  if (struct stat st{}; ::stat(folder_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    files.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size) / 32, 1u << 20));
-  auto listed = for_each_picture(folder_path, [&](const picture_entry &p) {
+  files.reserve(
+      static_cast<std::size_t>(std::min<std::uint64_t>(pictures.folder_size() / 32, 1u << 20)));
+  for (std::string_view name; pictures.next(name);) {
+    if (!is_valid_utf8(name))
+      continue; // cannot travel in JSON
     meme_file &f = files.emplace_back();
-    f.name.assign(p.name);
-    f.path.reserve(p.folder.size() + 1 + p.name.size());
-    f.path.append(p.folder);
-    if (p.add_separator)
+    f.name.assign(name);
+    f.path.reserve(folder_path.size() + 1 + name.size());
+    f.path.append(folder_path);
+    if (add_separator)
       f.path.push_back(path_separator);
-    f.path.append(p.name);
-    f.tags = parse_tags_from_name(p.name);
-    f.is_tagged = !f.tags.empty() || is_tagged_name(p.name);
-  });
-  if (!listed)
+    f.path.append(name);
+    f.tags = parse_tags_from_name(name);
+    f.is_tagged = !f.tags.empty() || is_tagged_name(name);
+  }
+  if (auto listed = pictures.finish(); !listed)
     return failure{listed.error()};
   return files;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/dir_reader.hpp"
 #include "core/result.hpp"
 
-#include <functional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,21 +18,30 @@ struct meme_file {
   std::vector<std::string> tags;
 };
 
-// A picture as the listing meets it; the views are valid while the visitor runs.
-struct picture_entry {
-  std::string_view folder; // the folder path exactly as the caller gave it
-  bool add_separator;      // whether a separator goes between folder and name
-  std::string_view name;
-};
-
 // Whether a file name's extension marks a picture (png, jpg, jpeg, gif, webp, bmp in any case).
 [[nodiscard]] bool is_picture_name(std::string_view name);
 
-// Calls `visit` for each picture directly in `folder_path`, in the order the system lists
-// them. On failure some pictures may have been visited: the caller drops what it gathered.
-[[nodiscard]] result<void>
-for_each_picture(const std::string &folder_path,
-                 const std::function<void(const picture_entry &)> &visit);
+// The pictures directly in one folder, one at a time, in the order the system lists them.
+class picture_listing {
+public:
+  // Fails with "Folder does not exist" or "Failed to read folder: " and the system's text.
+  [[nodiscard]] result<void> open(const std::string &folder_path);
+
+  // The next file with a picture's extension, links followed; false at the end or on a
+  // failure. The name is valid until the next call and not yet checked for UTF-8: callers
+  // check it while they copy it.
+  [[nodiscard]] bool next(std::string_view &name);
+
+  // After next() answered false: "Failed to read entry: " and the system's text, if it failed.
+  [[nodiscard]] result<void> finish() const;
+
+  // The folder's own size in bytes as the system reports it: it grows with the entries' names.
+  [[nodiscard]] std::uint64_t folder_size() const { return m_folder_size; }
+
+private:
+  dir_reader m_reader;
+  std::uint64_t m_folder_size = 0;
+};
 
 // The pictures directly in `folder_path`, in the order the system lists them.
 [[nodiscard]] result<std::vector<meme_file>> scan_folder(const std::string &folder_path);

@@ -1,6 +1,8 @@
 #include "commands/tagged_name.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace meme {
@@ -15,18 +17,46 @@ std::string_view stem_of(std::string_view name) {
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
 
-// Offset of the first part of the stem that is exactly "taged", or npos. One pass, no calls:
-// names are short and this runs for every picture of a scan.
+bool is_marker_at(const char *p) {
+  return std::memcmp(p, marker.data(), marker.size()) == 0;
+}
+
+// Offset of the first "taged" in `text` at or after `from`, or npos. Looks for its "t" eight
+// bytes at a time: this runs for every picture of a scan.
+std::size_t find_marker(std::string_view text, std::size_t from) {
+  if (text.size() < marker.size())
+    return std::string_view::npos;
+  const char *const data = text.data();
+  const std::size_t last = text.size() - marker.size(); // the last place it can start
+  std::size_t i = from;
+  // The lowest marked byte of a word is the first in memory only on a little-endian machine.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, data + i, 8);
+      constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+      const std::uint64_t x = chunk ^ (ones * 't');
+      // Marks every "t", and at worst a few other bytes: each mark is checked.
+      for (std::uint64_t marks = (x - ones) & ~x & highs; marks != 0; marks &= marks - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        if (at <= last && is_marker_at(data + at))
+          return at;
+      }
+    }
+  }
+  for (; i <= last; ++i)
+    if (data[i] == 't' && is_marker_at(data + i))
+      return i;
+  return std::string_view::npos;
+}
+
+// Offset of the first part of the stem that is exactly "taged", or npos.
 std::size_t marker_part(std::string_view stem) {
-  const char *const data = stem.data();
-  const std::size_t size = stem.size();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= size; ++i) {
-    if (i != size && data[i] != '_')
-      continue;
-    if (i - start == marker.size() && std::memcmp(data + start, marker.data(), 5) == 0)
-      return start;
-    start = i + 1;
+  for (auto at = find_marker(stem, 0); at != std::string_view::npos;
+       at = find_marker(stem, at + marker.size())) {
+    const std::size_t after = at + marker.size();
+    if ((at == 0 || stem[at - 1] == '_') && (after == stem.size() || stem[after] == '_'))
+      return at;
   }
   return std::string_view::npos;
 }
@@ -41,14 +71,7 @@ std::string_view name_extension(std::string_view name) {
 }
 
 bool is_tagged_name(std::string_view name) {
-  // A plain loop: for names this short it beats the library's search, which calls memchr.
-  if (name.size() < marker.size())
-    return false;
-  const char *const last = name.data() + name.size() - marker.size();
-  for (const char *p = name.data(); p <= last; ++p)
-    if (*p == 't' && std::memcmp(p, marker.data(), marker.size()) == 0)
-      return true;
-  return false;
+  return find_marker(name, 0) != std::string_view::npos;
 }
 
 std::string_view tag_text(std::string_view name) {

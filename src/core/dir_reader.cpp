@@ -1,7 +1,9 @@
 #include "core/dir_reader.hpp"
 
+#include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include <dirent.h>
@@ -14,6 +16,19 @@ namespace meme {
 namespace {
 // Large batches: one system call lists thousands of entries.
 constexpr std::size_t buffer_size = 256 * 1024;
+
+// The length of a name that has `room` bytes in its record. The record is offsetof(d_name) +
+// length + 1 rounded up to 8, so the NUL is in its last eight bytes: one word finds it.
+std::size_t name_length(const char *name, std::size_t room) {
+  if (std::endian::native != std::endian::little || room < 8)
+    return ::strnlen(name, room);
+  std::uint64_t word;
+  std::memcpy(&word, name + room - 8, 8);
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  // Exact for the lowest zero byte, which comes first in memory on a little-endian machine.
+  const std::uint64_t zeros = (word - ones) & ~word & highs;
+  return room - 8 + static_cast<std::size_t>(std::countr_zero(zeros)) / 8;
+}
 } // namespace
 
 dir_reader::~dir_reader() {
@@ -55,10 +70,7 @@ bool dir_reader::next(entry &e) {
     const char *name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
       continue;
-    // d_reclen is offsetof(d_name) + length + 1 rounded up to 8: the NUL is in the last 8.
-    const std::size_t room = d->d_reclen - offsetof(dirent64, d_name);
-    const std::size_t skip = room > 8 ? room - 8 : 0;
-    e.name = std::string_view(name, skip + ::strnlen(name + skip, room - skip));
+    e.name = std::string_view(name, name_length(name, d->d_reclen - offsetof(dirent64, d_name)));
     switch (d->d_type) {
     case DT_DIR:
       e.type = kind::directory;

@@ -31,6 +31,80 @@ bool chunk_needs_escape(std::uint64_t x) {
   return (below_space | has_zero(x ^ (ones * '"')) | has_zero(x ^ (ones * '\\'))) != 0;
 }
 
+// Whether eight bytes are all ASCII that needs no escape.
+bool chunk_is_plain_ascii(std::uint64_t x) {
+  return (x & 0x8080808080808080ULL) == 0 && !chunk_needs_escape(x);
+}
+
+// UTF-8 as a shift automaton: a state is a bit offset into a byte's 64-bit row, where the row
+// holds the state that this byte leads to. One shift per byte and no branch, whatever the text.
+enum utf8_state : unsigned {
+  accept = 0,
+  // Continuation bytes still to come.
+  one_more = 6,
+  two_more = 12,
+  three_more = 18,
+  // After leads whose next byte has a narrower range: no overlong forms, no surrogates, nothing
+  // above U+10FFFF.
+  after_e0 = 24,
+  after_ed = 30,
+  after_f0 = 36,
+  after_f4 = 42,
+  reject = 48,
+};
+
+constexpr unsigned next_utf8_state(unsigned state, unsigned b) {
+  const bool continuation = b >= 0x80 && b <= 0xBF;
+  switch (state) {
+  case accept:
+    if (b < 0x80)
+      return accept;
+    if (b >= 0xC2 && b <= 0xDF)
+      return one_more;
+    if (b == 0xE0)
+      return after_e0;
+    if (b == 0xED)
+      return after_ed;
+    if (b >= 0xE1 && b <= 0xEF)
+      return two_more;
+    if (b == 0xF0)
+      return after_f0;
+    if (b == 0xF4)
+      return after_f4;
+    return b >= 0xF1 && b <= 0xF3 ? three_more : reject;
+  case one_more:
+    return continuation ? accept : reject;
+  case two_more:
+    return continuation ? one_more : reject;
+  case three_more:
+    return continuation ? two_more : reject;
+  case after_e0:
+    return b >= 0xA0 && b <= 0xBF ? one_more : reject;
+  case after_ed:
+    return b >= 0x80 && b <= 0x9F ? one_more : reject;
+  case after_f0:
+    return b >= 0x90 && b <= 0xBF ? two_more : reject;
+  case after_f4:
+    return b >= 0x80 && b <= 0x8F ? two_more : reject;
+  default:
+    return reject;
+  }
+}
+
+// Above every state's six bits: marks the bytes that need an escape.
+constexpr std::uint64_t escape_flag = 1ULL << 63;
+
+constexpr std::array<std::uint64_t, 256> utf8_rows = [] {
+  std::array<std::uint64_t, 256> rows{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned s = accept; s <= reject; s += 6)
+      rows[b] |= std::uint64_t{next_utf8_state(s, b)} << s;
+    if (escape_table[b] != 0)
+      rows[b] |= escape_flag;
+  }
+  return rows;
+}();
+
 } // namespace
 
 char *write_json_string(char *out, std::string_view text) {
@@ -84,6 +158,35 @@ char *write_json_chars(char *out, std::string_view text) {
     }
   }
   return out;
+}
+
+char *write_json_chars_if_utf8(char *out, std::string_view text) {
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  const auto *const end = p + text.size();
+  const auto plain_at = [](const unsigned char *at) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, at, 8);
+    return chunk_is_plain_ascii(chunk);
+  };
+  // Plain ASCII eight bytes at a time; the automaton takes the rest from the first other chunk.
+  while (end - p >= 8 && plain_at(p))
+    p += 8;
+  // A short tail after plain chunks: one chunk that ends at the end, overlapping checked bytes.
+  if (end - p < 8 && text.size() >= 8 && plain_at(end - 8))
+    p = end;
+  std::uint64_t state = accept, seen = 0;
+  for (; p != end; ++p) {
+    const std::uint64_t row = utf8_rows[*p];
+    seen |= row;
+    // Only the low six bits are the state: the shift itself masks the rest away.
+    state = row >> (state & 63);
+  }
+  if ((state & 63) != accept)
+    return nullptr;
+  if ((seen & escape_flag) != 0)
+    return write_json_chars(out, text);
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
 }
 
 void append_json_string(std::string &out, std::string_view text) {

@@ -1,0 +1,75 @@
+#include "core/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace meme;
+
+namespace {
+
+// What the general JSON writer puts between the quotes.
+std::string reference_chars(const std::string &text) {
+  const std::string literal = nlohmann::json(text).dump();
+  return literal.substr(1, literal.size() - 2);
+}
+
+// The checked writer's text, or "<not UTF-8>".
+std::string checked_chars(const std::string &text) {
+  std::vector<char> out(json_string_bound(text.size()));
+  char *const end = write_json_chars_if_utf8(out.data(), text);
+  return end == nullptr ? "<not UTF-8>"
+                        : std::string(out.data(), static_cast<std::size_t>(end - out.data()));
+}
+
+TEST(JsonText, ChecksUtf8AndEscapesInOnePass) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"开心_taged_难过", true},
+      {"😀 é \x7f", true},
+      {"\xF4\x8F\xBF\xBF", true}, // U+10FFFF
+      {"\xEF\xBB\xBF", true},
+      {"quote\" back\\ tab\t nl\n \x01", true},
+      {"开心\"", true}, // an escape after the fast path has given up
+      {"\xff", false},
+      {"\x80", false},             // stray continuation
+      {"\xC0\xAF", false},         // overlong "/"
+      {"\xC1\xBF", false},         // overlong
+      {"\xE0\x80\xAF", false},     // overlong
+      {"\xE0\x9F\xBF", false},     // overlong
+      {"\xED\xA0\x80", false},     // surrogate
+      {"\xF0\x8F\xBF\xBF", false}, // overlong
+      {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"\xE5\xBC", false}, // cut short
+      {"\xE5\xBC\x80\x80", false},
+      {"\xF0\x9F\x98", false},
+      {"\xE5\"\x80", false}, // an escape inside a sequence
+  };
+  // Every place relative to the eight-byte steps of the plain ASCII path, and text after it.
+  for (std::size_t lead = 0; lead <= 17; ++lead) {
+    for (const auto &[text, valid] : cases) {
+      for (const char *tail : {"", "abc", "abcdefghi"}) {
+        const std::string t = std::string(lead, 'a') + text + tail;
+        SCOPED_TRACE(testing::PrintToString(t));
+        EXPECT_EQ(checked_chars(t), valid ? reference_chars(t) : "<not UTF-8>");
+      }
+    }
+  }
+}
+
+TEST(JsonText, EscapesEveryByteThatNeedsIt) {
+  for (int c = 0; c < 0x80; ++c) {
+    for (std::size_t lead : {0, 7, 8, 13}) {
+      const std::string t = std::string(lead, 'x') + static_cast<char>(c) + "yz";
+      SCOPED_TRACE(testing::PrintToString(t));
+      EXPECT_EQ(checked_chars(t), reference_chars(t));
+    }
+  }
+}
+
+} // namespace
