@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
-import { App, START_PAGE } from './lib/app.mjs'
+import { App, PAGE_CLIENT, START_PAGE } from './lib/app.mjs'
 import { pngPicture } from './lib/fixtures.mjs'
 
 let app
@@ -22,9 +22,9 @@ after(async () => {
 
 test('commands answer a JSON text, failures reject with the host\'s text', async () => {
   const cases = [
-    ['get_app_version', {}, { ok: true, type: 'string', value: '0.0.9' }],
-    ['get_app_version', { ignored: 1 }, { ok: true, type: 'string', value: '0.0.9' }],
-    ['load_settings', {}, { ok: true, type: 'string', value: null }],
+    ['get_app_version', {}, { ok: true, value: '0.0.9' }],
+    ['get_app_version', { ignored: 1 }, { ok: true, value: '0.0.9' }],
+    ['load_settings', {}, { ok: true, value: null }],
     ['load_Settings', {}, { ok: false, error: 'command load_Settings not found' }],
     ['no_such_command', {}, { ok: false, error: 'command no_such_command not found' }],
     [
@@ -59,7 +59,6 @@ test('scan_folder answers the records of a folder', async () => {
   const answer = await app.invoke('scan_folder', { folderPath: folder })
   assert.deepEqual(answer, {
     ok: true,
-    type: 'string',
     value: [
       {
         name: '猫_taged_开心_可爱.png',
@@ -78,18 +77,18 @@ test('a quick command sent after a slow one answers first', async () => {
   for (let i = 0; i < count; i++) writeFileSync(join(big, `p${i}_taged_a_b.png`), '')
 
   const result = await app.evaluate(
-    `const ipc = window.webkit.messageHandlers.ipc
+    `${PAGE_CLIENT}
      const order = []
      const send = (cmd, args) =>
-       ipc.postMessage(JSON.stringify({ cmd, args })).then((reply) => {
+       invokeCommand(cmd, args).then((value) => {
          order.push(cmd)
-         return reply
+         return value
        })
-     const [scan, version] = await Promise.all([
+     const [records, version] = await Promise.all([
        send('scan_folder', { folderPath: args[0] }),
        send('get_app_version', {}),
      ])
-     return { order, records: JSON.parse(scan).length, version: JSON.parse(version) }`,
+     return { order, records: records.length, version }`,
     big,
   )
   assert.deepEqual(result, {

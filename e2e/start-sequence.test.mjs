@@ -51,7 +51,6 @@ test('with a saved folder the start opens the search view', async () => {
   mkdirSync(folder)
   assert.deepEqual(await app.invoke('save_settings', { folderPath: folder }), {
     ok: true,
-    type: 'string',
     value: null,
   })
   await app.navigate(START_PAGE) // a new page runs the start sequence again

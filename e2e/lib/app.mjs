@@ -29,6 +29,17 @@ function freePort() {
 
 export class WebDriverError extends Error {}
 
+/**
+ * The page's command client as ui/stores/client.ts has it, for scripts run in the page: a reply
+ * is the result's JSON text; a failure rejects with its text.
+ */
+export const PAGE_CLIENT = `
+  const invokeCommand = (cmd, args = {}) =>
+    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args })).then(
+      (reply) => JSON.parse(reply),
+      (error) => { throw typeof error === 'string' ? error : error.message })
+`
+
 /** One running application: its driver, its session and its own HOME. */
 export class App {
   static async start() {
@@ -118,11 +129,11 @@ export class App {
   /** Sends one command exactly as ui/stores/client.ts does; answers {ok, value} or {ok, error}. */
   invoke(cmd, args = {}) {
     return this.evaluate(
-      `try {
-         const reply = await window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd: args[0], args: args[1] }));
-         return { ok: true, type: typeof reply, value: JSON.parse(reply) };
+      `${PAGE_CLIENT}
+       try {
+         return { ok: true, value: await invokeCommand(args[0], args[1]) };
        } catch (error) {
-         return { ok: false, error: typeof error === 'string' ? error : error.message };
+         return { ok: false, error: typeof error === 'string' ? error : 'not a text: ' + error };
        }`,
       cmd,
       args,

@@ -58,12 +58,29 @@ gboolean on_request(WebKitUserContentManager *, JSCValue *value, WebKitScriptMes
   return TRUE;
 }
 
+#if MEME_AUTOMATION
+// Test build only: the bare transport, answered at once on the main thread, which the bridge
+// benchmark measures the command path against.
+gboolean on_echo(WebKitUserContentManager *, JSCValue *value, WebKitScriptMessageReply *reply,
+                 gpointer) {
+  g_ptr<JSCValue> text(
+      jsc_value_new_string(jsc_value_get_context(value), request_text(value).c_str()));
+  webkit_script_message_reply_return_value(reply, text.get());
+  return TRUE;
+}
+#endif
+
 } // namespace
 
 void install_bridge_transport(WebKitUserContentManager *content, dispatcher &commands) {
   g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_request),
                    &commands);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+#if MEME_AUTOMATION
+  g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "echo", nullptr);
+#endif
 }
 
 } // namespace meme::host
