@@ -1,7 +1,6 @@
 #include "commands/settings.hpp"
 
-#include "fake_app_handle.hpp"
-#include "temp_dir.hpp"
+#include "app_data_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,24 +9,17 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
-using meme::testing_support::fake_app_handle;
+using meme::testing_support::app_data_test;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
 
 namespace {
 
-class Settings : public testing::Test {
+class Settings : public app_data_test {
 protected:
-  temp_dir root;
-  fs::path data_dir = root / "share" / "com.nuonuo.app";
-  fs::path file = data_dir / "settings.json";
-  fake_app_handle app{data_dir};
+  Settings() : app_data_test("settings.json") {}
 
-  void put(std::string_view content) {
-    fs::create_directories(data_dir);
-    write_file(file, content);
-  }
   std::size_t entries_in_data_dir() const {
     return static_cast<std::size_t>(
         std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()));

@@ -1,7 +1,6 @@
 #include "commands/tags.hpp"
 
-#include "fake_app_handle.hpp"
-#include "temp_dir.hpp"
+#include "app_data_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +8,7 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
-using meme::testing_support::fake_app_handle;
+using meme::testing_support::app_data_test;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -17,17 +16,9 @@ using tags_t = std::vector<std::string>;
 
 namespace {
 
-class Tags : public testing::Test {
+class Tags : public app_data_test {
 protected:
-  temp_dir root;
-  fs::path data_dir = root / "share" / "com.nuonuo.app";
-  fs::path file = data_dir / "tags.json";
-  fake_app_handle app{data_dir};
-
-  void put(std::string_view content) {
-    fs::create_directories(data_dir);
-    write_file(file, content);
-  }
+  Tags() : app_data_test("tags.json") {}
 };
 
 TEST_F(Tags, FirstStartIsEmptyAndTheFirstSaveCreatesTheFolder) {

@@ -28,7 +28,7 @@ import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 
-import { App, START_PAGE, appBinary } from '../../e2e/lib/app.mjs'
+import { App, START_PAGE, appBinary, freshEnvironment } from '../../e2e/lib/app.mjs'
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 const shippedBinary = process.env.MEME_SHIPPED_BIN ?? join(repo, 'build/src/host/gtk/nuonuo-meme')
@@ -383,14 +383,7 @@ function end(processes) {
 
 async function launch(probe, { label, command, args }, shot) {
   const home = mkdtempSync(join(tmpdir(), 'meme-bench-home-'))
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    GSETTINGS_BACKEND: 'memory',
-  }
+  const env = freshEnvironment(home)
   const screen = watchScreen(probe)
   let app = null
   let tree = []

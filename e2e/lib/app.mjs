@@ -40,20 +40,25 @@ export const PAGE_CLIENT = `
       (error) => { throw typeof error === 'string' ? error : error.message })
 `
 
+/** The environment of an application whose user's folders all lie in `home`. */
+export function freshEnvironment(home) {
+  return {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    // the folder chooser stores its view settings; no session bus here
+    GSETTINGS_BACKEND: 'memory',
+  }
+}
+
 /** One running application: its driver, its session and its own HOME. */
 export class App {
   static async start() {
     const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
     const port = await freePort()
-    const env = {
-      ...process.env,
-      HOME: home,
-      XDG_DATA_HOME: join(home, 'data'),
-      XDG_CONFIG_HOME: join(home, 'config'),
-      XDG_CACHE_HOME: join(home, 'cache'),
-      // the folder chooser stores its view settings; no session bus here
-      GSETTINGS_BACKEND: 'memory',
-    }
+    const env = freshEnvironment(home)
     // The driver starts the application itself, with this environment.
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env,
