@@ -1,6 +1,7 @@
 #include "host/gtk/bridge_transport.hpp"
 
 #include "host/gtk/glib_support.hpp"
+#include "host/gtk/pending_reply.hpp"
 
 #include <string>
 
@@ -8,34 +9,14 @@ namespace meme::host {
 
 namespace {
 
-// A page call in flight. Created and answered on the main thread: JavaScriptCore objects must
-// never be touched, not even released, on a worker.
-class pending_call {
-public:
-  pending_call(WebKitScriptMessageReply *reply, JSCContext *context)
-      : m_reply(webkit_script_message_reply_ref(reply)),
-        m_context(JSC_CONTEXT(g_object_ref(context))) {}
-  ~pending_call() {
-    webkit_script_message_reply_unref(m_reply);
-    g_object_unref(m_context);
-  }
-  pending_call(const pending_call &) = delete;
-  pending_call &operator=(const pending_call &) = delete;
-
-  void answer(const reply &r) {
-    if (!r.ok) {
-      webkit_script_message_reply_return_error_message(m_reply, r.body.c_str());
-      return;
-    }
-    // A JS string that the page parses: building JS objects here is far slower and loses key order.
-    g_ptr<JSCValue> text(jsc_value_new_string(m_context, r.body.c_str()));
-    webkit_script_message_reply_return_value(m_reply, text.get());
-  }
-
-private:
-  WebKitScriptMessageReply *m_reply;
-  JSCContext *m_context;
-};
+// A result's JSON text as a script string that the page parses: building JS objects here is far
+// slower and loses key order. An error rejects the page's promise with exactly its text.
+void answer(pending_reply &call, const reply &r) {
+  if (r.ok)
+    call.resolve(jsc_value_new_string(call.context(), r.body.c_str()));
+  else
+    call.reject(r.body.c_str());
+}
 
 std::string request_text(JSCValue *value) {
   char *text =
@@ -48,10 +29,10 @@ std::string request_text(JSCValue *value) {
 gboolean on_request(WebKitUserContentManager *, JSCValue *value, WebKitScriptMessageReply *reply,
                     gpointer data) {
   auto &commands = *static_cast<dispatcher *>(data);
-  auto *call = new pending_call(reply, jsc_value_get_context(value));
+  auto *call = new pending_reply(reply, jsc_value_get_context(value));
   commands.dispatch_request(request_text(value), [call](meme::reply r) {
     run_on_main([call, r = std::move(r)] {
-      call->answer(r);
+      answer(*call, r);
       delete call;
     });
   });

@@ -2,6 +2,7 @@
 
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/glib_support.hpp"
+#include "host/gtk/pending_reply.hpp"
 
 #include <string>
 
@@ -46,32 +47,10 @@ void on_alert(WebKitUserContentManager *, WebKitJavascriptResult *result, gpoint
   gtk_widget_show(box);
 }
 
-// The page's confirm() call waiting for its box: answered on the box's response.
-class pending_confirm {
-public:
-  pending_confirm(WebKitScriptMessageReply *reply, JSCContext *context)
-      : m_reply(webkit_script_message_reply_ref(reply)),
-        m_context(JSC_CONTEXT(g_object_ref(context))) {}
-  ~pending_confirm() {
-    webkit_script_message_reply_unref(m_reply);
-    g_object_unref(m_context);
-  }
-  pending_confirm(const pending_confirm &) = delete;
-  pending_confirm &operator=(const pending_confirm &) = delete;
-
-  void answer(bool confirmed) {
-    g_ptr<JSCValue> value(jsc_value_new_boolean(m_context, confirmed));
-    webkit_script_message_reply_return_value(m_reply, value.get());
-  }
-
-private:
-  WebKitScriptMessageReply *m_reply;
-  JSCContext *m_context;
-};
-
 void on_confirm_response(GtkDialog *box, gint response, gpointer call) {
   // Escape and the close button answer DELETE_EVENT: not confirmed.
-  static_cast<pending_confirm *>(call)->answer(response == GTK_RESPONSE_OK);
+  auto &pending = *static_cast<pending_reply *>(call);
+  pending.resolve(jsc_value_new_boolean(pending.context(), response == GTK_RESPONSE_OK));
   gtk_widget_destroy(GTK_WIDGET(box));
 }
 
@@ -81,10 +60,10 @@ gboolean on_confirm(WebKitUserContentManager *, JSCValue *value, WebKitScriptMes
   gtk_dialog_add_buttons(GTK_DIALOG(box), "取消", GTK_RESPONSE_CANCEL, "确定", GTK_RESPONSE_OK,
                          nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-  auto *call = new pending_confirm(reply, jsc_value_get_context(value));
+  auto *call = new pending_reply(reply, jsc_value_get_context(value));
   // Owned by the box, so a box destroyed with the main window releases the call too.
   g_object_set_data_full(G_OBJECT(box), "pending-confirm", call,
-                         [](gpointer p) { delete static_cast<pending_confirm *>(p); });
+                         [](gpointer p) { delete static_cast<pending_reply *>(p); });
   g_signal_connect(box, "response", G_CALLBACK(on_confirm_response), call);
   gtk_widget_show(box);
   return TRUE;
