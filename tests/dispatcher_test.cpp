@@ -62,7 +62,8 @@ protected:
 } // namespace
 
 TEST_F(dispatcher_test, unknown_names_are_refused_without_running_a_body) {
-  for (const char *name : {"load_setting", "Load_settings", "load_Settings", "", "load_settings "}) {
+  for (const char *name :
+       {"load_setting", "Load_settings", "load_Settings", "", "load_settings "}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(bridge.dispatch(name, nlohmann::json::object(), [](reply) { FAIL(); }));
     auto r = call(nlohmann::json{{"cmd", name}, {"args", nlohmann::json::object()}}.dump());

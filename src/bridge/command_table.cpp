@@ -16,9 +16,13 @@ namespace {
 
 using nlohmann::json;
 
-std::string text_of(const json &value) { return value.dump(); }
+std::string text_of(const json &value) {
+  return value.dump();
+}
 
-std::string text_of(const std::string &value) { return json(value).dump(); }
+std::string text_of(const std::string &value) {
+  return json(value).dump();
+}
 
 std::string text_of(const std::optional<std::string> &value) {
   return value ? text_of(*value) : "null";
@@ -53,29 +57,31 @@ const std::array<command, 8> table{{
      }},
     {"load_tags",
      [](const json &, app_handle &app) -> result<std::string> {
-       return load_tags(app).map([](const std::vector<std::string> &tags) {
-         return text_of(json(tags));
-       });
+       return load_tags(app).map(
+           [](const std::vector<std::string> &tags) { return text_of(json(tags)); });
      }},
     {"save_tags",
      [](const json &args, app_handle &app) {
        auto tags = arg<std::vector<std::string>>(args, "tags");
        return as_text(save_tags(app, tags));
      }},
-    {"load_settings",
-     [](const json &, app_handle &app) { return as_text(load_settings(app)); }},
+    {"load_settings", [](const json &, app_handle &app) { return as_text(load_settings(app)); }},
     {"save_settings",
      [](const json &args, app_handle &app) {
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(save_settings(app, folder_path));
      }},
     {"get_app_version",
-     [](const json &, app_handle &) -> result<std::string> { return text_of(std::string(get_app_version())); }},
+     [](const json &, app_handle &) -> result<std::string> {
+       return text_of(std::string(get_app_version()));
+     }},
 }};
 
 } // namespace
 
-std::span<const command> command_table() { return table; }
+std::span<const command> command_table() {
+  return table;
+}
 
 const command *find_command(std::string_view name) {
   for (const auto &cmd : table)

@@ -41,7 +41,8 @@ void dispatcher::dispatch_request(std::string_view request_json, reply_handler d
     return;
   }
   const std::string name = request["cmd"].get<std::string>();
-  nlohmann::json args = request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
+  nlohmann::json args =
+      request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
   if (!dispatch(name, std::move(args), done))
     done({false, unknown_command_text(name)});
 }

@@ -6,6 +6,8 @@ namespace meme {
 
 inline constexpr std::string_view app_version = "0.0.9";
 
-[[nodiscard]] inline std::string_view get_app_version() { return app_version; }
+[[nodiscard]] inline std::string_view get_app_version() {
+  return app_version;
+}
 
 } // namespace meme

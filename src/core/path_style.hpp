@@ -8,7 +8,9 @@ namespace meme {
 // Windows host sets '\\' as the separator and accepts both.
 inline constexpr char path_separator = '/';
 
-[[nodiscard]] constexpr bool is_path_separator(char c) { return c == '/'; }
+[[nodiscard]] constexpr bool is_path_separator(char c) {
+  return c == '/';
+}
 
 // Whether a path already ends in a separator, so that no other is added before a file name.
 [[nodiscard]] constexpr bool ends_with_separator(std::string_view path) {

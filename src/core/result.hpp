@@ -12,7 +12,9 @@ struct failure {
   std::string text;
 };
 
-inline failure fail(std::string text) { return failure{std::move(text)}; }
+inline failure fail(std::string text) {
+  return failure{std::move(text)};
+}
 
 // A value or one error text. Member names follow std::expected so a later switch is an alias.
 template <typename T> class [[nodiscard]] result {
