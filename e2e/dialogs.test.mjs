@@ -4,10 +4,9 @@ import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
-import { pressKey, typeText, windowsNamed } from './lib/fixtures.mjs'
+import { CHOOSER_TITLE, chooseHomeFolder, pressKey, windowsNamed } from './lib/fixtures.mjs'
 
 const TITLE = '糯糯表情包管理器'
-const CHOOSER_TITLE = '选择文件夹'
 let app
 let mainWindow
 
@@ -20,7 +19,6 @@ after(async () => {
   await app?.quit()
 })
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
 const boxesOpen = () => windowsNamed(TITLE).filter((id) => id !== mainWindow)
 
 test('alert shows a native message box and the page does not wait for it', async () => {
@@ -69,13 +67,6 @@ test('select_folder answers the path of the folder chosen', async () => {
       .postMessage(JSON.stringify({ cmd: 'select_folder', args: {} }))
       .then((reply) => JSON.parse(reply), (error) => 'rejected: ' + error)`)
   const [chooser] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
-  // home folder, location entry, the folder's name, then the accept button ("_Open")
-  for (const key of ['alt+Home', 'ctrl+l']) {
-    pressKey(chooser, key)
-    await sleep(300)
-  }
-  typeText(chooser, '我的 表情包 #1')
-  await sleep(500)
-  pressKey(chooser, 'alt+o')
+  await chooseHomeFolder(chooser, '我的 表情包 #1')
   assert.equal(await app.evaluate('return await window.__pick'), chosen)
 })

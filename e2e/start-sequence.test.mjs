@@ -4,6 +4,7 @@ import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
+import { CHOOSER_TITLE, chooseHomeFolder, pressKey, windowsNamed } from './lib/fixtures.mjs'
 
 let app
 
@@ -44,6 +45,26 @@ test('a first start shows the welcome page and no folder under the sidebar title
   const tags = await app.invoke('load_tags')
   assert.equal(tags.value.length, 24)
   assert.equal(tags.value[0], '开心')
+})
+
+test('the welcome button: a cancelled chooser stays, a chosen folder opens the tagging view', async () => {
+  const folder = join(app.home, '表情 包')
+  mkdirSync(folder)
+  const chooser = async () => {
+    await app.send('POST', `/element/${await app.findElement('.welcome-view .ow-btn')}/click`, {})
+    const [id] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+    return id
+  }
+
+  pressKey(await chooser(), 'Escape')
+  await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 0)
+  assert.equal((await shell()).path, '/')
+  assert.deepEqual(await app.invoke('load_settings'), { ok: true, value: null })
+
+  await chooseHomeFolder(await chooser(), '表情 包')
+  await app.waitFor(() => app.execute('return location.pathname === "/tagging"'))
+  assert.equal((await shell()).folder, folder)
+  assert.deepEqual(await app.invoke('load_settings'), { ok: true, value: folder })
 })
 
 test('with a saved folder the start opens the search view', async () => {

@@ -75,3 +75,20 @@ export function typeText(windowId, text) {
   xdotool('windowfocus', '--sync', windowId)
   xdotool('type', '--delay', '20', text)
 }
+
+/** The title of the folder chooser that select_folder opens. */
+export const CHOOSER_TITLE = '选择文件夹'
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+
+/** Chooses the folder `name` of the home folder in an open folder chooser, from the keyboard. */
+export async function chooseHomeFolder(chooser, name) {
+  // home folder, location entry, the folder's name, then the accept button ("_Open")
+  for (const key of ['alt+Home', 'ctrl+l']) {
+    pressKey(chooser, key)
+    await sleep(300)
+  }
+  typeText(chooser, name)
+  await sleep(500)
+  pressKey(chooser, 'alt+o')
+}
