@@ -151,13 +151,6 @@ char *write_picture(char *out, std::string_view lead, std::string_view name) {
 
 } // namespace
 
-void append_meme_file_json(std::string &out, const meme_file &file) {
-  const std::size_t start = out.size();
-  out.resize(start + record_bound(file));
-  char *const end = write_record(out.data() + start, file);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
 std::string meme_files_json(const std::vector<meme_file> &files) {
   // Sized for text without escapes plus room for the largest record's worst case, so that the
   // buffer grows only when escapes are frequent.

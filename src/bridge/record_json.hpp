@@ -12,8 +12,6 @@ namespace meme {
 // Written by hand: a scan's reply can hold a hundred thousand records.
 [[nodiscard]] std::string meme_files_json(const std::vector<meme_file> &files);
 
-void append_meme_file_json(std::string &out, const meme_file &file);
-
 // The reply of scan_folder, written straight from the listing: the same text as
 // meme_files_json(scan_folder(folder_path)) and the same errors, without building records.
 [[nodiscard]] result<std::string> scan_folder_json(const std::string &folder_path);

@@ -189,11 +189,4 @@ char *write_json_chars_if_utf8(char *out, std::string_view text) {
   return out + text.size();
 }
 
-void append_json_string(std::string &out, std::string_view text) {
-  const std::size_t start = out.size();
-  out.resize(start + json_string_bound(text.size()));
-  char *const end = write_json_string(out.data() + start, text);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-}
-
 } // namespace meme

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace meme {
@@ -23,8 +22,5 @@ char *write_json_chars(char *out, std::string_view text);
 
 // The same for text that may not be UTF-8, checked in the same pass: nullptr when it is not.
 char *write_json_chars_if_utf8(char *out, std::string_view text);
-
-// Appends the literal, quotes included.
-void append_json_string(std::string &out, std::string_view text);
 
 } // namespace meme
