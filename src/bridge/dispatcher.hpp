@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/app_handle.hpp"
+#include "commands/app_handle.hpp"
 #include "bridge/worker_pool.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/app_handle.hpp"
+#include "commands/app_handle.hpp"
 
 namespace meme::host {
 
