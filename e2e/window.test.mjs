@@ -24,7 +24,7 @@ test('the main window opens at 1200 x 800 with the product title', async () => {
 test('the start page and a reload on a client-side route both serve the page', async () => {
   for (const url of [START_PAGE, 'app://localhost/tags', 'app://localhost/assets/missing-1234.js']) {
     await app.navigate(url)
-    await app.send('POST', '/refresh', {})
+    await app.refresh()
     const page = await app.execute(
       'return { title: document.title, app: !!document.getElementById("app"), href: location.href }',
     )

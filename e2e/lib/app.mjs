@@ -13,6 +13,7 @@ export const appBinary =
 
 export const START_PAGE = 'app://localhost/'
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
+let documentCount = 0
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
 
@@ -145,8 +146,34 @@ export class App {
     )
   }
 
+  /**
+   * Loads `url` and waits until the new document has loaded there. The driver can answer before
+   * an app:// load commits, and a check or a refresh made then would still meet the old page.
+   */
   navigate(url) {
-    return this.send('POST', '/url', { url })
+    return this.#replaceDocument(() => this.send('POST', '/url', { url }), url)
+  }
+
+  /** Reloads the page and waits until the new document has loaded. */
+  refresh() {
+    return this.#replaceDocument(() => this.send('POST', '/refresh', {}))
+  }
+
+  async #replaceDocument(load, url) {
+    // a mark on the old document tells it apart from the new one, even at the same URL
+    const mark = `document-${++documentCount}`
+    await this.execute('window.__e2eDocument = arguments[0]', mark).catch(() => {})
+    await load()
+    await this.waitFor(async () => {
+      try {
+        const page = await this.execute(
+          'return { mark: window.__e2eDocument ?? null, state: document.readyState, href: location.href }',
+        )
+        return page.mark !== mark && page.state === 'complete' && (url === undefined || page.href === url)
+      } catch {
+        return false // the old document went away between the driver's steps
+      }
+    })
   }
 
   async waitFor(check, { timeout = 10000, interval = 100 } = {}) {

@@ -18,6 +18,13 @@ export const DEFAULT_TAGS: readonly string[] = [
 
 export const PAGE_SIZE = 20
 
+/** A running deleteTag: its tag and how many of the pictures that carry it it has gone through. */
+export interface TagDeletion {
+  tag: string
+  done: number
+  total: number
+}
+
 /** Ascending by UTF-16 code units, independent of any locale. */
 export function sortTags(tags: Iterable<string>): string[] {
   return Array.from(tags).sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))
@@ -59,6 +66,8 @@ export const useMemeStore = defineStore('emoji', () => {
   const currentPage = ref(1)
   const pageSize = PAGE_SIZE
   const searchQuery = ref('')
+  // one rename per picture can take seconds on a large folder: the view shows how far it got
+  const tagDeletion = ref<TagDeletion | null>(null)
 
   // keys parallel to allFiles: rebuilt when the list is replaced, per record when one changes
   let keyedFiles: MemeFile[] | null = null
@@ -185,20 +194,27 @@ export const useMemeStore = defineStore('emoji', () => {
 
   async function deleteTag(tag: string): Promise<void> {
     const carriers = allFiles.value.filter((file) => file.tags.includes(tag))
-    // one rename at a time, in folder order
-    for (const file of carriers) {
-      const remaining = file.tags.filter((candidate) => candidate !== tag)
-      try {
-        const newPath = await invokeCommand<string>('rename_with_tags', {
-          filePath: file.path,
-          tags: remaining,
-        })
-        applyRename(file, remaining, remaining.length > 0, newPath)
-      } catch (error) {
-        console.error('Failed to update file:', error)
+    tagDeletion.value = { tag, done: 0, total: carriers.length }
+    try {
+      // one rename at a time, in folder order
+      for (const file of carriers) {
+        const remaining = file.tags.filter((candidate) => candidate !== tag)
+        try {
+          const newPath = await invokeCommand<string>('rename_with_tags', {
+            filePath: file.path,
+            tags: remaining,
+          })
+          applyRename(file, remaining, remaining.length > 0, newPath)
+        } catch (error) {
+          console.error('Failed to update file:', error)
+        }
+        if (tagDeletion.value?.tag === tag) tagDeletion.value.done++
       }
+      allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+    } finally {
+      // an overlapping deleteTag called directly on the store may have replaced the progress
+      if (tagDeletion.value?.tag === tag) tagDeletion.value = null
     }
-    allTags.value = allTags.value.filter((candidate) => candidate !== tag)
     await saveTagsToStorage()
   }
 
@@ -218,6 +234,7 @@ export const useMemeStore = defineStore('emoji', () => {
     currentPage,
     pageSize,
     searchQuery,
+    tagDeletion,
     untaggedFiles,
     taggedFiles,
     filteredFiles,

@@ -333,6 +333,33 @@ describe('deleteTag', () => {
     )
   })
 
+  test('reports its progress while it runs, failures counted, and clears it with the vocabulary change', async () => {
+    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x']), meme('c_taged_y.png', ['y'])]
+    const store = await storeWith(files, ['x', 'y'])
+    const seen: unknown[] = []
+    fakeBackend({
+      rename_with_tags: (args) => {
+        seen.push({ ...store.tagDeletion })
+        if (args.filePath === '/memes/a_taged_x.png') throw 'Failed to rename file: busy'
+        return renamedPath(args)
+      },
+      save_tags: () => {
+        seen.push(store.tagDeletion)
+        return null
+      },
+    })
+    expect(store.tagDeletion).toBeNull()
+    const running = store.deleteTag('x')
+    expect(store.tagDeletion).toEqual({ tag: 'x', done: 0, total: 2 })
+    await running
+    expect(seen).toEqual([
+      { tag: 'x', done: 0, total: 2 },
+      { tag: 'x', done: 1, total: 2 },
+      null,
+    ])
+    expect(store.tagDeletion).toBeNull()
+  })
+
   test('a picture that loses its only tag becomes untagged and is searched by its new name', async () => {
     const file = meme('cat_taged_x.png', ['x'])
     const store = await storeWith([file], ['x'])
