@@ -147,7 +147,7 @@ export class App {
   }
 
   /**
-   * Loads `url` and waits until the new document has loaded there. The driver can answer before
+   * Loads `url` and waits until its new document has loaded. The driver can answer before
    * an app:// load commits, and a check or a refresh made then would still meet the old page.
    */
   navigate(url) {
@@ -160,16 +160,20 @@ export class App {
   }
 
   async #replaceDocument(load, url) {
-    // a mark on the old document tells it apart from the new one, even at the same URL
+    // A mark on the old document tells it apart from the new one, even at the same URL. The
+    // URL alone cannot: the new page may already have moved on with a client-side route.
     const mark = `document-${++documentCount}`
-    await this.execute('window.__e2eDocument = arguments[0]', mark).catch(() => {})
+    const marked = await this.execute('window.__e2eDocument = arguments[0]; return true', mark).catch(
+      () => false,
+    )
     await load()
     await this.waitFor(async () => {
       try {
         const page = await this.execute(
           'return { mark: window.__e2eDocument ?? null, state: document.readyState, href: location.href }',
         )
-        return page.mark !== mark && page.state === 'complete' && (url === undefined || page.href === url)
+        const isNew = marked ? page.mark !== mark : url === undefined || page.href === url
+        return isNew && page.state === 'complete'
       } catch {
         return false // the old document went away between the driver's steps
       }

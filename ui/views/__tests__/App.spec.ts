@@ -106,7 +106,7 @@ describe('navigation', () => {
     const { wrapper, router } = await startedApp()
     const expected = [
       ['/gallery', '.gallery-title', '搜索'],
-      ['/tagging', '.tagging-title', '打标签'],
+      ['/tagging', '.tagging-empty-title', '没有表情包'], // no folder chosen yet
       ['/tags', '.tags-title', '标签管理'],
     ] as const
     for (const [index, [path, title, text]] of expected.entries()) {
