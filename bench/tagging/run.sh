@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs the tagging benchmark (bench/tagging/run.mjs) in a private Xvfb server; arguments go to it.
+# Builds nothing: needs the test build (MEME_APP_BIN, default build-e2e).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+limit="${MEME_BENCH_TIMEOUT:-1800}"
+
+for tool in Xvfb WebKitWebDriver xdotool node; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing" >&2; exit 2; }
+done
+
+exec "$here/../../scripts/in-private-xvfb" "$limit" node "$here/run.mjs" "$@"
