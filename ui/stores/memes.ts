@@ -200,26 +200,24 @@ export const useMemeStore = defineStore('emoji', () => {
   async function deleteTag(tag: string): Promise<void> {
     const carriers = allFiles.value.filter((file) => file.tags.includes(tag))
     tagDeletion.value = { tag, done: 0, total: carriers.length }
-    try {
-      // one rename at a time, in folder order
-      for (const file of carriers) {
-        const remaining = file.tags.filter((candidate) => candidate !== tag)
-        try {
-          const newPath = await invokeCommand<string>('rename_with_tags', {
-            filePath: file.path,
-            tags: remaining,
-          })
-          applyRename(file, remaining, remaining.length > 0, newPath)
-        } catch (error) {
-          console.error('Failed to update file:', error)
-        }
-        if (tagDeletion.value?.tag === tag) tagDeletion.value.done++
+    const progress = tagDeletion.value // the reactive one, so that views follow each step
+    // one rename at a time, in folder order
+    for (const file of carriers) {
+      const remaining = file.tags.filter((candidate) => candidate !== tag)
+      try {
+        const newPath = await invokeCommand<string>('rename_with_tags', {
+          filePath: file.path,
+          tags: remaining,
+        })
+        applyRename(file, remaining, remaining.length > 0, newPath)
+      } catch (error) {
+        console.error('Failed to update file:', error)
       }
-      allTags.value = allTags.value.filter((candidate) => candidate !== tag)
-    } finally {
-      // an overlapping deleteTag called directly on the store may have replaced the progress
-      if (tagDeletion.value?.tag === tag) tagDeletion.value = null
+      progress.done++
     }
+    allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+    // a deleteTag called meanwhile straight on the store owns the progress now
+    if (tagDeletion.value === progress) tagDeletion.value = null
     await saveTagsToStorage()
   }
 
