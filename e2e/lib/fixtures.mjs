@@ -76,6 +76,16 @@ export function typeText(windowId, text) {
   xdotool('type', '--delay', '20', text)
 }
 
+/**
+ * Pastes `text` into the focused field of `windowId`. xdotool types a character outside the
+ * keymap by remapping a spare key, and under load the first such character can be lost.
+ */
+export function pasteText(windowId, text) {
+  // xclip stays behind to serve the selection; its output is not ours to wait for
+  execFileSync('xclip', ['-selection', 'clipboard', '-i'], { input: text, stdio: ['pipe', 'ignore', 'ignore'] })
+  pressKey(windowId, 'ctrl+v')
+}
+
 /** The title of the folder chooser that select_folder opens. */
 export const CHOOSER_TITLE = '选择文件夹'
 
@@ -88,7 +98,8 @@ export async function chooseHomeFolder(chooser, name) {
     pressKey(chooser, key)
     await sleep(300)
   }
-  typeText(chooser, name)
+  if (/^[\x20-\x7e]*$/.test(name)) typeText(chooser, name)
+  else pasteText(chooser, name)
   await sleep(500)
   pressKey(chooser, 'alt+o')
 }
