@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace meme::testing_support {
 
@@ -26,11 +28,22 @@ public:
     return picked_folder;
   }
 
+  void send_event(std::string_view name, std::string detail_json) override {
+    events.emplace_back(std::string(name), std::move(detail_json));
+  }
+
+  result<void> start_installer(const std::filesystem::path &program) override {
+    started.push_back(program);
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error; // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;  // what the folder chooser answers
   int data_dir_calls = 0;
   int pick_calls = 0;
+  std::vector<std::pair<std::string, std::string>> events; // name, detail JSON
+  std::vector<std::filesystem::path> started;              // installers it was asked to start
 };
 
 } // namespace meme::testing_support
