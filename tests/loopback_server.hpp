@@ -26,7 +26,9 @@ public:
       return httplib::Server::HandlerResponse::Unhandled;
     });
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // bind_to_any_port already listens: early connections wait in the backlog.
+    // stop() before the loop runs would be lost and leave the loop running for ever.
+    while (!m_server.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~loopback_server() {
     m_server.stop();
