@@ -31,8 +31,7 @@ ed25519_public_key test_public_key() {
 // Signs with the publisher's own tool, so the tool and the check agree on the format.
 std::string signed_by(const fs::path &key, const fs::path &input, const fs::path &output) {
   const std::string command = (source_dir / "scripts/sign-installer").string() + " '" +
-                              key.string() + "' '" + input.string() + "' '" + output.string() +
-                              "'";
+                              key.string() + "' '" + input.string() + "' '" + output.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return read_file(output);
 }
@@ -42,8 +41,8 @@ protected:
   ApplyUpdate() : app(dir / "data"), installer(dir / "data/updates/update.exe") {
     fs::create_directories(installer.parent_path());
     // A test installer: notes that it ran and with how many arguments, in which folder.
-    write_file(dir / "installer.sh", "#!/bin/sh\necho \"$# $PWD\" > '" + marker.string() +
-                                         "'\nexit 0\n");
+    write_file(dir / "installer.sh",
+               "#!/bin/sh\necho \"$# $PWD\" > '" + marker.string() + "'\nexit 0\n");
     good = signed_by(test_key, dir / "installer.sh", dir / "installer.signed");
   }
 
@@ -100,7 +99,8 @@ TEST_F(ApplyUpdate, RefusesEveryFileItCannotTraceToThePublisher) {
     fs::permissions(installer, fs::perms::owner_read | fs::perms::owner_write);
     auto outcome = apply_update(app, test_public_key());
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: ")) << outcome.error();
+    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: "))
+        << outcome.error();
     EXPECT_NE(outcome.error().find(c.why), std::string::npos) << outcome.error();
     EXPECT_TRUE(app.started.empty());
     EXPECT_EQ(fs::status(installer).permissions() & fs::perms::owner_exec, fs::perms::none);

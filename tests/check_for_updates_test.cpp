@@ -54,8 +54,8 @@ TEST_F(CheckForUpdates, ReadsManifestsOfEveryShape) {
   };
   const manifest_case cases[] = {
       {R"({"version":"1.2.0","filename":"setup.exe"})", "1.2.0", "setup.exe", "", 0},
-      {R"({"version":"0.1.0","filename":"a b.exe","changelog":"修复","size":123,"x":[1]})",
-       "0.1.0", "a b.exe", "修复", 123},
+      {R"({"version":"0.1.0","filename":"a b.exe","changelog":"修复","size":123,"x":[1]})", "0.1.0",
+       "a b.exe", "修复", 123},
       {R"({"version":"1","filename":"f","size":12.5,"changelog":7})", "1", "f", "", 0},
       {R"({"version":"1","filename":"f","size":-3})", "1", "f", "", 0},
       {R"({"version":"1","filename":"f","size":"100"})", "1", "f", "", 0},

@@ -30,8 +30,9 @@ std::string installer_bytes() {
 
 class DownloadUpdate : public ::testing::Test {
 protected:
-  DownloadUpdate() : app(dir / "data"), temp(dir / "data/updates/update_temp.exe"),
-                     done(dir / "data/updates/update.exe") {
+  DownloadUpdate()
+      : app(dir / "data"), temp(dir / "data/updates/update_temp.exe"),
+        done(dir / "data/updates/update.exe") {
     // The installer, honouring ranges the way servers do.
     server->Get("/setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
       ++requests;
@@ -46,14 +47,13 @@ protected:
         return;
       }
       ignore_range(req);
-      res.set_content_provider(
-          body.size(), "application/octet-stream",
-          [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
-            if (offset >= body.size() / 2)
-              return false;
-            sink.write(body.data(), body.size() / 2);
-            return true;
-          });
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                 if (offset >= body.size() / 2)
+                                   return false;
+                                 sink.write(body.data(), body.size() / 2);
+                                 return true;
+                               });
     });
     for (int status : {404, 500})
       server->Get("/" + std::to_string(status), [status](const auto &req, httplib::Response &res) {

@@ -83,8 +83,7 @@ const std::array<command, 11> table{{
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(save_settings(app, folder_path));
      }},
-    {"check_for_updates",
-     [](const json &, app_handle &) { return as_text(check_for_updates()); }},
+    {"check_for_updates", [](const json &, app_handle &) { return as_text(check_for_updates()); }},
     {"download_update",
      [](const json &args, app_handle &app) {
        auto download_url = arg<std::string>(args, "downloadUrl");

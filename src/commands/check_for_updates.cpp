@@ -42,7 +42,8 @@ result<update_info> check_for_updates(const update_server &server) {
       server.base_url + "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
 
   manifest_sink sink;
-  auto outcome = net::http_get({manifest_url, std::nullopt, server.allow_http, server.limits}, sink);
+  auto outcome =
+      net::http_get({manifest_url, std::nullopt, server.allow_http, server.limits}, sink);
   switch (outcome.where) {
   case net::failed_at::nothing:
     break;

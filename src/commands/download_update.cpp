@@ -44,8 +44,8 @@ public:
     }
     // Only a 206 that continues exactly where the file ends is appended; any other answer
     // carries the file from its start.
-    const bool continues = m_offset > 0 && head.status == 206 &&
-                           head.range_start.value_or(m_offset) == m_offset;
+    const bool continues =
+        m_offset > 0 && head.status == 206 && head.range_start.value_or(m_offset) == m_offset;
     if (continues) {
       m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
       if (m_fd < 0)

@@ -94,8 +94,8 @@ result<void> verify_signed_file(const std::filesystem::path &file, const ed25519
   if (auto opened = content.open(file); !opened)
     return fail("cannot read it: " + opened.error());
   if (content.size() < signature_block_size ||
-      std::memcmp(content.data() + content.size() - signature_magic.size(),
-                  signature_magic.data(), signature_magic.size()) != 0)
+      std::memcmp(content.data() + content.size() - signature_magic.size(), signature_magic.data(),
+                  signature_magic.size()) != 0)
     return fail("it carries no signature");
 
   std::unique_ptr<EVP_PKEY, pkey_free> public_key(

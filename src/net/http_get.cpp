@@ -144,8 +144,7 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L); // called on worker threads
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(request.limits.connect.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect.count()));
   // A server that accepts and then sends nothing is cut off after the stall limit.
   const long stall_seconds =
       std::max<long>(1, static_cast<long>((request.limits.stall.count() + 999) / 1000));
