@@ -1,12 +1,15 @@
+#include "bridge/command_table.hpp"
 #include "commands/check_for_updates.hpp"
 #include "net/http_status.hpp"
 
+#include "fake_app_handle.hpp"
 #include "loopback_server.hpp"
 
 #include <gtest/gtest.h>
 
 using namespace meme;
 using meme::testing_support::closed_port_url;
+using meme::testing_support::fake_app_handle;
 using meme::testing_support::loopback_server;
 using meme::testing_support::silent_server;
 using namespace std::chrono_literals;
@@ -175,6 +178,24 @@ TEST(HttpStatus, LineHasThreeDigitsAndThePhrase) {
   EXPECT_EQ(net::status_line(418), "418 I'm a teapot");
   EXPECT_EQ(net::status_line(299), "299 <unknown status code>");
   EXPECT_EQ(net::http_error_text(503), "HTTP error: 503 Service Unavailable");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CheckForUpdatesCommand, AnswersTheFourKeysInOrderOverTheBridge) {
+  loopback_server server;
+  server->Get(manifest_path, [](const httplib::Request &, httplib::Response &res) {
+    res.set_content(R"({"size":5,"changelog":"c","filename":"s.exe","version":"1.2.0"})",
+                    "application/json");
+  });
+  meme::use_update_base_url(server.base_url() + "/"); // as meme-cmd does
+  fake_app_handle app;
+  auto reply = find_command("check_for_updates")->run(nlohmann::json::object(), app);
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(reply.value(), R"({"version":"1.2.0","download_url":")" + server.base_url() +
+                               R"(/software/nuonuo/s.exe","changelog":"c","size":5})");
 }
 
 } // namespace

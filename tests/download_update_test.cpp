@@ -178,6 +178,24 @@ TEST_F(DownloadUpdate, ReportsProgressFromTheResumePointToTheEnd) {
   EXPECT_EQ(last, body.size());
 }
 
+TEST_F(DownloadUpdate, ReportsAboutTenTimesASecondOnASlowLine) {
+  // 20 pieces, 60 ms apart: about 1.2 s of arrival.
+  server->Get("/slow.exe", [this](const httplib::Request &, httplib::Response &res) {
+    res.set_content_provider(body.size(), "application/octet-stream",
+                             [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                               std::this_thread::sleep_for(60ms);
+                               const std::size_t piece = body.size() / 20 + 1;
+                               sink.write(body.data() + offset,
+                                          std::min(piece, body.size() - offset));
+                               return true;
+                             });
+  });
+  ASSERT_TRUE(download("/slow.exe"));
+  EXPECT_TRUE(read_file(done) == body);
+  EXPECT_GE(app.events.size(), 4u);  // it did report while the bytes came
+  EXPECT_LE(app.events.size(), 16u); // and not per chunk
+}
+
 TEST_F(DownloadUpdate, FailuresBeforeAnyAnswer) {
   silent_server hanging;
   struct failure_case {
