@@ -117,19 +117,11 @@ TEST_F(ApplyUpdate, BuildWithoutAPublisherKeyRefusesEvenAGoodFile) {
 }
 
 // What the host does with a verified installer: starts it and ends the process with 0.
-class starting_app final : public app_handle {
-public:
-  explicit starting_app(fs::path dir) : m_dir(std::move(dir)) {}
-  result<fs::path> app_data_dir() override { return m_dir; }
-  std::optional<std::string> pick_folder() override { return std::nullopt; }
-  void send_event(std::string_view, std::string) override {}
-  result<void> start_installer(const fs::path &program) override {
-    return host::start_installer_and_exit(program);
-  }
-
-private:
-  fs::path m_dir;
-};
+fake_app_handle starting_app(const fs::path &dir) {
+  fake_app_handle app(dir);
+  app.start_hook = host::start_installer_and_exit;
+  return app;
+}
 
 bool wait_for(const fs::path &file) {
   for (int i = 0; i < 100 && read_file(file).empty(); ++i)
@@ -139,7 +131,7 @@ bool wait_for(const fs::path &file) {
 
 TEST_F(ApplyUpdate, StartedInstallerRunsWithoutArgumentsAndTheProcessExitsWithZero) {
   write_file(installer, good);
-  starting_app host(dir / "data");
+  auto host = starting_app(dir / "data");
   const auto own_folder = fs::current_path();
   fs::current_path(dir.path());
   // The default death test forks this process as it is, so the child sees the same files.
@@ -159,7 +151,7 @@ TEST_F(ApplyUpdate, InstallerTheSystemCannotStartFailsAndTheProcessKeepsRunning)
   // Signed, but no interpreter line and no executable format: the system refuses it.
   write_file(dir / "garbage", "not a program\n");
   write_file(installer, signed_by(test_key, dir / "garbage", dir / "garbage.signed"));
-  starting_app host(dir / "data");
+  auto host = starting_app(dir / "data");
   auto outcome = apply_update(host, test_public_key());
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Failed to start installer: Exec format error (os error 8)");

@@ -3,6 +3,7 @@
 #include "commands/app_handle.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,7 +35,7 @@ public:
 
   result<void> start_installer(const std::filesystem::path &program) override {
     started.push_back(program);
-    return {};
+    return start_hook ? start_hook(program) : result<void>{};
   }
 
   std::filesystem::path data_dir;
@@ -44,6 +45,7 @@ public:
   int pick_calls = 0;
   std::vector<std::pair<std::string, std::string>> events; // name, detail JSON
   std::vector<std::filesystem::path> started;              // installers it was asked to start
+  std::function<result<void>(const std::filesystem::path &)> start_hook; // set: really start
 };
 
 } // namespace meme::testing_support
