@@ -34,6 +34,8 @@ public:
       throw std::runtime_error("chooser exploded");
     return "/chosen";
   }
+  void send_event(std::string_view, std::string) override {}
+  result<void> start_installer(const fs::path &) override { return {}; }
 
   std::atomic<int> data_dir_calls = 0;
   std::binary_semaphore chooser_open{0};

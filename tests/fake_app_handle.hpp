@@ -3,8 +3,11 @@
 #include "commands/app_handle.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace meme::testing_support {
 
@@ -26,11 +29,23 @@ public:
     return picked_folder;
   }
 
+  void send_event(std::string_view name, std::string detail_json) override {
+    events.emplace_back(std::string(name), std::move(detail_json));
+  }
+
+  result<void> start_installer(const std::filesystem::path &program) override {
+    started.push_back(program);
+    return start_hook ? start_hook(program) : result<void>{};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error; // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;  // what the folder chooser answers
   int data_dir_calls = 0;
   int pick_calls = 0;
+  std::vector<std::pair<std::string, std::string>> events; // name, detail JSON
+  std::vector<std::filesystem::path> started;              // installers it was asked to start
+  std::function<result<void>(const std::filesystem::path &)> start_hook; // set: really start
 };
 
 } // namespace meme::testing_support

@@ -56,7 +56,8 @@ export function freshEnvironment(home) {
 
 /** One running application: its driver, its session and its own HOME. */
 export class App {
-  static async start() {
+  /** `binary(home)`, when given, names the program to start instead of the test build. */
+  static async start({ binary } = {}) {
     const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
     const port = await freePort()
     const env = freshEnvironment(home)
@@ -69,7 +70,7 @@ export class App {
     try {
       await app.#waitForDriver()
       const session = await app.#send('POST', '/session', {
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: appBinary, args: [] } } },
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: binary?.(home) ?? appBinary, args: [] } } },
       })
       app.session = `/session/${session.sessionId}`
       await app.send('POST', '/timeouts', { script: 60000, pageLoad: 30000, implicit: 0 })

@@ -3,6 +3,9 @@
 #include "bridge/arguments.hpp"
 #include "bridge/record_json.hpp"
 #include "commands/app_version.hpp"
+#include "commands/apply_update.hpp"
+#include "commands/check_for_updates.hpp"
+#include "commands/download_update.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
@@ -28,6 +31,15 @@ std::string text_of(const std::optional<std::string> &value) {
   return value ? text_of(*value) : "null";
 }
 
+std::string text_of(const update_info &info) {
+  nlohmann::ordered_json record;
+  record["version"] = info.version;
+  record["download_url"] = info.download_url;
+  record["changelog"] = info.changelog;
+  record["size"] = info.size;
+  return record.dump();
+}
+
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
   return outcome.map([](const T &value) { return text_of(value); });
 }
@@ -39,7 +51,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 8> table{{
+const std::array<command, 11> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -71,6 +83,13 @@ const std::array<command, 8> table{{
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(save_settings(app, folder_path));
      }},
+    {"check_for_updates", [](const json &, app_handle &) { return as_text(check_for_updates()); }},
+    {"download_update",
+     [](const json &args, app_handle &app) {
+       auto download_url = arg<std::string>(args, "downloadUrl");
+       return as_text(download_update(app, download_url));
+     }},
+    {"apply_update", [](const json &, app_handle &app) { return as_text(apply_update(app)); }},
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));

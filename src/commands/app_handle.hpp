@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace meme {
 
@@ -20,6 +21,14 @@ public:
   // Shows the native folder chooser and blocks the calling worker until it closes.
   // nullopt when nothing was chosen or the path is not valid UTF-8.
   [[nodiscard]] virtual std::optional<std::string> pick_folder() = 0;
+
+  // Dispatches the DOM event `name` in the page with `detail_json` as its detail; returns at once.
+  // Events sent from one thread arrive in the order sent.
+  virtual void send_event(std::string_view name, std::string detail_json) = 0;
+
+  // Starts `program` with no arguments, the same environment, folder and standard handles, not
+  // waited for; on success ends this process with exit code 0 and never returns.
+  [[nodiscard]] virtual result<void> start_installer(const std::filesystem::path &program) = 0;
 };
 
 } // namespace meme

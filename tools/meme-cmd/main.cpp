@@ -1,8 +1,10 @@
 // meme-cmd NAME [JSON-ARGS]: runs one command as the application would and prints its reply.
 #include "bridge/dispatcher.hpp"
+#include "commands/update_settings.hpp"
 #include "core/xdg_dirs.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <iostream>
 
@@ -13,6 +15,14 @@ public:
   meme::result<std::filesystem::path> app_data_dir() override { return meme::xdg_app_data_dir(); }
   // No window here: the chooser answers as if dismissed.
   std::optional<std::string> pick_folder() override { return std::nullopt; }
+  // Events go to stderr, one line each: "download_progress {...}".
+  void send_event(std::string_view name, std::string detail_json) override {
+    std::cerr << name << ' ' << detail_json << '\n';
+  }
+  // Never starts anything: a developer trying apply_update gets told what would have run.
+  meme::result<void> start_installer(const std::filesystem::path &program) override {
+    return meme::fail("meme-cmd does not start installers; verified: " + program.string());
+  }
 };
 
 } // namespace
@@ -27,6 +37,11 @@ int main(int argc, char **argv) {
     std::cerr << "JSON-ARGS is not valid JSON\n";
     return 2;
   }
+
+  // Lets the update commands be tried against a local server; the application reads no such
+  // variable.
+  if (const char *base_url = std::getenv("MEME_UPDATE_BASE_URL"))
+    meme::use_update_base_url(base_url);
 
   cli_app_handle app;
   meme::worker_pool pool(1);

@@ -50,3 +50,13 @@ export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Pr
 export function localFileUrl(path: string): string {
   return 'asset://localhost/' + encodeURIComponent(path)
 }
+
+/**
+ * Listens for an event that the host dispatches on the page's window (a running command's
+ * progress, for one); the handler gets the event's detail. Returns the function that stops it.
+ */
+export function onBackendEvent<T>(name: string, handler: (detail: T) => void): () => void {
+  const listener = (event: Event) => handler((event as CustomEvent<T>).detail)
+  window.addEventListener(name, listener)
+  return () => window.removeEventListener(name, listener)
+}

@@ -8,6 +8,7 @@
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
+#include "host/gtk/page_events.hpp"
 #include "host/gtk/url_schemes.hpp"
 #include "host/gtk/window_icon.hpp"
 
@@ -149,6 +150,7 @@ void run_application(int argc, char **argv) {
   install_message_boxes(content.get(), GTK_WINDOW(main.window));
   install_bridge_transport(content.get(), commands);
   build_main_window(main, context.get(), content.get());
+  attach_page_events(main.view);
 
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));

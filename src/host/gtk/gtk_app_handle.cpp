@@ -2,6 +2,8 @@
 
 #include "core/xdg_dirs.hpp"
 #include "host/gtk/glib_support.hpp"
+#include "host/gtk/page_events.hpp"
+#include "host/gtk/process_start.hpp"
 
 #include <gtk/gtk.h>
 
@@ -50,6 +52,14 @@ std::optional<std::string> gtk_app_handle::pick_folder() {
   auto answer = chosen->get_future();
   run_on_main([chosen] { open_folder_chooser(chosen); });
   return answer.get();
+}
+
+void gtk_app_handle::send_event(std::string_view name, std::string detail_json) {
+  send_page_event(name, std::move(detail_json));
+}
+
+result<void> gtk_app_handle::start_installer(const std::filesystem::path &program) {
+  return start_installer_and_exit(program);
 }
 
 } // namespace meme::host

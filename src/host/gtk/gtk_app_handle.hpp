@@ -11,6 +11,8 @@ public:
   // Opens a folder chooser on the main thread and blocks the calling worker until it closes;
   // must never be called on the main thread.
   std::optional<std::string> pick_folder() override;
+  void send_event(std::string_view name, std::string detail_json) override;
+  result<void> start_installer(const std::filesystem::path &program) override;
 };
 
 } // namespace meme::host

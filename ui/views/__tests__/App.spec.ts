@@ -8,13 +8,20 @@ import { invokeCommand } from '@/stores/client'
 import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
+import { DOWNLOAD_PROGRESS_EVENT, UpdateManager, updateManager } from '@/update/updateManager'
 import App from '@/views/App.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/stores/client', async (original) => ({
+  ...(await original<typeof import('@/stores/client')>()),
+  invokeCommand: vi.fn(),
+  localFileUrl: vi.fn(),
+}))
 
 beforeEach(() => {
   vi.mocked(invokeCommand).mockReset()
   vi.spyOn(console, 'error').mockImplementation(() => {})
+  // one manager per page load
+  Object.assign(updateManager, new UpdateManager())
 })
 
 async function mountApp(handlers: Record<string, CommandHandler>) {
@@ -147,5 +154,84 @@ describe('navigation', () => {
     expect(useSettingsStore(pinia).folderPath).toBe('/new/folder')
     expect(wrapper.get('.sidebar-path').text()).toBe('/new/folder')
     expect(router.currentRoute.value.path).toBe('/')
+  })
+})
+
+describe('update flow', () => {
+  const release = { version: '0.0.10', download_url: 'https://u.example/software/nuonuo/s.exe', changelog: '', size: 0 }
+
+  async function startedApp(handlers: Record<string, CommandHandler>) {
+    const app = await mountApp({ get_app_version: () => '0.0.9', load_settings: () => null, load_tags: () => [], ...handlers })
+    await flushPromises()
+    return app
+  }
+
+  const footer = (wrapper: ReturnType<typeof mount>) => ({
+    indicator: wrapper.find('.update-indicator'),
+    percentage: wrapper.find('.download-progress'),
+  })
+
+  test.each([
+    ['the check fails', () => { throw 'Failed to fetch update info: x' }],
+    ['there is no update information', () => null],
+    ['the published version is the running one', () => ({ ...release, version: '0.0.9' })],
+  ])('when %s the footer keeps only the version', async (_, check) => {
+    const { wrapper, sent } = await startedApp({ check_for_updates: check })
+    expect(namesOf(sent)).toContain('check_for_updates')
+    expect(namesOf(sent)).not.toContain('download_update')
+    expect(footer(wrapper).indicator.exists()).toBe(false)
+    expect(footer(wrapper).percentage.exists()).toBe(false)
+  })
+
+  test('a newer version shows " * ", downloads at once and shows the percentage of the events', async () => {
+    const download = deferred<null>()
+    const { wrapper, sent } = await startedApp({
+      check_for_updates: () => release,
+      download_update: () => download.promise,
+    })
+    expect(sent.find((c) => c.name === 'download_update')?.args).toEqual({ downloadUrl: release.download_url })
+    expect(footer(wrapper).indicator.text()).toBe('*')
+    expect(footer(wrapper).indicator.element.textContent).toBe(' * ')
+    expect(footer(wrapper).percentage.text()).toBe('(0%)')
+
+    for (const [received, shown] of [[1, '(0%)'], [333, '(33%)'], [1000, '(100%)']] as const) {
+      window.dispatchEvent(new CustomEvent(DOWNLOAD_PROGRESS_EVENT, { detail: { received, total: 1000 } }))
+      await flushPromises()
+      expect(wrapper.get('.download-progress').element.textContent).toBe(` ${shown} `)
+    }
+
+    download.resolve(null)
+    await flushPromises()
+    expect(footer(wrapper).percentage.exists()).toBe(false)
+    expect(footer(wrapper).indicator.exists()).toBe(true)
+  })
+
+  test('after a failed download " * " stays, and a click that fails is only logged', async () => {
+    const { wrapper, sent } = await startedApp({
+      check_for_updates: () => release,
+      download_update: () => { throw 'Failed to start download: x' },
+      apply_update: () => { throw 'Update file not found' },
+    })
+    expect(footer(wrapper).percentage.exists()).toBe(false)
+    expect(console.error).toHaveBeenCalledWith('Update download failed:', 'Failed to start download: x')
+
+    await wrapper.get('.update-indicator').trigger('click')
+    await flushPromises()
+    expect(namesOf(sent)).toContain('apply_update')
+    expect(console.error).toHaveBeenCalledWith('Failed to apply update:', 'Update file not found')
+    expect(console.error).toHaveBeenCalledWith('Update apply failed:', 'Update file not found')
+    expect(footer(wrapper).indicator.exists()).toBe(true)
+  })
+
+  test('" * " can be clicked while the download runs', async () => {
+    const { wrapper, sent } = await startedApp({
+      check_for_updates: () => release,
+      download_update: () => new Promise(() => {}),
+      apply_update: () => new Promise(() => {}), // the application ends instead of answering
+    })
+    await wrapper.get('.update-indicator').trigger('click')
+    await flushPromises()
+    expect(namesOf(sent)).toContain('apply_update')
+    expect(footer(wrapper).percentage.exists()).toBe(true)
   })
 })

@@ -1,0 +1,84 @@
+#include "commands/check_for_updates.hpp"
+
+#include "core/json_document.hpp"
+#include "net/http_status.hpp"
+
+namespace meme {
+
+namespace {
+
+constexpr std::string_view fetch_failed = "Failed to fetch update info: ";
+constexpr std::string_view parse_failed = "Failed to parse update info: ";
+// A manifest is a few hundred bytes; a server sending more is not sending a manifest.
+constexpr std::size_t manifest_limit = 1 << 20;
+
+class manifest_sink final : public net::response_sink {
+public:
+  result<void> on_head(const net::response_head &head) override {
+    if (head.status < 200 || head.status > 299)
+      return fail(net::http_error_text(head.status));
+    return {};
+  }
+  result<void> on_chunk(std::span<const char> bytes) override {
+    if (body.size() + bytes.size() > manifest_limit)
+      return fail(std::string(parse_failed) + "the manifest is larger than 1 MiB");
+    body.append(bytes.data(), bytes.size());
+    return {};
+  }
+  std::string body;
+};
+
+std::string string_or_empty(const nlohmann::ordered_json &manifest, const char *key) {
+  auto it = manifest.find(key);
+  return it != manifest.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace
+
+result<update_info> check_for_updates(const update_server &server) {
+  if (server.base_url.empty())
+    return fail(std::string(fetch_failed) + "this build has no update server");
+  const std::string manifest_url =
+      server.base_url + "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
+
+  manifest_sink sink;
+  auto outcome =
+      net::http_get({manifest_url, std::nullopt, server.allow_http, server.limits}, sink);
+  switch (outcome.where) {
+  case net::failed_at::nothing:
+    break;
+  case net::failed_at::request:
+    return fail(std::string(fetch_failed) + outcome.error);
+  case net::failed_at::body:
+    return fail(std::string(parse_failed) + outcome.error);
+  case net::failed_at::sink:
+    return fail(outcome.error);
+  }
+
+  auto parsed = parse_json_document(sink.body);
+  if (!parsed)
+    return fail(std::string(parse_failed) + parsed.error());
+  const auto &manifest = parsed.value();
+  if (!manifest.is_object())
+    return fail("Invalid version in update info");
+  auto version = manifest.find("version");
+  if (version == manifest.end() || !version->is_string())
+    return fail("Invalid version in update info");
+  auto filename = manifest.find("filename");
+  if (filename == manifest.end() || !filename->is_string())
+    return fail("Invalid filename in update info");
+
+  update_info info;
+  info.version = version->get<std::string>();
+  info.changelog = string_or_empty(manifest, "changelog");
+  if (auto size = manifest.find("size"); size != manifest.end() && size->is_number_unsigned())
+    info.size = size->get<std::uint64_t>();
+  info.download_url = server.base_url + "/software/nuonuo/" + filename->get<std::string>();
+  return info;
+}
+
+result<update_info> check_for_updates() {
+  return check_for_updates(built_in_update_server());
+}
+
+} // namespace meme

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/result.hpp"
+
+#include <filesystem>
+
+namespace meme::host {
+
+// Starts `program` with no arguments and this process's environment, folder and standard
+// handles, without a shell and without waiting, then ends this process with exit code 0.
+// Returns only when the program could not be started: "Failed to start installer: " + why.
+[[nodiscard]] result<void> start_installer_and_exit(const std::filesystem::path &program);
+
+} // namespace meme::host

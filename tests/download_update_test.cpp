@@ -1,0 +1,241 @@
+#include "commands/download_update.hpp"
+
+#include "app_data_fixture.hpp"
+#include "fake_app_handle.hpp"
+#include "loopback_server.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using namespace meme::testing_support;
+using namespace std::chrono_literals;
+
+namespace {
+
+// 3 MiB of bytes that differ from one offset to the next, so any misplaced byte shows.
+std::string installer_bytes() {
+  std::string bytes(3 << 20, '\0');
+  std::uint32_t x = 12345;
+  for (auto &b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+class DownloadUpdate : public ::testing::Test {
+protected:
+  DownloadUpdate()
+      : app(dir / "data"), temp(dir / "data/updates/update_temp.exe"),
+        done(dir / "data/updates/update.exe") {
+    // The installer, honouring ranges the way servers do.
+    server->Get("/setup.exe", [this](const httplib::Request &req, httplib::Response &res) {
+      ++requests;
+      if (ignore_ranges)
+        ignore_range(req);
+      res.set_content(body, "application/octet-stream");
+    });
+    // Sends half the body, then drops the connection, once; whole afterwards.
+    server->Get("/flaky.exe", [this](const httplib::Request &req, httplib::Response &res) {
+      if (dropped.exchange(true)) {
+        res.set_content(body, "application/octet-stream");
+        return;
+      }
+      ignore_range(req);
+      res.set_content_provider(body.size(), "application/octet-stream",
+                               [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                                 if (offset >= body.size() / 2)
+                                   return false;
+                                 sink.write(body.data(), body.size() / 2);
+                                 return true;
+                               });
+    });
+    for (int status : {404, 500})
+      server->Get("/" + std::to_string(status), [status](const auto &req, httplib::Response &res) {
+        ignore_range(req);
+        res.status = status;
+        res.set_content("gone", "text/plain");
+      });
+  }
+
+  result<void> download(const std::string &path) {
+    return download_update(app, server.url(path), {true, {2000ms, 1000ms}, 100ms});
+  }
+  void put_temp(std::string_view bytes) {
+    fs::create_directories(temp.parent_path());
+    write_file(temp, bytes);
+  }
+
+  temp_dir dir;
+  fake_app_handle app;
+  fs::path temp, done;
+  loopback_server server;
+  const std::string body = installer_bytes();
+  std::atomic<int> requests = 0;
+  std::atomic<bool> ignore_ranges = false;
+  std::atomic<bool> dropped = false;
+};
+
+TEST_F(DownloadUpdate, FreshDownloadSendsNoRangeAndLeavesOnlyUpdateExe) {
+  auto outcome = download("/setup.exe");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(server.ranges(), std::vector<std::string>{""});
+  EXPECT_TRUE(read_file(done) == body);
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(DownloadUpdate, ResumesFromTheTempFilesLengthAndAppendsExactly) {
+  const std::size_t held = 1048576;
+  put_temp(std::string_view(body).substr(0, held));
+  auto outcome = download("/setup.exe");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(server.ranges(), std::vector<std::string>{"bytes=1048576-"});
+  EXPECT_TRUE(read_file(done) == body);
+}
+
+TEST_F(DownloadUpdate, EmptyTempFileCountsAsNoneAndIsWrittenAnew) {
+  put_temp("");
+  ASSERT_TRUE(download("/setup.exe"));
+  EXPECT_EQ(server.ranges(), std::vector<std::string>{""});
+  EXPECT_TRUE(read_file(done) == body);
+}
+
+TEST_F(DownloadUpdate, WholeFileAnsweringARangeStartsTheFileAnew) {
+  ignore_ranges = true;
+  put_temp("stale bytes from another release");
+  auto outcome = download("/setup.exe");
+  ASSERT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(server.ranges(), std::vector<std::string>{"bytes=32-"});
+  EXPECT_TRUE(read_file(done) == body); // not appended after the stale bytes
+}
+
+TEST_F(DownloadUpdate, HttpErrorChangesNothingInTheUpdateFolder) {
+  put_temp("partial");
+  write_file(done, "earlier installer");
+  const std::pair<const char *, const char *> cases[] = {
+      {"/404", "HTTP error: 404 Not Found"},
+      {"/500", "HTTP error: 500 Internal Server Error"},
+  };
+  for (const auto &[path, error] : cases) {
+    SCOPED_TRACE(path);
+    auto outcome = download(path);
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(outcome.error(), error);
+    EXPECT_EQ(read_file(temp), "partial");
+    EXPECT_EQ(read_file(done), "earlier installer");
+  }
+}
+
+TEST_F(DownloadUpdate, RefusedRangeDiscardsTheTempFileSoTheNextCallStartsAfresh) {
+  put_temp(body + "x"); // longer than the installer: no range of it can be served
+  auto refused = download("/setup.exe");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "HTTP error: 416 Range Not Satisfiable");
+  EXPECT_FALSE(fs::exists(temp));
+
+  auto again = download("/setup.exe");
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(server.ranges().back(), "");
+  EXPECT_TRUE(read_file(done) == body);
+}
+
+TEST_F(DownloadUpdate, DroppedConnectionKeepsThePartForTheNextCallWhichCompletesIt) {
+  fs::create_directories(done.parent_path());
+  write_file(done, "earlier installer");
+
+  auto cut = download("/flaky.exe");
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().starts_with("Failed to read chunk: ")) << cut.error();
+  const auto part = read_file(temp);
+  EXPECT_TRUE(part == body.substr(0, body.size() / 2));
+  EXPECT_EQ(read_file(done), "earlier installer"); // replaced only on completion
+
+  auto resumed = download("/flaky.exe");
+  ASSERT_TRUE(resumed) << resumed.error();
+  EXPECT_EQ(server.ranges().back(), "bytes=" + std::to_string(body.size() / 2) + "-");
+  EXPECT_EQ(std::hash<std::string>{}(read_file(done)), std::hash<std::string>{}(body));
+  EXPECT_FALSE(fs::exists(temp));
+}
+
+TEST_F(DownloadUpdate, ReportsProgressFromTheResumePointToTheEnd) {
+  put_temp(std::string_view(body).substr(0, 1000));
+  ASSERT_TRUE(download("/setup.exe"));
+  ASSERT_GE(app.events.size(), 2u);
+  std::uint64_t last = 0;
+  for (const auto &[name, detail] : app.events) {
+    EXPECT_EQ(name, "download_progress");
+    auto event = nlohmann::json::parse(detail);
+    EXPECT_EQ(event["total"], body.size());
+    EXPECT_GE(event["received"].get<std::uint64_t>(), last);
+    last = event["received"];
+  }
+  EXPECT_EQ(nlohmann::json::parse(app.events.front().second)["received"], 1000);
+  EXPECT_EQ(last, body.size());
+}
+
+TEST_F(DownloadUpdate, ReportsAboutTenTimesASecondOnASlowLine) {
+  // 20 pieces, 60 ms apart: about 1.2 s of arrival.
+  server->Get("/slow.exe", [this](const httplib::Request &, httplib::Response &res) {
+    res.set_content_provider(body.size(), "application/octet-stream",
+                             [this](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                               std::this_thread::sleep_for(60ms);
+                               const std::size_t piece = body.size() / 20 + 1;
+                               sink.write(body.data() + offset,
+                                          std::min(piece, body.size() - offset));
+                               return true;
+                             });
+  });
+  ASSERT_TRUE(download("/slow.exe"));
+  EXPECT_TRUE(read_file(done) == body);
+  EXPECT_GE(app.events.size(), 4u);  // it did report while the bytes came
+  EXPECT_LE(app.events.size(), 16u); // and not per chunk
+}
+
+TEST_F(DownloadUpdate, FailuresBeforeAnyAnswer) {
+  silent_server hanging;
+  struct failure_case {
+    std::string url;
+    const char *error;
+  };
+  const failure_case cases[] = {
+      {"not a url", "Failed to start download: "},
+      {closed_port_url() + "/setup.exe", "Failed to start download: Failed to connect"},
+      {hanging.base_url() + "/setup.exe", "Failed to start download: Operation too slow"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.url);
+    auto outcome = download_update(app, c.url, {true, {2000ms, 1000ms}, 100ms});
+    ASSERT_FALSE(outcome);
+    EXPECT_TRUE(outcome.error().starts_with(c.error)) << outcome.error();
+    EXPECT_TRUE(fs::is_directory(done.parent_path())); // created before the request
+    EXPECT_FALSE(fs::exists(temp));
+  }
+}
+
+TEST_F(DownloadUpdate, ShippedBuildRefusesPlainHttp) {
+  auto outcome = download_update(app, server.url("/setup.exe"), {false, {}, 100ms});
+  ASSERT_FALSE(outcome);
+  EXPECT_TRUE(outcome.error().starts_with("Failed to start download: ")) << outcome.error();
+  EXPECT_EQ(requests, 0);
+}
+
+TEST_F(DownloadUpdate, AppDataAndDiskFailures) {
+  app.data_dir_error = "no home";
+  auto no_dir = download("/setup.exe");
+  ASSERT_FALSE(no_dir);
+  EXPECT_EQ(no_dir.error(), "Failed to get app data dir: no home");
+  app.data_dir_error.reset();
+
+  write_file(dir / "data", "a file where the folder should be");
+  auto blocked = download("/setup.exe");
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error(), "Failed to create update dir: Not a directory (os error 20)");
+  EXPECT_EQ(requests, 0);
+}
+
+} // namespace
