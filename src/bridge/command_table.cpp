@@ -3,6 +3,7 @@
 #include "bridge/arguments.hpp"
 #include "bridge/record_json.hpp"
 #include "commands/app_version.hpp"
+#include "commands/copy_image_file.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
@@ -39,7 +40,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 8> table{{
+const std::array<command, 9> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -70,6 +71,11 @@ const std::array<command, 8> table{{
      [](const json &args, app_handle &app) {
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(save_settings(app, folder_path));
+     }},
+    {"copy_image_file",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(copy_image_file(app, file_path));
      }},
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {

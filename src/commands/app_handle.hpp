@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "media/picture.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,19 @@ public:
   // Shows the native folder chooser and blocks the calling worker until it closes.
   // nullopt when nothing was chosen or the path is not valid UTF-8.
   [[nodiscard]] virtual std::optional<std::string> pick_folder() = 0;
+
+  // Offers a decoded picture on the system clipboard as PNG and as a 32-bit BMP, each made only
+  // when a paste asks for it. Blocks the calling worker until the clipboard holds the picture.
+  // Where there is no desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> copy_image_to_clipboard(media::rgba_image) {
+    return fail("no clipboard is available");
+  }
+
+  // Offers a file on the system clipboard as a file list, the form in which the desktop's file
+  // manager copies files. Blocks the calling worker until the clipboard holds it.
+  [[nodiscard]] virtual result<void> copy_file_to_clipboard(const std::string &) {
+    return fail("no clipboard is available");
+  }
 };
 
 } // namespace meme

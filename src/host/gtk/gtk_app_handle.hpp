@@ -11,6 +11,9 @@ public:
   // Opens a folder chooser on the main thread and blocks the calling worker until it closes;
   // must never be called on the main thread.
   std::optional<std::string> pick_folder() override;
+  // Hand the picture or file to the clipboard on the main thread and wait for it there.
+  result<void> copy_image_to_clipboard(media::rgba_image image) override;
+  result<void> copy_file_to_clipboard(const std::string &path) override;
 };
 
 } // namespace meme::host
