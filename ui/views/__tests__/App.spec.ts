@@ -103,7 +103,8 @@ describe('navigation', () => {
   }
 
   test('sidebar entries lead to their views and the current one is primary', async () => {
-    const { wrapper, router } = await startedApp()
+    const { wrapper, router, pinia } = await startedApp({ scan_folder: () => [] })
+    useSettingsStore(pinia).folderPath = '/memes' // the search view needs a folder
     const expected = [
       ['/gallery', '.gallery-title', '搜索'],
       ['/tagging', '.tagging-title', '打标签'],
