@@ -3,8 +3,14 @@
 // ("kaixin", "kx" and "kaix" all find 开心).
 import { pinyin } from 'pinyin-pro'
 
-/** Per UTF-16 unit of the keyed text: the readings that unit can be typed as; null breaks a run. */
-export type PinyinKey = (readonly string[] | null)[]
+export interface PinyinKey {
+  /** Per UTF-16 unit of the keyed texts: the readings it can be typed as; null breaks a run. */
+  units: (readonly string[] | null)[]
+  /** Per unit, the first letter of its first reading (a blank for none): where a run can start. */
+  firsts: string
+  /** Whether some unit has readings that start with different letters: then every unit is tried. */
+  mixed: boolean
+}
 
 const readingsCache = new Map<number, readonly string[] | null>()
 const LATIN = /^[a-z]+$/
@@ -32,22 +38,28 @@ const letterReadings: readonly string[][] = Array.from({ length: 26 }, (_, i) =>
  * character: Latin text is found by the plain substring search already.
  */
 export function pinyinKeyOf(texts: readonly string[]): PinyinKey | null {
-  const key: PinyinKey = []
+  const units: (readonly string[] | null)[] = []
+  let firsts = ''
   let han = false
+  let mixed = false
   for (const text of texts) {
     const lower = text.toLowerCase()
     for (let i = 0; i < lower.length; i++) {
       const code = lower.charCodeAt(i)
-      if (code >= 97 && code <= 122) key.push(letterReadings[code - 97] as string[])
+      let readings: readonly string[] | null = null
+      if (code >= 97 && code <= 122) readings = letterReadings[code - 97] as string[]
       else if (isHan(code)) {
-        const readings = readingsOf(code)
+        readings = readingsOf(code)
         han ||= readings !== null
-        key.push(readings)
-      } else key.push(null)
+        mixed ||= readings !== null && readings.some((reading) => reading[0] !== readings![0]![0])
+      }
+      units.push(readings)
+      firsts += readings ? (readings[0] as string)[0] : ' '
     }
-    key.push(null) // a run never goes from one text into the next
+    units.push(null) // a run never goes from one text into the next
+    firsts += ' '
   }
-  return han ? key : null
+  return han ? { units, firsts, mixed } : null
 }
 
 /** Whether a lower-cased search text is one that pinyin can answer: Latin letters only. */
@@ -55,7 +67,7 @@ export function isPinyinQuery(query: string): boolean {
   return LATIN.test(query)
 }
 
-function runsFrom(key: PinyinKey, position: number, query: string, done: number): boolean {
+function runsFrom(key: (readonly string[] | null)[], position: number, query: string, done: number): boolean {
   if (done === query.length) return true
   const readings = key[position]
   if (!readings) return false
@@ -70,16 +82,18 @@ function runsFrom(key: PinyinKey, position: number, query: string, done: number)
 
 /** Whether the letters of `query` (lower case) run over consecutive characters of the key. */
 export function matchesPinyin(key: PinyinKey, query: string): boolean {
-  const first = query.charCodeAt(0)
-  for (let position = 0; position < key.length; position++) {
-    const readings = key[position]
-    if (!readings) continue
-    for (const reading of readings) {
-      if (reading.charCodeAt(0) === first) {
-        if (runsFrom(key, position, query, 0)) return true
-        break
-      }
+  const units = key.units
+  if (!key.mixed) {
+    const first = query[0] as string
+    for (let position = key.firsts.indexOf(first); position !== -1; position = key.firsts.indexOf(first, position + 1)) {
+      if (runsFrom(units, position, query, 0)) return true
     }
+    return false
+  }
+  const first = query.charCodeAt(0)
+  for (let position = 0; position < units.length; position++) {
+    const readings = units[position]
+    if (readings?.some((reading) => reading.charCodeAt(0) === first) && runsFrom(units, position, query, 0)) return true
   }
   return false
 }

@@ -8,6 +8,7 @@
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
+#include "host/gtk/theme_background.hpp"
 #include "host/gtk/url_schemes.hpp"
 #include "host/gtk/window_icon.hpp"
 
@@ -114,6 +115,7 @@ void build_main_window(main_window &main, WebKitWebContext *context,
   gtk_window_set_default_size(window, window_width, window_height);
   if (g_ptr<GdkPixbuf> icon{new_window_icon()})
     gtk_window_set_icon(window, icon.get());
+  paint_theme_background(main.window, main.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.view));
   // Files dropped on the window are taken by the shell: the page never sees a drop.
   gtk_drag_dest_unset(GTK_WIDGET(main.view));
