@@ -5,6 +5,7 @@
 #include "commands/app_version.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/bridge_transport.hpp"
+#include "host/gtk/clipboard.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
@@ -157,6 +158,7 @@ void run_application(int argc, char **argv) {
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
   webkit_web_view_load_uri(main.view, start_page);
   gtk_main();
+  hand_clipboard_to_manager();
 
   // Commands still running (a scan, an open folder chooser waiting on this thread) would keep
   // the workers from joining; closing the window ends the process as it is.

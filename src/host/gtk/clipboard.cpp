@@ -109,4 +109,9 @@ result<void> offer_file(const std::string &path) {
   return put_on_clipboard(std::move(held), file_targets, G_N_ELEMENTS(file_targets));
 }
 
+void hand_clipboard_to_manager() {
+  if (GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD))
+    gtk_clipboard_store(clipboard);
+}
+
 } // namespace meme::host

@@ -17,4 +17,8 @@ namespace meme::host {
 // Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files.
 [[nodiscard]] result<void> offer_file(const std::string &path);
 
+// Hands what this program offers on the clipboard to the desktop's clipboard manager, so a
+// copied picture survives the window closing. Returns at once where no manager runs.
+void hand_clipboard_to_manager();
+
 } // namespace meme::host
