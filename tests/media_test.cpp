@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 
 using namespace meme;
@@ -80,6 +81,7 @@ TEST(decode_picture, failures_carry_the_decoders_description) {
       {"truncated.png", png.substr(0, png.size() - 20), ""},
       {"really-a-jpeg.png", jpeg_grey(4, 4, 9), "Not a PNG file"},
       {"really-a-png.jpg", png, ""},
+      {"truncated.jpg", jpeg_grey(64, 64, 9).substr(0, 300), ""},
       {"text.webp", "RIFF but not a picture, only some text", "Not a WebP file"},
       {"empty.bmp", "", "Not a BMP file"},
       {"cut.bmp", bmp24(sample_rgba()).substr(0, 60), "The file ends before the BMP pixel data"},
@@ -146,4 +148,47 @@ TEST(decode_bmp, palette_and_top_down_pictures) {
                                            0, 0, 255, 255, 255, 0, 0, 255}});
   bmp[62] = 7; // an index past the palette
   EXPECT_FALSE(media::decode_bmp(bmp));
+}
+
+namespace {
+
+// A JPEG with an EXIF segment that carries only the orientation tag, right after its SOI.
+std::string with_orientation(const std::string &jpeg, int orientation) {
+  std::string exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
+  exif[25] = static_cast<char>(orientation); // the low byte of the big-endian value
+  std::string segment("\xff\xe1\0\0", 4);
+  segment[3] = static_cast<char>(exif.size() + 2);
+  return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
+}
+
+} // namespace
+
+TEST(decode_jpeg, the_exif_orientation_turns_the_picture_upright) {
+  // 3 x 2 opaque blocks of far-apart colours, so JPEG's small errors cannot swap them
+  const rgba_image stored{3, 2, {255, 0,   0, 255, 0, 255, 0, 255, 0,   0,   255, 255, //
+                                 255, 255, 0, 255, 0, 0,   0, 255, 255, 255, 255, 255}};
+  const std::string jpeg = jpeg_rgb(stored);
+  auto pixel = [](const rgba_image &image, std::uint32_t x, std::uint32_t y) {
+    const auto *p = &image.pixels[(y * image.width + x) * 4];
+    return std::array<int, 3>{p[0] > 127, p[1] > 127, p[2] > 127};
+  };
+  struct orientation_case {
+    int orientation;
+    std::uint32_t width, height;
+    // where the stored top-left (red) and top-right (blue) pixels end up
+    std::uint32_t red_x, red_y, blue_x, blue_y;
+  };
+  const orientation_case cases[] = {
+      {1, 3, 2, 0, 0, 2, 0}, {2, 3, 2, 2, 0, 0, 0}, {3, 3, 2, 2, 1, 0, 1}, {4, 3, 2, 0, 1, 2, 1},
+      {5, 2, 3, 0, 0, 0, 2}, {6, 2, 3, 1, 0, 1, 2}, {7, 2, 3, 1, 2, 1, 0}, {8, 2, 3, 0, 2, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.orientation);
+    auto decoded = media::decode_jpeg(with_orientation(jpeg, c.orientation));
+    ASSERT_TRUE(decoded) << decoded.error();
+    ASSERT_EQ(decoded.value().width, c.width);
+    ASSERT_EQ(decoded.value().height, c.height);
+    EXPECT_EQ(pixel(decoded.value(), c.red_x, c.red_y), (std::array<int, 3>{1, 0, 0}));
+    EXPECT_EQ(pixel(decoded.value(), c.blue_x, c.blue_y), (std::array<int, 3>{0, 0, 1}));
+  }
 }

@@ -72,7 +72,8 @@ int main(int argc, char **argv) {
   const auto path = std::filesystem::temp_directory_path() / "meme-bench-copy-12mp.jpg";
   {
     const std::string jpeg = make_jpeg();
-    std::ofstream(path, std::ios::binary).write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
     std::printf("picture: %d x %d JPEG, %.1f MB\n", width, height, jpeg.size() / 1e6);
   }
 
@@ -89,9 +90,8 @@ int main(int argc, char **argv) {
     decoded = meme::media::rgba_image{}; // free it before the copy decodes its own
 
     start = clock_type::now();
-    auto copied = pump_until(std::async(std::launch::async, [&] {
-      return meme::copy_image_file(app, path.string());
-    }));
+    auto copied = pump_until(
+        std::async(std::launch::async, [&] { return meme::copy_image_file(app, path.string()); }));
     const double copy = ms_since(start);
     if (!copied) {
       std::fprintf(stderr, "copy failed: %s\n", copied.error().c_str());

@@ -151,6 +151,95 @@ result<rgba_image> decode_png(const std::string &bytes) {
 
 // --- JPEG ----------------------------------------------------------------------------------
 
+namespace {
+
+// The EXIF orientation (1 to 8) of a JPEG, 1 when it has none. Cameras store pictures as the
+// sensor saw them and this tag says how to turn them; the web view shows them turned, so the
+// clipboard must hold the same upright picture.
+int exif_orientation(std::string_view jpeg) {
+  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(jpeg[at]); };
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && byte(at) == 0xff) {
+    const std::uint8_t marker = byte(at + 1);
+    const std::size_t length = std::size_t{byte(at + 2)} << 8 | byte(at + 3);
+    if (marker == 0xda || length < 2 || at + 2 + length > jpeg.size())
+      return 1; // image data begins, or a broken segment: no tag
+    const std::string_view segment = jpeg.substr(at + 4, length - 2);
+    if (marker == 0xe1 && segment.size() >= 14 &&
+        segment.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+      const std::string_view tiff = segment.substr(6);
+      const bool big = tiff.substr(0, 2) == "MM";
+      if (!big && tiff.substr(0, 2) != "II")
+        return 1;
+      auto u16 = [&](std::size_t i) -> std::uint32_t {
+        if (i + 2 > tiff.size())
+          return 0;
+        const auto a = static_cast<std::uint8_t>(tiff[i]),
+                   b = static_cast<std::uint8_t>(tiff[i + 1]);
+        return big ? (a << 8 | b) : (b << 8 | a);
+      };
+      auto u32 = [&](std::size_t i) -> std::uint32_t {
+        return big ? (u16(i) << 16 | u16(i + 2)) : (u16(i + 2) << 16 | u16(i));
+      };
+      const std::size_t ifd = u32(4);
+      const std::uint32_t entries = u16(ifd);
+      for (std::uint32_t e = 0; e < entries && ifd + 2 + (e + 1) * 12 <= tiff.size(); ++e) {
+        const std::size_t entry = ifd + 2 + e * 12;
+        if (u16(entry) == 0x0112) {
+          const std::uint32_t value = u16(entry + 8);
+          return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+      }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
+// Turns a picture as its EXIF orientation says, into the upright picture.
+rgba_image apply_orientation(rgba_image image, int orientation) {
+  if (orientation <= 1 || orientation > 8)
+    return image;
+  const std::size_t w = image.width, h = image.height;
+  const bool swap = orientation >= 5;
+  rgba_image out;
+  out.width = static_cast<std::uint32_t>(swap ? h : w);
+  out.height = static_cast<std::uint32_t>(swap ? w : h);
+  out.pixels.resize(image.pixels.size());
+  for (std::size_t oy = 0; oy < out.height; ++oy)
+    for (std::size_t ox = 0; ox < out.width; ++ox) {
+      std::size_t sx = ox, sy = oy;
+      switch (orientation) {
+      case 2:
+        sx = w - 1 - ox;
+        break;
+      case 3:
+        sx = w - 1 - ox, sy = h - 1 - oy;
+        break;
+      case 4:
+        sy = h - 1 - oy;
+        break;
+      case 5:
+        sx = oy, sy = ox;
+        break;
+      case 6:
+        sx = oy, sy = h - 1 - ox;
+        break;
+      case 7:
+        sx = w - 1 - oy, sy = h - 1 - ox;
+        break;
+      case 8:
+        sx = w - 1 - oy, sy = ox;
+        break;
+      }
+      std::memcpy(&out.pixels[(oy * out.width + ox) * 4], &image.pixels[(sy * w + sx) * 4], 4);
+    }
+  return out;
+}
+
+} // namespace
+
 result<rgba_image> decode_jpeg(const std::string &bytes) {
   std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), &tjDestroy);
   if (!tj)
@@ -173,7 +262,7 @@ result<rgba_image> decode_jpeg(const std::string &bytes) {
         message.find("Premature end") != std::string::npos)
       return fail(message);
   }
-  return image;
+  return apply_orientation(std::move(image), exif_orientation(bytes));
 }
 
 // --- WebP ----------------------------------------------------------------------------------
