@@ -78,12 +78,16 @@ async function main() {
   setActivePinia(createPinia())
   const store = useMemeStore()
   store.allTags = ['x']
+  const heap = () => (globalThis.gc?.(), process.memoryUsage().heapUsed)
+  const heapBefore = heap()
   const scanStart = performance.now()
   await store.scanFolder('/home/u/表情包')
   const firstPage = store.paginatedFiles.length
   const scanMs = performance.now() - scanStart
+  const heapAtFirstPage = heap()
   await store.pinyinKeysReady()
   const pinyinMs = performance.now() - scanStart - scanMs
+  const pinyinHeap = heap() - heapAtFirstPage
   const files = store.allFiles
 
   // baseline: lower-case keys ready in plain arrays, the same substring test, the same first page
@@ -137,6 +141,7 @@ async function main() {
   console.log(`records: ${files.length} (${((tagged / files.length) * 100).toFixed(1)}% tagged), scan into store: ${scanMs.toFixed(1)} ms`)
   console.log(`first page: ${firstPage} records when the scan answered, before any pinyin key`)
   console.log(`pinyin keys of ${files.length} records, built in the background after that: ${pinyinMs.toFixed(1)} ms`)
+  console.log(`heap: records and their keys ${((heapAtFirstPage - heapBefore) / 1e6).toFixed(0)} MB, pinyin keys ${(pinyinHeap / 1e6).toFixed(0)} MB${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
   console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
   console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
   console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)

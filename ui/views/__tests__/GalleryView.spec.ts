@@ -36,7 +36,7 @@ async function mountGallery(folder: string | null, handlers: Record<string, Comm
   useMemeStore(pinia).allTags = ['x']
   const wrapper = mount(GalleryView, { global: { plugins: [pinia, router, widgetKit] }, attachTo: document.body })
   await flushPromises()
-  return { wrapper, router, store: useMemeStore(pinia) }
+  return { wrapper, router, pinia, store: useMemeStore(pinia) }
 }
 
 test('without a folder it leads to the welcome page', async () => {
@@ -84,4 +84,17 @@ test('search box, result line, page bar and selection work together', async () =
   expect(wrapper.text()).toContain('没有找到表情包')
   const ends = wrapper.findAll('.pagination-bar .ow-btn-wrapper')
   expect(ends.map((button) => button.classes('ow-btn-wrapper--disabled'))).toEqual([true, true])
+})
+
+test('coming back scans again and keeps the search text', async () => {
+  const { wrapper, router, pinia, store } = await mountGallery('/memes', { scan_folder: () => memes(3) })
+  await wrapper.get('input').setValue('m1')
+  wrapper.unmount()
+  const again = mount(GalleryView, { global: { plugins: [pinia, router, widgetKit] } })
+  await flushPromises()
+  expect(vi.mocked(invokeCommand).mock.calls.filter(([name]) => name === 'scan_folder')).toHaveLength(2)
+  expect((again.get('input').element as HTMLInputElement).value).toBe('m1')
+  expect(again.get('.result-line').text()).toBe('找到 1 个结果')
+  expect(store.searchQuery).toBe('m1')
+  again.unmount()
 })
