@@ -65,6 +65,7 @@ describe('start sequence', () => {
       get_app_version: () => '0.0.9',
       load_settings: () => '/home/u/表情包',
       load_tags: () => ['b', 'a'],
+      scan_folder: () => [], // the search view scans on entry
     })
     await flushPromises()
     expect(router.currentRoute.value.path).toBe('/gallery')
