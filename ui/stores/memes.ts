@@ -1,7 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
-import { isPinyinQuery, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
+import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 
 /** One picture of the chosen folder, exactly as scan_folder delivers it. */
 export interface MemeFile {
@@ -76,6 +76,8 @@ export const useMemeStore = defineStore('emoji', () => {
   let searchKeys: SearchKey[] = []
 
   let pinyinBuild: Promise<void> = Promise.resolve()
+  // set once the dictionary has loaded: a pinyin search typed before that is answered again then
+  const pinyinReady = ref(isPinyinLoaded())
 
   function searchKeysFor(files: MemeFile[]): SearchKey[] {
     if (files !== keyedFiles || files.length !== searchKeys.length) {
@@ -88,7 +90,14 @@ export const useMemeStore = defineStore('emoji', () => {
   // Pinyin keys take long for a large folder: built in slices after the first page is shown.
   // A pinyin search that comes first builds the keys it still lacks itself.
   function buildPinyinKeysLater(files: MemeFile[]) {
-    pinyinBuild = new Promise((done) => {
+    pinyinBuild = loadPinyin().then(() => {
+      pinyinReady.value = true
+      return buildPinyinKeysInSlices(files)
+    })
+  }
+
+  function buildPinyinKeysInSlices(files: MemeFile[]): Promise<void> {
+    return new Promise((done) => {
       let next = 0
       const slice = () => {
         if (keyedFiles !== files) return done()
@@ -115,7 +124,7 @@ export const useMemeStore = defineStore('emoji', () => {
     // a fresh array even when unfiltered, so views re-render after a record changed in place
     if (searchQuery.value === '') return files.slice()
     const query = searchQuery.value.toLowerCase()
-    const byPinyin = isPinyinQuery(query)
+    const byPinyin = isPinyinQuery(query) && pinyinReady.value
     const keys = searchKeysFor(files)
     const result: MemeFile[] = []
     for (let i = 0; i < files.length; i++) {

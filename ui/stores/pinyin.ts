@@ -1,7 +1,32 @@
 // Search by pinyin: a query of Latin letters finds Chinese text when its letters run over
 // consecutive characters, each piece being the start of one of that character's readings
 // ("kaixin", "kx" and "kaix" all find 开心).
-import { pinyin } from 'pinyin-pro'
+//
+// pinyin-pro carries its whole dictionary (about 300 KB of script): it is loaded on its own
+// after the first scan, so the page starts as fast as without it.
+type PinyinFunction = typeof import('pinyin-pro').pinyin
+
+let pinyin: PinyinFunction | null = null
+let loading: Promise<void> | null = null
+
+/** Loads the pinyin dictionary once; the keys can be built when it has settled. */
+export function loadPinyin(): Promise<void> {
+  loading ??= import('pinyin-pro').then(
+    (module) => {
+      pinyin = module.pinyin
+    },
+    (error: unknown) => {
+      loading = null // a later scan tries again
+      throw error
+    },
+  )
+  return loading
+}
+
+/** Whether the dictionary is there, so that pinyinKeyOf can answer. */
+export function isPinyinLoaded(): boolean {
+  return pinyin !== null
+}
 
 // Two flat strings per record: 100,000 records cost a few MB, not an array per character.
 export interface PinyinKey {
@@ -25,6 +50,7 @@ function isHan(code: number): boolean {
 function hanReadings(code: number): readonly string[] | null {
   let readings = readingsCache.get(code)
   if (readings === undefined) {
+    if (!pinyin) throw new Error('pinyin dictionary not loaded')
     const spelled = pinyin(String.fromCharCode(code), { multiple: true, type: 'array', toneType: 'none', v: true })
     const latin = [...new Set(spelled.map((reading) => reading.toLowerCase()))].filter((reading) => LATIN.test(reading))
     readings = latin.length > 0 ? latin : null

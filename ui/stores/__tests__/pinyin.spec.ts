@@ -2,7 +2,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore, type MemeFile } from '@/stores/memes'
-import { matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
+import { loadPinyin, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
 import { fakeBackend } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
@@ -21,6 +21,13 @@ async function storeWith(files: MemeFile[]) {
   const store = useMemeStore()
   store.allTags = ['x']
   await store.scanFolder('/memes')
+  return store
+}
+
+// the table's searches run once the dictionary and the keys are there
+async function keyedStoreWith(files: MemeFile[]) {
+  const store = await storeWith(files)
+  await store.pinyinKeysReady()
   return store
 }
 
@@ -56,13 +63,13 @@ describe('pinyin search', () => {
     ['catx', []],
     ['png', ['开心.png', 'cat.png', '绿帽.png']],
   ])('%j finds %j', async (query, expected) => {
-    const store = await storeWith(files)
+    const store = await keyedStoreWith(files)
     store.setSearchQuery(query)
     expect(store.filteredFiles.map((file) => file.name)).toEqual(expected)
   })
 
   test('texts other than Latin letters search as before, without pinyin', async () => {
-    const store = await storeWith([meme('kai 开.png'), meme('开 心.png')])
+    const store = await keyedStoreWith([meme('kai 开.png'), meme('开 心.png')])
     for (const query of ['kai ', 'k x', '开心', 'kx1']) {
       store.setSearchQuery(query)
       const byName = store.allFiles.filter((file) => file.name.toLowerCase().includes(query.toLowerCase()))
@@ -76,11 +83,22 @@ describe('pinyin search', () => {
     const many = Array.from({ length: 5000 }, (_, i) => meme(`图${i}.png`)).concat([meme('开心.png')])
     const store = await storeWith(many)
     expect(store.paginatedFiles).toHaveLength(20)
+    await loadPinyin()
+    await Promise.resolve() // the store sees the dictionary; no key slice has run yet
     store.setSearchQuery('kaix') // before the background build got to the last record
     expect(store.filteredFiles.map((file) => file.name)).toEqual(['开心.png'])
     await store.pinyinKeysReady()
     store.setSearchQuery('tu')
     expect(store.filteredFiles).toHaveLength(5000)
+  })
+
+  test('a pinyin search typed before the dictionary has loaded is answered when it arrives', async () => {
+    const store = await storeWith([meme('开心.png'), meme('kx.png')])
+    store.setSearchQuery('kx')
+    const before = store.filteredFiles.map((file) => file.name)
+    await store.pinyinKeysReady()
+    expect(before).toContain('kx.png') // the search by name never waits
+    expect(store.filteredFiles.map((file) => file.name)).toEqual(['开心.png', 'kx.png'])
   })
 
   test('a renamed record is found by its new pinyin', async () => {
@@ -92,6 +110,7 @@ describe('pinyin search', () => {
     const store = useMemeStore()
     store.allTags = ['x']
     await store.scanFolder('/memes')
+    await store.pinyinKeysReady()
     store.setSearchQuery('gx')
     expect(store.filteredFiles).toEqual([])
     await store.tagFile('/memes/a.png', ['搞笑'])
@@ -99,7 +118,8 @@ describe('pinyin search', () => {
     expect(store.filteredFiles.map((file) => file.name)).toEqual(['a_taged_搞笑.png'])
   })
 
-  test('keys hold no pinyin for Latin-only texts', () => {
+  test('keys hold no pinyin for Latin-only texts', async () => {
+    await loadPinyin()
     expect(pinyinKeyOf(['cat.png', 'funny'])).toBeNull()
     const key = pinyinKeyOf(['gif动图'])
     expect(key).not.toBeNull()
