@@ -24,6 +24,8 @@ test('the main window opens at 1200 x 800 with the product title', async () => {
 test('the start page and a reload on a client-side route both serve the page', async () => {
   for (const url of [START_PAGE, 'app://localhost/tags', 'app://localhost/assets/missing-1234.js']) {
     await app.navigate(url)
+    // a refresh sent before the navigation has landed reloads the page before it
+    await app.waitFor(() => app.execute('return location.href === arguments[0]', url))
     await app.send('POST', '/refresh', {})
     const page = await app.execute(
       'return { title: document.title, app: !!document.getElementById("app"), href: location.href }',
