@@ -192,3 +192,24 @@ TEST(decode_jpeg, the_exif_orientation_turns_the_picture_upright) {
     EXPECT_EQ(pixel(decoded.value(), c.blue_x, c.blue_y), (std::array<int, 3>{0, 0, 1}));
   }
 }
+
+TEST(decode_jpeg, a_cmyk_picture_is_mixed_to_rgb) {
+  // inverted CMYK as print programs store it: 255 is no ink. Red is full magenta and yellow.
+  const std::vector<unsigned char> inks = {255, 0, 0, 255, 255, 255, 255, 0, 255, 255, 255, 255};
+  tjhandle tj = tjInitCompress();
+  unsigned char *jpeg = nullptr;
+  unsigned long size = 0;
+  ASSERT_EQ(tjCompress2(tj, inks.data(), 3, 0, 1, TJPF_CMYK, &jpeg, &size, TJSAMP_444, 100, 0), 0)
+      << tjGetErrorStr2(tj);
+  const std::string bytes(reinterpret_cast<char *>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+
+  auto decoded = media::decode_jpeg(bytes);
+  ASSERT_TRUE(decoded) << decoded.error();
+  const std::uint8_t want[] = {255, 0,   0,   255, 0,   0,
+                               0,   255, 255, 255, 255, 255}; // red, black, white
+  ASSERT_EQ(decoded.value().pixels.size(), sizeof want);
+  for (std::size_t i = 0; i < sizeof want; ++i)
+    EXPECT_NEAR(decoded.value().pixels[i], want[i], 8) << i;
+}

@@ -253,14 +253,27 @@ result<rgba_image> decode_jpeg(const std::string &bytes) {
   if (!made)
     return made;
   rgba_image image = std::move(made).value();
-  if (tjDecompress2(tj.get(), data, size, image.pixels.data(), width, 0, height, TJPF_RGBA, 0) !=
-      0) {
+  // Print pictures come as CMYK, which the decoder cannot turn into RGB itself: take the inks
+  // and mix them as image programs and the web view do (Adobe's inverted CMYK).
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  if (tjDecompress2(tj.get(), data, size, image.pixels.data(), width, 0, height,
+                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
     // Many real pictures carry harmless faults (stray bytes between markers); a file that ends
     // early is no picture.
     const std::string message = tjGetErrorStr2(tj.get());
     if (tjGetErrorCode(tj.get()) != TJERR_WARNING ||
         message.find("Premature end") != std::string::npos)
       return fail(message);
+  }
+  if (cmyk) {
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+      std::uint8_t *px = &image.pixels[i];
+      const unsigned k = px[3];
+      px[0] = static_cast<std::uint8_t>((px[0] * k + 127) / 255);
+      px[1] = static_cast<std::uint8_t>((px[1] * k + 127) / 255);
+      px[2] = static_cast<std::uint8_t>((px[2] * k + 127) / 255);
+      px[3] = 255;
+    }
   }
   return apply_orientation(std::move(image), exif_orientation(bytes));
 }
