@@ -38,9 +38,26 @@ public:
     return start_hook ? start_hook(program) : result<void>{};
   }
 
+  result<void> copy_image_to_clipboard(media::rgba_image image) override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    clipboard_image = std::move(image);
+    return {};
+  }
+
+  result<void> copy_file_to_clipboard(const std::string &path) override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    clipboard_file = path;
+    return {};
+  }
+
   std::filesystem::path data_dir;
-  std::optional<std::string> data_dir_error; // set: app_data_dir() fails with this text
-  std::optional<std::string> picked_folder;  // what the folder chooser answers
+  std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
+  std::optional<std::string> picked_folder;         // what the folder chooser answers
+  std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
+  std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
+  std::optional<std::string> clipboard_file;
   int data_dir_calls = 0;
   int pick_calls = 0;
   std::vector<std::pair<std::string, std::string>> events; // name, detail JSON

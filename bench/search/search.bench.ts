@@ -1,9 +1,12 @@
 // One keystroke of the search view over 100,000 pictures: the meme store against a bare loop
-// over lower-case keys computed beforehand. Run: npm --prefix ui run bench:search
+// over the same keys computed beforehand (lower-case texts, pinyin for queries of Latin letters).
+// Also prints how long the pinyin keys take to build after a scan, and that the first page was
+// there before them. Run: npm --prefix ui run bench:search
 import { performance } from 'node:perf_hooks'
 import { createPinia, setActivePinia } from 'pinia'
 import type { MemeFile } from '@/stores/memes'
 import { useMemeStore } from '@/stores/memes'
+import { isPinyinQuery, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
 
 const RECORDS = 100_000
 const ROUNDS = 15
@@ -49,7 +52,8 @@ function makeRecords(count: number): MemeFile[] {
 }
 
 // the typed search text, keystroke by keystroke, in several searches
-const keystrokes = ['c', 'ca', 'cat', 'p', 'pn', 'png', '开', '开心', '猫', '猫猫', 'f', 'fu', 'fun', 'funny', ' ', '表情', 'zzz', 'gif', '可爱', 'a']
+const keystrokes = ['c', 'ca', 'cat', 'p', 'pn', 'png', '开', '开心', '猫', '猫猫', 'f', 'fu', 'fun', 'funny', ' ', '表情', 'zzz', 'gif', '可爱', 'a',
+  'k', 'kx', 'kai', 'kaix', 'kaixin', 'm', 'mm', 'maom', 'b', 'bq', 'biaoqing', 'dgr', 'mo', 'moy']
 
 function median(samples: number[]): number {
   const sorted = [...samples].sort((a, b) => a - b)
@@ -74,20 +78,32 @@ async function main() {
   setActivePinia(createPinia())
   const store = useMemeStore()
   store.allTags = ['x']
+  const heap = () => (globalThis.gc?.(), process.memoryUsage().heapUsed)
+  const heapBefore = heap()
   const scanStart = performance.now()
   await store.scanFolder('/home/u/表情包')
+  const firstPage = store.paginatedFiles.length
   const scanMs = performance.now() - scanStart
+  const heapAtFirstPage = heap()
+  await store.pinyinKeysReady()
+  const pinyinMs = performance.now() - scanStart - scanMs
+  const pinyinHeap = heap() - heapAtFirstPage
   const files = store.allFiles
 
   // baseline: lower-case keys ready in plain arrays, the same substring test, the same first page
   const nameKeys = files.map((file) => file.name.toLowerCase())
   const tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
+  const pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
   function bareSearch(text: string): MemeFile[] {
     const query = text.toLowerCase()
+    const byPinyin = isPinyinQuery(query)
     const found: MemeFile[] = []
     for (let i = 0; i < files.length; i++) {
       if ((nameKeys[i] as string).includes(query) || (tagKeys[i] as string[]).some((tag) => tag.includes(query))) {
         found.push(files[i] as MemeFile)
+      } else if (byPinyin) {
+        const key = pinyinKeys[i]
+        if (key && matchesPinyin(key, query)) found.push(files[i] as MemeFile)
       }
     }
     return found.slice(0, store.pageSize)
@@ -123,6 +139,9 @@ async function main() {
   const bareMedian = median(bareSamples)
   const tagged = files.filter((file) => file.is_tagged).length
   console.log(`records: ${files.length} (${((tagged / files.length) * 100).toFixed(1)}% tagged), scan into store: ${scanMs.toFixed(1)} ms`)
+  console.log(`first page: ${firstPage} records when the scan answered, before any pinyin key`)
+  console.log(`pinyin keys of ${files.length} records, built in the background after that: ${pinyinMs.toFixed(1)} ms`)
+  console.log(`heap: records and their keys ${((heapAtFirstPage - heapBefore) / 1e6).toFixed(0)} MB, pinyin keys ${(pinyinHeap / 1e6).toFixed(0)} MB${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
   console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
   console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
   console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)

@@ -6,6 +6,7 @@
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
 #include "commands/download_update.hpp"
+#include "commands/copy_image_file.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
@@ -51,7 +52,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 11> table{{
+const std::array<command, 12> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -90,6 +91,11 @@ const std::array<command, 11> table{{
        return as_text(download_update(app, download_url));
      }},
     {"apply_update", [](const json &, app_handle &app) { return as_text(apply_update(app)); }},
+    {"copy_image_file",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(copy_image_file(app, file_path));
+     }},
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "media/picture.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -29,6 +30,18 @@ public:
   // Starts `program` with no arguments, the same environment, folder and standard handles, not
   // waited for; on success ends this process with exit code 0 and never returns.
   [[nodiscard]] virtual result<void> start_installer(const std::filesystem::path &program) = 0;
+  // Offers a decoded picture on the system clipboard as PNG and as a 32-bit BMP, each made only
+  // when a paste asks for it. Blocks the calling worker until the clipboard holds the picture.
+  // Where there is no desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> copy_image_to_clipboard(media::rgba_image) {
+    return fail("no clipboard is available");
+  }
+
+  // Offers a file on the system clipboard as a file list, the form in which the desktop's file
+  // manager copies files. Blocks the calling worker until the clipboard holds it.
+  [[nodiscard]] virtual result<void> copy_file_to_clipboard(const std::string &) {
+    return fail("no clipboard is available");
+  }
 };
 
 } // namespace meme

@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
+import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 
 /** One picture of the chosen folder, exactly as scan_folder delivers it. */
 export interface MemeFile {
@@ -42,6 +43,8 @@ interface SearchKey {
   tags: string[]
   nameLower: string
   tagsLower: string[]
+  // built after the list arrives, off the first page's path; undefined until then
+  pinyin?: PinyinKey | null
 }
 
 function searchKeyOf(file: MemeFile): SearchKey {
@@ -52,6 +55,14 @@ function searchKeyOf(file: MemeFile): SearchKey {
     tagsLower: file.tags.map((tag) => tag.toLowerCase()),
   }
 }
+
+function pinyinOf(key: SearchKey): PinyinKey | null {
+  if (key.pinyin === undefined) key.pinyin = pinyinKeyOf([key.name, ...key.tags])
+  return key.pinyin
+}
+
+// Records keyed per slice of the background build, small enough not to hold up a frame.
+const PINYIN_SLICE = 2000
 
 function anyContains(texts: string[], query: string): boolean {
   for (const text of texts) if (text.includes(query)) return true
@@ -73,12 +84,45 @@ export const useMemeStore = defineStore('emoji', () => {
   let keyedFiles: MemeFile[] | null = null
   let searchKeys: SearchKey[] = []
 
+  let pinyinBuild: Promise<void> = Promise.resolve()
+  // set once the dictionary has loaded: a pinyin search typed before that is answered again then
+  const pinyinReady = ref(isPinyinLoaded())
+
   function searchKeysFor(files: MemeFile[]): SearchKey[] {
     if (files !== keyedFiles || files.length !== searchKeys.length) {
       searchKeys = files.map(searchKeyOf)
       keyedFiles = files
     }
     return searchKeys
+  }
+
+  // Pinyin keys take long for a large folder: built in slices after the first page is shown.
+  // A pinyin search that comes first builds the keys it still lacks itself.
+  function buildPinyinKeysLater(files: MemeFile[]) {
+    pinyinBuild = loadPinyin().then(() => {
+      pinyinReady.value = true
+      return buildPinyinKeysInSlices(files)
+    })
+  }
+
+  function buildPinyinKeysInSlices(files: MemeFile[]): Promise<void> {
+    return new Promise((done) => {
+      let next = 0
+      const slice = () => {
+        if (keyedFiles !== files) return done()
+        const keys = searchKeys
+        const end = Math.min(next + PINYIN_SLICE, keys.length)
+        for (; next < end; next++) pinyinOf(keys[next] as SearchKey)
+        if (next < keys.length) setTimeout(slice, 0)
+        else done()
+      }
+      setTimeout(slice, 0)
+    })
+  }
+
+  /** Settles when the pinyin keys of the last scan are all built. */
+  function pinyinKeysReady(): Promise<void> {
+    return pinyinBuild
   }
 
   const untaggedFiles = computed(() => allFiles.value.filter((file) => !file.is_tagged))
@@ -89,6 +133,7 @@ export const useMemeStore = defineStore('emoji', () => {
     // a fresh array even when unfiltered, so views re-render after a record changed in place
     if (searchQuery.value === '') return files.slice()
     const query = searchQuery.value.toLowerCase()
+    const byPinyin = isPinyinQuery(query) && pinyinReady.value
     const keys = searchKeysFor(files)
     const result: MemeFile[] = []
     for (let i = 0; i < files.length; i++) {
@@ -97,6 +142,10 @@ export const useMemeStore = defineStore('emoji', () => {
       // a record renamed in place (or changed behind the store's back) gets fresh keys
       if (key.name !== file.name || key.tags !== file.tags) key = keys[i] = searchKeyOf(file)
       if (key.nameLower.includes(query) || anyContains(key.tagsLower, query)) result.push(file)
+      else if (byPinyin) {
+        const pinyin = pinyinOf(key)
+        if (pinyin && matchesPinyin(pinyin, query)) result.push(file)
+      }
     }
     return result
   })
@@ -112,6 +161,7 @@ export const useMemeStore = defineStore('emoji', () => {
     for (const file of files) markRaw(file)
     allFiles.value = markRaw(files)
     searchKeysFor(files)
+    buildPinyinKeysLater(files)
   }
 
   function applyRename(file: MemeFile, tags: string[], isTagged: boolean, newPath: string) {
@@ -251,5 +301,6 @@ export const useMemeStore = defineStore('emoji', () => {
     goToPage,
     loadTagsFromStorage,
     saveTagsToStorage,
+    pinyinKeysReady,
   }
 })

@@ -5,10 +5,12 @@
 #include "commands/app_version.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/bridge_transport.hpp"
+#include "host/gtk/clipboard.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
 #include "host/gtk/page_events.hpp"
+#include "host/gtk/theme_background.hpp"
 #include "host/gtk/url_schemes.hpp"
 #include "host/gtk/window_icon.hpp"
 
@@ -115,6 +117,7 @@ void build_main_window(main_window &main, WebKitWebContext *context,
   gtk_window_set_default_size(window, window_width, window_height);
   if (g_ptr<GdkPixbuf> icon{new_window_icon()})
     gtk_window_set_icon(window, icon.get());
+  paint_theme_background(main.window, main.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.view));
   // Files dropped on the window are taken by the shell: the page never sees a drop.
   gtk_drag_dest_unset(GTK_WIDGET(main.view));
@@ -157,6 +160,7 @@ void run_application(int argc, char **argv) {
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
   webkit_web_view_load_uri(main.view, start_page);
   gtk_main();
+  hand_clipboard_to_manager();
 
   // Commands still running (a scan, an open folder chooser waiting on this thread) would keep
   // the workers from joining; closing the window ends the process as it is.

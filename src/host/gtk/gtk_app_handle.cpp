@@ -1,6 +1,7 @@
 #include "host/gtk/gtk_app_handle.hpp"
 
 #include "core/xdg_dirs.hpp"
+#include "host/gtk/clipboard.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/page_events.hpp"
 #include "host/gtk/process_start.hpp"
@@ -60,6 +61,28 @@ void gtk_app_handle::send_event(std::string_view name, std::string detail_json) 
 
 result<void> gtk_app_handle::start_installer(const std::filesystem::path &program) {
   return start_installer_and_exit(program);
+}
+
+namespace {
+
+// Runs a clipboard call on the main thread and waits for its outcome. The task owns its inputs,
+// so nothing of the waiting worker's frame is touched on the main thread.
+template <typename F> result<void> on_main_and_wait(F &&task) {
+  auto outcome = std::make_shared<std::promise<result<void>>>();
+  auto answer = outcome->get_future();
+  run_on_main([outcome, task = std::forward<F>(task)]() mutable { outcome->set_value(task()); });
+  return answer.get();
+}
+
+} // namespace
+
+result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image) {
+  auto pixels = std::make_shared<media::rgba_image>(std::move(image));
+  return on_main_and_wait([pixels] { return offer_image(std::move(*pixels)); });
+}
+
+result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
+  return on_main_and_wait([path] { return offer_file(path); });
 }
 
 } // namespace meme::host

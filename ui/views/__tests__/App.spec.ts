@@ -72,6 +72,7 @@ describe('start sequence', () => {
       get_app_version: () => '0.0.9',
       load_settings: () => '/home/u/表情包',
       load_tags: () => ['b', 'a'],
+      scan_folder: () => [], // the search view scans on entry
     })
     await flushPromises()
     expect(router.currentRoute.value.path).toBe('/gallery')
@@ -110,7 +111,8 @@ describe('navigation', () => {
   }
 
   test('sidebar entries lead to their views and the current one is primary', async () => {
-    const { wrapper, router } = await startedApp()
+    const { wrapper, router, pinia } = await startedApp({ scan_folder: () => [] })
+    useSettingsStore(pinia).folderPath = '/memes' // the search view needs a folder
     const expected = [
       ['/gallery', '.gallery-title', '搜索'],
       ['/tagging', '.tagging-empty-title', '没有表情包'], // no folder chosen yet
@@ -135,6 +137,7 @@ describe('navigation', () => {
     const { wrapper, router, sent } = await startedApp({
       select_folder: () => chosen,
       save_settings: () => null,
+      scan_folder: () => [], // the tagging view scans on entry
     })
     await wrapper.get('.welcome-view button').trigger('click')
     await flushPromises()

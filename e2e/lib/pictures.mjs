@@ -1,0 +1,28 @@
+// Real picture files drawn with ImageMagick: a coloured square with a word on it, and animated
+// GIFs, for the search view's tests and screenshots.
+import { execFileSync } from 'node:child_process'
+
+const colours = ['#f87171', '#fb923c', '#facc15', '#4ade80', '#2dd4bf', '#60a5fa', '#a78bfa', '#f472b6']
+
+/** A size x size picture (PNG, JPEG, WebP or BMP by the file's extension) showing `word`. */
+export function drawPicture(file, word, index, size = 160) {
+  const format = file.toLowerCase().endsWith('.gif') ? 'GIF:' : ''
+  execFileSync('convert', [
+    '-size', `${size}x${size}`, `xc:${colours[index % colours.length]}`,
+    '-font', 'Noto-Sans-CJK-SC-Bold', '-pointsize', String(Math.round(size / 4)), '-fill', '#1f2937',
+    '-gravity', 'center', '-annotate', '0', word, `${format}${file}`,
+  ])
+}
+
+/** An animated GIF of two frames with `word` on both. */
+export function drawGif(file, word, size = 160) {
+  const frame = (colour) => ['(', '-size', `${size}x${size}`, `xc:${colour}`, '-font', 'Noto-Sans-CJK-SC-Bold',
+    '-pointsize', String(Math.round(size / 4)), '-gravity', 'center', '-annotate', '0', word, ')']
+  execFileSync('convert', ['-delay', '40', ...frame('#fde68a'), ...frame('#bbf7d0'), '-loop', '0', `GIF:${file}`])
+}
+
+/** Width and height from a PNG file's header. */
+export function pngSize(bytes) {
+  if (bytes.length < 24 || bytes.toString('latin1', 1, 4) !== 'PNG') return null
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)]
+}

@@ -1,0 +1,50 @@
+#include "commands/copy_image_file.hpp"
+
+#include "commands/tagged_name.hpp"
+#include "media/picture.hpp"
+
+#include <string_view>
+
+#include <sys/stat.h>
+
+namespace meme {
+
+bool is_gif_path(const std::string &file_path) {
+  const std::size_t slash = file_path.find_last_of('/');
+  const std::string_view name =
+      std::string_view(file_path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view extension = name_extension(name);
+  // No letter outside ASCII lower-cases to g, i or f, so comparing ASCII letters is the full
+  // Unicode lower-case comparison.
+  if (extension.size() != 3)
+    return false;
+  constexpr std::string_view gif = "gif";
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char c = extension[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != gif[i])
+      return false;
+  }
+  return true;
+}
+
+result<void> copy_image_file(app_handle &app, const std::string &file_path) {
+  struct stat st {};
+  if (file_path.find('\0') != std::string::npos || ::stat(file_path.c_str(), &st) != 0)
+    return fail("File does not exist");
+
+  if (is_gif_path(file_path)) {
+    if (auto copied = app.copy_file_to_clipboard(file_path); !copied)
+      return fail("Failed to copy file: " + copied.error());
+    return {};
+  }
+
+  // Decoded before the clipboard is touched: a picture that fails leaves the clipboard as it was.
+  auto image = media::decode_picture(file_path);
+  if (!image)
+    return fail("Failed to open image: " + image.error());
+  if (auto copied = app.copy_image_to_clipboard(std::move(image).value()); !copied)
+    return fail("Failed to copy to clipboard: " + copied.error());
+  return {};
+}
+
+} // namespace meme

@@ -1,0 +1,117 @@
+#include "host/gtk/clipboard.hpp"
+
+#include "media/clipboard_encodings.hpp"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+
+namespace meme::host {
+
+namespace {
+
+// What the clipboard holds while this program owns it; freed when another owner takes over.
+struct offer {
+  media::rgba_image image;
+  std::optional<std::string> png; // made on the first paste that asks for it
+  std::optional<std::string> bmp;
+  std::string uri_list;           // file route
+  std::string gnome_copied_files; // file route
+};
+
+enum target_id : guint { png_target, bmp_target, uri_list_target, gnome_files_target };
+
+const GtkTargetEntry image_targets[] = {
+    {const_cast<gchar *>("image/png"), 0, png_target},
+    {const_cast<gchar *>("image/bmp"), 0, bmp_target},
+};
+
+const GtkTargetEntry file_targets[] = {
+    {const_cast<gchar *>("text/uri-list"), 0, uri_list_target},
+    {const_cast<gchar *>("x-special/gnome-copied-files"), 0, gnome_files_target},
+};
+
+void set_bytes(GtkSelectionData *selection, const std::string &bytes) {
+  gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                         reinterpret_cast<const guchar *>(bytes.data()),
+                         static_cast<gint>(bytes.size()));
+}
+
+void answer_paste(GtkClipboard *, GtkSelectionData *selection, guint target, gpointer data) {
+  auto &held = *static_cast<offer *>(data);
+  switch (target) {
+  case png_target:
+    if (!held.png) {
+      auto encoded = media::encode_png(held.image);
+      if (!encoded)
+        return; // the paste gets nothing rather than a broken picture
+      held.png = std::move(encoded).value();
+    }
+    set_bytes(selection, *held.png);
+    break;
+  case bmp_target:
+    if (!held.bmp)
+      held.bmp = media::encode_bmp_v5(held.image);
+    set_bytes(selection, *held.bmp);
+    break;
+  case uri_list_target:
+    set_bytes(selection, held.uri_list);
+    break;
+  case gnome_files_target:
+    set_bytes(selection, held.gnome_copied_files);
+    break;
+  default:
+    break;
+  }
+}
+
+void release_offer(GtkClipboard *, gpointer data) {
+  delete static_cast<offer *>(data);
+}
+
+result<void> put_on_clipboard(std::unique_ptr<offer> held, const GtkTargetEntry *targets,
+                              guint count) {
+  GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+  if (clipboard == nullptr)
+    return fail("no clipboard is available");
+  if (!gtk_clipboard_set_with_data(clipboard, targets, count, answer_paste, release_offer,
+                                   held.get()))
+    return fail("the clipboard could not be taken over");
+  held.release(); // the clipboard owns it now and frees it in release_offer
+  // all targets go to the clipboard manager when the program quits
+  gtk_clipboard_set_can_store(clipboard, nullptr, 0);
+  return {};
+}
+
+} // namespace
+
+result<void> offer_image(media::rgba_image image) {
+  auto held = std::make_unique<offer>();
+  held->image = std::move(image);
+  return put_on_clipboard(std::move(held), image_targets, G_N_ELEMENTS(image_targets));
+}
+
+result<void> offer_file(const std::string &path) {
+  GError *error = nullptr;
+  // Every byte outside the URI's plain characters is percent-encoded: blanks, "%", "#",
+  // and the UTF-8 of Chinese names survive any reader.
+  char *uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (uri == nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    return fail(text);
+  }
+  auto held = std::make_unique<offer>();
+  held->uri_list = std::string(uri) + "\r\n";
+  held->gnome_copied_files = std::string("copy\n") + uri;
+  g_free(uri);
+  return put_on_clipboard(std::move(held), file_targets, G_N_ELEMENTS(file_targets));
+}
+
+void hand_clipboard_to_manager() {
+  if (GtkClipboard *clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD))
+    gtk_clipboard_store(clipboard);
+}
+
+} // namespace meme::host

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/result.hpp"
+#include "media/picture.hpp"
+
+#include <string>
+
+namespace meme::host {
+
+// The desktop clipboard. Both run on the GTK main thread only. Whatever they offer is handed to
+// the desktop's clipboard manager, where there is one, when the main loop ends.
+
+// Offers the picture as image/png and image/bmp; each is encoded once, on the first paste
+// that asks for it. A failure carries a description.
+[[nodiscard]] result<void> offer_image(media::rgba_image image);
+
+// Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files.
+[[nodiscard]] result<void> offer_file(const std::string &path);
+
+// Hands what this program offers on the clipboard to the desktop's clipboard manager, so a
+// copied picture survives the window closing. Returns at once where no manager runs.
+void hand_clipboard_to_manager();
+
+} // namespace meme::host

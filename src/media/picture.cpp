@@ -1,0 +1,325 @@
+#include "media/picture.hpp"
+
+#include "core/os_error.hpp"
+
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace meme::media {
+
+namespace {
+
+result<std::string> read_file(const std::string &path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
+                                                        &std::fclose);
+  if (!file)
+    return fail(os_error_text(errno));
+  std::string bytes;
+  char buffer[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) {
+      if (std::ferror(file.get()))
+        return fail(os_error_text(errno != 0 ? errno : EIO));
+      return bytes;
+    }
+  }
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string lower(text);
+  for (char &c : lower)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+// The text after the last "." of the last component; none when that "." starts the name.
+std::string extension_of(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos || dot == 0)
+    return {};
+  return lower_ascii(name.substr(dot + 1));
+}
+
+result<rgba_image> blank_image(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0)
+    return fail("The image has no pixels");
+  if (width * height > max_pixels)
+    return fail("The image is too large (" + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels)");
+  rgba_image image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.pixels.resize(width * height * 4);
+  return image;
+}
+
+// --- PNG -----------------------------------------------------------------------------------
+
+struct png_reader {
+  std::string_view bytes;
+  std::size_t offset = 0;
+  std::string error;
+  rgba_image image;
+  std::vector<png_bytep> rows;
+  std::jmp_buf jump;
+};
+
+void png_error_handler(png_structp png, png_const_charp message) {
+  auto *reader = static_cast<png_reader *>(png_get_error_ptr(png));
+  reader->error = message;
+  std::longjmp(reader->jump, 1);
+}
+
+void png_warning_handler(png_structp, png_const_charp) {}
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
+  auto *reader = static_cast<png_reader *>(png_get_io_ptr(png));
+  if (reader->bytes.size() - reader->offset < length)
+    png_error(png, "The file ends before the image data does");
+  std::memcpy(out, reader->bytes.data() + reader->offset, length);
+  reader->offset += length;
+}
+
+} // namespace
+
+result<rgba_image> decode_png(const std::string &bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+    return fail("Not a PNG file");
+
+  // All state that a libpng error (a longjmp back here) must find intact lives in `reader`,
+  // whose address libpng holds; no object with a destructor is created after setjmp.
+  png_reader reader;
+  reader.bytes = bytes;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, png_error_handler,
+                                           png_warning_handler);
+  if (png == nullptr)
+    return fail("Out of memory");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(reader.jump) != 0) {
+    png_destroy_read_struct(&png, info == nullptr ? nullptr : &info, nullptr);
+    return fail(reader.error.empty() ? std::string("Out of memory") : reader.error);
+  }
+  png_set_read_fn(png, &reader, png_read_bytes);
+  png_set_user_limits(png, 1u << 24, 1u << 24);
+  png_read_info(png, info);
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int color = png_get_color_type(png, info);
+  if (png_get_bit_depth(png, info) == 16)
+    png_set_scale_16(png);
+  if (color == PNG_COLOR_TYPE_PALETTE)
+    png_set_palette_to_rgb(png);
+  if (color == PNG_COLOR_TYPE_GRAY && png_get_bit_depth(png, info) < 8)
+    png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_tRNS_to_alpha(png);
+  if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER); // no effect when alpha is there already
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
+    png_error(png, "Unsupported PNG pixel layout");
+  if (std::uint64_t{width} * height > max_pixels)
+    png_error(png, "The image is too large");
+
+  reader.image.width = width;
+  reader.image.height = height;
+  reader.image.pixels.resize(std::size_t{width} * height * 4);
+  reader.rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    reader.rows[y] = reader.image.pixels.data() + std::size_t{y} * width * 4;
+  png_read_image(png, reader.rows.data());
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return std::move(reader.image);
+}
+
+// --- JPEG ----------------------------------------------------------------------------------
+
+namespace {
+
+// The EXIF orientation (1 to 8) of a JPEG, 1 when it has none. Cameras store pictures as the
+// sensor saw them and this tag says how to turn them; the web view shows them turned, so the
+// clipboard must hold the same upright picture.
+int exif_orientation(std::string_view jpeg) {
+  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(jpeg[at]); };
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && byte(at) == 0xff) {
+    const std::uint8_t marker = byte(at + 1);
+    const std::size_t length = std::size_t{byte(at + 2)} << 8 | byte(at + 3);
+    if (marker == 0xda || length < 2 || at + 2 + length > jpeg.size())
+      return 1; // image data begins, or a broken segment: no tag
+    const std::string_view segment = jpeg.substr(at + 4, length - 2);
+    if (marker == 0xe1 && segment.size() >= 14 &&
+        segment.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+      const std::string_view tiff = segment.substr(6);
+      const bool big = tiff.substr(0, 2) == "MM";
+      if (!big && tiff.substr(0, 2) != "II")
+        return 1;
+      auto u16 = [&](std::size_t i) -> std::uint32_t {
+        if (i + 2 > tiff.size())
+          return 0;
+        const auto a = static_cast<std::uint8_t>(tiff[i]),
+                   b = static_cast<std::uint8_t>(tiff[i + 1]);
+        return big ? (a << 8 | b) : (b << 8 | a);
+      };
+      auto u32 = [&](std::size_t i) -> std::uint32_t {
+        return big ? (u16(i) << 16 | u16(i + 2)) : (u16(i + 2) << 16 | u16(i));
+      };
+      const std::size_t ifd = u32(4);
+      const std::uint32_t entries = u16(ifd);
+      for (std::uint32_t e = 0; e < entries && ifd + 2 + (e + 1) * 12 <= tiff.size(); ++e) {
+        const std::size_t entry = ifd + 2 + e * 12;
+        if (u16(entry) == 0x0112) {
+          const std::uint32_t value = u16(entry + 8);
+          return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+        }
+      }
+      return 1;
+    }
+    at += 2 + length;
+  }
+  return 1;
+}
+
+// Turns a picture as its EXIF orientation says, into the upright picture.
+rgba_image apply_orientation(rgba_image image, int orientation) {
+  if (orientation <= 1 || orientation > 8)
+    return image;
+  const std::size_t w = image.width, h = image.height;
+  const bool swap = orientation >= 5;
+  rgba_image out;
+  out.width = static_cast<std::uint32_t>(swap ? h : w);
+  out.height = static_cast<std::uint32_t>(swap ? w : h);
+  out.pixels.resize(image.pixels.size());
+  for (std::size_t oy = 0; oy < out.height; ++oy)
+    for (std::size_t ox = 0; ox < out.width; ++ox) {
+      std::size_t sx = ox, sy = oy;
+      switch (orientation) {
+      case 2:
+        sx = w - 1 - ox;
+        break;
+      case 3:
+        sx = w - 1 - ox, sy = h - 1 - oy;
+        break;
+      case 4:
+        sy = h - 1 - oy;
+        break;
+      case 5:
+        sx = oy, sy = ox;
+        break;
+      case 6:
+        sx = oy, sy = h - 1 - ox;
+        break;
+      case 7:
+        sx = w - 1 - oy, sy = h - 1 - ox;
+        break;
+      case 8:
+        sx = w - 1 - oy, sy = ox;
+        break;
+      }
+      std::memcpy(&out.pixels[(oy * out.width + ox) * 4], &image.pixels[(sy * w + sx) * 4], 4);
+    }
+  return out;
+}
+
+} // namespace
+
+result<rgba_image> decode_jpeg(const std::string &bytes) {
+  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), &tjDestroy);
+  if (!tj)
+    return fail("The JPEG decoder could not be started");
+  auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+    return fail(tjGetErrorStr2(tj.get()));
+  auto made = blank_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  if (!made)
+    return made;
+  rgba_image image = std::move(made).value();
+  // Print pictures come as CMYK, which the decoder cannot turn into RGB itself: take the inks
+  // and mix them as image programs and the web view do (Adobe's inverted CMYK).
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  if (tjDecompress2(tj.get(), data, size, image.pixels.data(), width, 0, height,
+                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+    // Many real pictures carry harmless faults (stray bytes between markers); a file that ends
+    // early is no picture.
+    const std::string message = tjGetErrorStr2(tj.get());
+    if (tjGetErrorCode(tj.get()) != TJERR_WARNING ||
+        message.find("Premature end") != std::string::npos)
+      return fail(message);
+  }
+  if (cmyk) {
+    for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+      std::uint8_t *px = &image.pixels[i];
+      const unsigned k = px[3];
+      px[0] = static_cast<std::uint8_t>((px[0] * k + 127) / 255);
+      px[1] = static_cast<std::uint8_t>((px[1] * k + 127) / 255);
+      px[2] = static_cast<std::uint8_t>((px[2] * k + 127) / 255);
+      px[3] = 255;
+    }
+  }
+  return apply_orientation(std::move(image), exif_orientation(bytes));
+}
+
+// --- WebP ----------------------------------------------------------------------------------
+
+result<rgba_image> decode_webp(const std::string &bytes) {
+  auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features);
+  if (status != VP8_STATUS_OK)
+    return fail(status == VP8_STATUS_NOT_ENOUGH_DATA ? "The WebP data is incomplete"
+                                                     : "Not a WebP file");
+  if (features.has_animation)
+    return fail("Animated WebP pictures are not supported");
+  auto made = blank_image(static_cast<std::uint64_t>(features.width),
+                          static_cast<std::uint64_t>(features.height));
+  if (!made)
+    return made;
+  rgba_image image = std::move(made).value();
+  if (WebPDecodeRGBAInto(data, bytes.size(), image.pixels.data(), image.pixels.size(),
+                         static_cast<int>(image.width) * 4) == nullptr)
+    return fail("The WebP data could not be decoded");
+  return image;
+}
+
+// --- dispatch ------------------------------------------------------------------------------
+
+result<rgba_image> decode_picture(const std::string &path) {
+  const std::string extension = extension_of(path);
+  result<rgba_image> (*decoder)(const std::string &) = nullptr;
+  if (extension == "png")
+    decoder = decode_png;
+  else if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif")
+    decoder = decode_jpeg;
+  else if (extension == "webp")
+    decoder = decode_webp;
+  else if (extension == "bmp" || extension == "dib")
+    decoder = decode_bmp;
+  else
+    return fail("The image format could not be determined from the file extension");
+
+  auto bytes = read_file(path);
+  if (!bytes)
+    return fail(bytes.error());
+  return decoder(bytes.value());
+}
+
+} // namespace meme::media

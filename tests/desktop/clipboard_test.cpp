@@ -1,0 +1,172 @@
+// copy_image_file through the GTK host, checked from outside the process with xclip.
+#include "commands/copy_image_file.hpp"
+#include "host/gtk/gtk_app_handle.hpp"
+#include "media/picture.hpp"
+#include "picture_files.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+
+using namespace meme;
+using namespace meme::testing_support;
+using media::rgba_image;
+
+namespace {
+
+// Keeps the main loop turning (it answers the clipboard's requests) until `work` is done.
+template <typename T> T pump_until(std::future<T> work) {
+  while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+    g_main_context_iteration(nullptr, FALSE),
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return work.get();
+}
+
+// Copies on a worker thread, as the application does.
+result<void> copy(const std::string &path) {
+  static host::gtk_app_handle app;
+  return pump_until(std::async(std::launch::async, [path] { return copy_image_file(app, path); }));
+}
+
+// Another program reading the clipboard.
+std::string xclip(const std::string &target) {
+  return pump_until(std::async(std::launch::async, [target] {
+    std::string command = "xclip -selection clipboard -t '" + target + "' -o 2>/dev/null";
+    std::string out;
+    if (std::FILE *pipe = ::popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+      ::pclose(pipe);
+    }
+    return out;
+  }));
+}
+
+std::string bytes_of(const std::vector<std::uint8_t> &pixels) {
+  return std::string(pixels.begin(), pixels.end());
+}
+
+void expect_clipboard_holds(const rgba_image &want) {
+  const std::string targets = xclip("TARGETS");
+  EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+  EXPECT_LT(targets.find("image/png"), targets.find("image/bmp")) << targets;
+
+  auto from_png = media::decode_png(xclip("image/png"));
+  ASSERT_TRUE(from_png) << from_png.error();
+  EXPECT_EQ(from_png.value().width, want.width);
+  EXPECT_EQ(from_png.value().height, want.height);
+  EXPECT_EQ(bytes_of(from_png.value().pixels), bytes_of(want.pixels));
+
+  const std::string bmp = xclip("image/bmp");
+  ASSERT_GT(bmp.size(), 14u + 124u);
+  EXPECT_EQ(static_cast<unsigned char>(bmp[14]), 124); // BITMAPV5HEADER
+  auto from_bmp = media::decode_bmp(bmp);
+  ASSERT_TRUE(from_bmp) << from_bmp.error();
+  EXPECT_EQ(bytes_of(from_bmp.value().pixels), bytes_of(want.pixels));
+}
+
+class clipboard_test : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
+  temp_dir dir;
+};
+
+} // namespace
+
+TEST_F(clipboard_test, pictures_arrive_as_png_and_bmp_with_their_pixels) {
+  const rgba_image sample = sample_rgba();
+  struct picture_case {
+    const char *name;
+    std::string bytes;
+    rgba_image want;
+  };
+  const picture_case cases[] = {
+      {"透明 cat.png", media::encode_png(sample).value(), sample},
+      {"deep.png", png16_rgb(sample), opaque(sample)},
+      {"alpha.WEBP", webp_rgba(sample), sample},
+      {"classic.bmp", bmp24(sample), opaque(sample)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / c.name, c.bytes);
+    auto copied = copy((dir / c.name).string());
+    ASSERT_TRUE(copied) << copied.error();
+    expect_clipboard_holds(c.want);
+  }
+}
+
+TEST_F(clipboard_test, a_grey_jpeg_arrives_opaque_in_grey) {
+  write_bytes(dir / "grey.jpg", jpeg_grey(4, 2, 120));
+  ASSERT_TRUE(copy((dir / "grey.jpg").string()));
+  auto from_png = media::decode_png(xclip("image/png"));
+  ASSERT_TRUE(from_png) << from_png.error();
+  ASSERT_EQ(from_png.value().width, 4u);
+  ASSERT_EQ(from_png.value().height, 2u);
+  for (std::size_t i = 0; i < from_png.value().pixels.size(); i += 4) {
+    const auto *px = &from_png.value().pixels[i];
+    EXPECT_NEAR(px[0], 120, 1);
+    EXPECT_TRUE(px[0] == px[1] && px[1] == px[2]);
+    EXPECT_EQ(px[3], 255);
+  }
+}
+
+TEST_F(clipboard_test, a_failed_copy_leaves_the_previous_picture) {
+  const rgba_image sample = sample_rgba();
+  const std::string png = media::encode_png(sample).value();
+  write_bytes(dir / "good.png", png);
+  write_bytes(dir / "truncated.png", png.substr(0, png.size() - 20));
+  write_bytes(dir / "really-a-jpeg.png", jpeg_grey(4, 4, 9));
+  ASSERT_TRUE(copy((dir / "good.png").string()));
+
+  struct failure_case {
+    std::string path, error;
+  };
+  const failure_case cases[] = {
+      {(dir / "truncated.png").string(), "Failed to open image: "},
+      {(dir / "really-a-jpeg.png").string(), "Failed to open image: Not a PNG file"},
+      {(dir / "deleted.png").string(), "File does not exist"},
+      {(dir / "deleted.gif").string(), "File does not exist"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    auto copied = copy(c.path);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error().rfind(c.error, 0), 0u) << copied.error();
+    expect_clipboard_holds(sample);
+  }
+}
+
+TEST_F(clipboard_test, a_gif_arrives_as_the_file_whatever_its_name) {
+  for (const char *name : {"it's fine.gif", "100% #1 开心 ’quote’.GIF", "plain.gif"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    write_bytes(path, tiny_gif());
+    auto copied = copy(path);
+    ASSERT_TRUE(copied) << copied.error();
+
+    const std::string targets = xclip("TARGETS");
+    EXPECT_NE(targets.find("text/uri-list"), std::string::npos) << targets;
+    EXPECT_NE(targets.find("x-special/gnome-copied-files"), std::string::npos) << targets;
+    EXPECT_EQ(targets.find("image/png"), std::string::npos) << targets;
+
+    const std::string uri_list = xclip("text/uri-list");
+    ASSERT_GE(uri_list.size(), 2u);
+    EXPECT_EQ(uri_list.substr(uri_list.size() - 2), "\r\n");
+    const std::string uri = uri_list.substr(0, uri_list.size() - 2);
+    EXPECT_EQ(uri.rfind("file:///", 0), 0u) << uri;
+    EXPECT_EQ(uri.find_first_of(" #"), std::string::npos) << uri;
+    for (unsigned char c : uri)
+      EXPECT_LT(c, 0x80) << uri; // Chinese names percent-encoded
+    gchar *back = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+    ASSERT_NE(back, nullptr) << uri;
+    EXPECT_EQ(std::string(back), path);
+    g_free(back);
+    EXPECT_EQ(xclip("x-special/gnome-copied-files"), "copy\n" + uri);
+  }
+}

@@ -1,0 +1,188 @@
+import { flushPromises, mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
+import EmojiGrid from '@/components/EmojiGrid.vue'
+import EmojiModal from '@/components/EmojiModal.vue'
+import { invokeCommand } from '@/stores/client'
+import type { MemeFile } from '@/stores/memes'
+import { deferred, fakeBackend } from '@/test/commands'
+
+vi.mock('@/stores/client', () => ({
+  invokeCommand: vi.fn(),
+  localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+}))
+
+function memes(count: number): MemeFile[] {
+  return Array.from({ length: count }, (_, i) => ({ name: `m${i}.png`, path: `/memes/m${i}.png`, is_tagged: false, tags: [] }))
+}
+
+const mounted: ReturnType<typeof mount>[] = []
+
+function mountGrid(files: MemeFile[], selectedIndex = 0) {
+  const wrapper = mount(EmojiGrid, { props: { files, selectedIndex }, attachTo: document.body })
+  mounted.push(wrapper)
+  return wrapper
+}
+
+function press(key: string, init: KeyboardEventInit = {}) {
+  const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...init })
+  window.dispatchEvent(event)
+  return event
+}
+
+beforeEach(() => {
+  vi.mocked(invokeCommand).mockReset()
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+afterEach(() => {
+  while (mounted.length) mounted.pop()!.unmount()
+  vi.useRealTimers()
+  document.body.innerHTML = ''
+})
+
+describe('keyboard map', () => {
+  test.each([
+    // cells, selected, key, modifiers, chosen
+    [10, 5, 'ArrowDown', {}, 9],
+    [10, 5, 'ArrowUp', {}, 0],
+    [20, 5, 'ArrowDown', {}, 13],
+    [20, 13, 'ArrowUp', {}, 5],
+    [20, 15, 'ArrowDown', {}, 19],
+    [10, 0, 'ArrowLeft', {}, 0],
+    [10, 9, 'ArrowRight', {}, 9],
+    [10, 4, 'ArrowRight', {}, 5],
+    [10, 4, 'Tab', {}, 5],
+    [10, 9, 'Tab', {}, 9],
+    [10, 4, 'Tab', { shiftKey: true }, 3],
+    [10, 4, 'Tab', { ctrlKey: true }, 5],
+    [10, 0, 'Tab', { shiftKey: true }, 0],
+  ])('%i cells, at %i, %s %j selects %i', (count, selected, key, modifiers, chosen) => {
+    const wrapper = mountGrid(memes(count), selected)
+    const event = press(key, modifiers)
+    expect(wrapper.emitted('select')).toEqual([[chosen]])
+    expect(event.defaultPrevented).toBe(true)
+  })
+
+  test('other keys pass through; an empty page does nothing', () => {
+    const wrapper = mountGrid(memes(4), 1)
+    for (const [key, init] of [['a', {}], ['C', { ctrlKey: true }], ['c', {}], ['Escape', {}]] as const) {
+      expect(press(key, init).defaultPrevented).toBe(false)
+    }
+    expect(wrapper.emitted('select')).toBeUndefined()
+    mounted.pop()!.unmount()
+
+    const empty = mountGrid([])
+    for (const key of ['ArrowDown', 'Enter', 'Tab']) expect(press(key).defaultPrevented).toBe(false)
+    press('c', { ctrlKey: true })
+    expect(empty.emitted('select')).toBeUndefined()
+    expect(invokeCommand).not.toHaveBeenCalled()
+    expect(empty.text()).toContain('没有找到表情包')
+  })
+
+  test('the listener goes with the grid', () => {
+    const wrapper = mountGrid(memes(3))
+    wrapper.unmount()
+    mounted.length = 0
+    expect(press('ArrowRight').defaultPrevented).toBe(false)
+  })
+})
+
+describe('mouse', () => {
+  test('click selects; right-click selects the next cell, the last stays', async () => {
+    const wrapper = mountGrid(memes(3))
+    const cells = wrapper.findAll('.emoji-cell')
+    await cells[1]!.trigger('click')
+    await cells[0]!.trigger('contextmenu')
+    await cells[2]!.trigger('contextmenu')
+    expect(wrapper.emitted('select')).toEqual([[1], [1], [2]])
+  })
+
+  test('double-click and Enter open the preview; it follows the selection', async () => {
+    const files = memes(10)
+    files[3]!.tags = ['开心', '可爱']
+    const wrapper = mountGrid(files, 0)
+    expect(wrapper.findComponent(EmojiModal).exists()).toBe(false)
+    await wrapper.findAll('.emoji-cell')[3]!.trigger('dblclick')
+    const modal = wrapper.findComponent(EmojiModal)
+    expect(modal.props()).toMatchObject({ name: 'm3.png', src: '/memes/m3.png', tags: ['开心', '可爱'], show: true })
+    await wrapper.setProps({ selectedIndex: 9 })
+    press('Enter')
+    await flushPromises()
+    expect(wrapper.findComponent(EmojiModal).props('name')).toBe('m9.png')
+    modal.vm.$emit('close')
+    await flushPromises()
+    expect(wrapper.findComponent(EmojiModal).props()).toMatchObject({ show: false, name: 'm9.png' })
+  })
+})
+
+describe('cells', () => {
+  test('captions, GIF badges in any case, lazy pictures by local file URL', () => {
+    const files: MemeFile[] = [
+      { name: 'a.GIF', path: '/m/a.GIF', is_tagged: true, tags: ['开心', 'funny'] },
+      { name: 'b.png', path: '/m/b.png', is_tagged: false, tags: [] },
+    ]
+    const cells = mountGrid(files, 1).findAll('.emoji-cell')
+    expect(cells[0]!.find('.emoji-caption').text()).toBe('开心, funny')
+    expect(cells[0]!.find('.emoji-badge').text()).toBe('GIF')
+    expect(cells[1]!.find('.emoji-caption').exists()).toBe(false)
+    expect(cells[1]!.find('.emoji-badge').exists()).toBe(false)
+    expect(cells[1]!.classes()).toContain('emoji-cell--selected')
+    const img = cells[1]!.get('img')
+    expect(img.attributes()).toMatchObject({ src: 'asset://localhost/%2Fm%2Fb.png', alt: 'b.png', loading: 'lazy' })
+  })
+})
+
+describe('copy message', () => {
+  const message = () => document.body.querySelector('.copy-modal')?.textContent?.trim() ?? null
+
+  test('copying, copied, then gone after 1.5 s', async () => {
+    vi.useFakeTimers()
+    const answer = deferred<null>()
+    const sent = fakeBackend({ copy_image_file: () => answer.promise })
+    mountGrid(memes(2), 1)
+    press('c', { ctrlKey: true })
+    await flushPromises()
+    expect(sent).toEqual([{ name: 'copy_image_file', args: { filePath: '/memes/m1.png' } }])
+    expect(message()).toBe('复制中...')
+    answer.resolve(null)
+    await flushPromises()
+    expect(message()).toBe('复制成功')
+    vi.advanceTimersByTime(1499)
+    await flushPromises()
+    expect(message()).toBe('复制成功')
+    vi.advanceTimersByTime(1)
+    await flushPromises()
+    expect(document.body.querySelector('.copy-overlay')).toBeNull()
+  })
+
+  test('a second copy keeps its message past the first copy’s timer', async () => {
+    vi.useFakeTimers()
+    fakeBackend({ copy_image_file: () => null })
+    mountGrid(memes(2))
+    press('c', { ctrlKey: true })
+    await flushPromises()
+    vi.advanceTimersByTime(1000)
+    press('c', { ctrlKey: true })
+    await flushPromises()
+    vi.advanceTimersByTime(1000) // the first copy's 1.5 s have passed
+    await flushPromises()
+    expect(message()).toBe('复制成功')
+    vi.advanceTimersByTime(500)
+    await flushPromises()
+    expect(document.body.querySelector('.copy-overlay')).toBeNull()
+  })
+
+  test('a failed copy is logged and shows nothing', async () => {
+    fakeBackend({
+      copy_image_file: () => {
+        throw 'File does not exist'
+      },
+    })
+    const wrapper = mountGrid(memes(2), 1)
+    press('c', { ctrlKey: true })
+    await flushPromises()
+    expect(document.body.querySelector('.copy-overlay')).toBeNull()
+    expect(console.error).toHaveBeenCalledWith('Failed to copy image:', 'File does not exist')
+    expect(wrapper.emitted('select')).toBeUndefined()
+  })
+})
