@@ -52,7 +52,16 @@ int write_all(int fd, std::string_view data) {
 }
 
 std::string temp_name_for(const std::string &file_name) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
+  // Seeded again in each process: a forked child would otherwise draw its parent's names, and
+  // run into the temporary file that a sibling killed in the middle of a save left behind.
+  static thread_local std::mt19937_64 rng;
+  static thread_local pid_t seeded_in = 0;
+  if (const pid_t pid = ::getpid(); pid != seeded_in) {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), static_cast<unsigned>(pid)};
+    rng.seed(seed);
+    seeded_in = pid;
+  }
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
   return "." + file_name + suffix;
@@ -95,10 +104,16 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
       target = std::move(resolved);
   }
 
-  const std::filesystem::path temp = target.parent_path() / temp_name_for(target.filename());
-  unique_fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (fd.get() < 0)
-    return fail(os_error_text(errno));
+  // A name that is taken (left by a save that was killed) is passed over for a fresh one.
+  std::filesystem::path temp;
+  int opened = -1;
+  for (int attempt = 0; opened < 0; ++attempt) {
+    temp = target.parent_path() / temp_name_for(target.filename());
+    opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (opened < 0 && (errno != EEXIST || attempt == 15))
+      return fail(os_error_text(errno));
+  }
+  unique_fd fd(opened);
 
   int err = 0;
   // The new file keeps the permissions the user gave the old one.
