@@ -32,6 +32,7 @@
 #include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -361,24 +362,44 @@ TEST(InterruptedDownload, CompletesByteIdenticalAfterAHundredCuts) {
 // ---------------------------------------------------------------------------------------------
 // A full disk during a save or a download.
 
-// A tmpfs of `bytes` mounted on `where` for the object's life; mounted() is false where the
-// machine refuses the mount (not root, no CAP_SYS_ADMIN, a container).
-class small_tmpfs {
+enum class full_disk { tmpfs, ext4, file_size_limit };
+
+// A small file system mounted on `where` for the object's life: a tmpfs, or ext4 in a file
+// through a loop device. mounted() is false where the machine refuses (not root, a container,
+// no mkfs.ext4); error() says why.
+class small_disk {
 public:
-  small_tmpfs(const fs::path &where, std::size_t bytes) : m_path(where) {
+  small_disk(full_disk kind, const fs::path &where, std::size_t bytes) : m_path(where) {
     fs::create_directories(where);
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    if (::mount("meme-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
-      m_mounted = true;
-    else
-      m_error = os_error_text(errno);
+    if (kind == full_disk::tmpfs) {
+      const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+      if (::mount("meme-test", where.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+        m_mounted = true;
+      else
+        m_error = "mount: " + os_error_text(errno);
+    } else if (kind == full_disk::ext4) {
+      if (::geteuid() != 0) {
+        m_error = "a loop mount needs root";
+        return;
+      }
+      // The paths are the test's own temporary folder: no quoting needed beyond this.
+      const std::string image = where.string() + ".img";
+      const std::string commands = "truncate -s " + std::to_string(bytes) + " '" + image +
+                                   "' && mkfs.ext4 -q -F -m 0 '" + image +
+                                   "' >/dev/null 2>&1 && mount -o loop '" + image + "' '" +
+                                   where.string() + "' 2>/dev/null";
+      if (std::system(commands.c_str()) == 0)
+        m_mounted = true;
+      else
+        m_error = "mkfs.ext4 or the loop mount failed";
+    }
   }
-  ~small_tmpfs() {
+  ~small_disk() {
     if (m_mounted)
-      ::umount2(m_path.c_str(), MNT_DETACH);
+      ::umount2(m_path.c_str(), 0); // the loop device goes with its last mount
   }
-  small_tmpfs(const small_tmpfs &) = delete;
-  small_tmpfs &operator=(const small_tmpfs &) = delete;
+  small_disk(const small_disk &) = delete;
+  small_disk &operator=(const small_disk &) = delete;
 
   [[nodiscard]] bool mounted() const { return m_mounted; }
   [[nodiscard]] const std::string &error() const { return m_error; }
@@ -417,26 +438,24 @@ template <typename F> void with_file_size_limit(std::size_t bytes, F &&f) {
   std::signal(SIGXFSZ, old_handler);
 }
 
-enum class full_disk { tmpfs, file_size_limit };
-
 class FullDisk : public ::testing::TestWithParam<full_disk> {
 protected:
   void SetUp() override {
-    if (GetParam() == full_disk::tmpfs && !disk.mounted())
-      GTEST_SKIP() << "mounting a small tmpfs was refused (" << disk.error()
+    if (GetParam() != full_disk::file_size_limit && !disk.mounted())
+      GTEST_SKIP() << "no small file system here (" << disk.error()
                    << "); the file-size limit case covers the same paths";
     fs::create_directories(data_dir);
   }
 
   // The system's text for the failed write.
   [[nodiscard]] std::string no_room() const {
-    return GetParam() == full_disk::tmpfs ? "No space left on device (os error 28)"
-                                          : "File too large (os error 27)";
+    return GetParam() == full_disk::file_size_limit ? "File too large (os error 27)"
+                                                    : "No space left on device (os error 28)";
   }
 
   // Runs `f` while the disk is full: no room at all, or no file longer than `room` bytes.
   template <typename F> void while_full(std::size_t room, F &&f) {
-    if (GetParam() == full_disk::tmpfs) {
+    if (GetParam() != full_disk::file_size_limit) {
       fill(filler);
       f();
       fs::remove(filler);
@@ -446,7 +465,7 @@ protected:
   }
 
   temp_dir root;
-  small_tmpfs disk{root / "disk", 4 << 20};
+  small_disk disk{GetParam(), root / "disk", 16 << 20};
   fs::path data_dir = root / "disk" / "com.nuonuo.app";
   fs::path filler = root / "disk" / "filler";
   fake_app_handle app{data_dir};
@@ -481,12 +500,15 @@ TEST_P(FullDisk, DownloadKeepsThePreviousInstallerAndResumesWithRoom) {
   fs::create_directories(updates);
   write_file(updates / "update.exe", "earlier installer");
   // Leaves room for about half of the installer.
-  if (GetParam() == full_disk::tmpfs)
-    fill(filler, (4 << 20) - body.size() / 2);
+  if (GetParam() != full_disk::file_size_limit) {
+    struct statvfs room {};
+    ASSERT_EQ(::statvfs(data_dir.c_str(), &room), 0);
+    fill(filler, room.f_bavail * room.f_frsize - body.size() / 2);
+  }
 
   const download_options options{true, {2000ms, 1000ms}, 100ms};
   result<void> outcome;
-  with_file_size_limit(GetParam() == full_disk::tmpfs ? RLIM_INFINITY : body.size() / 2,
+  with_file_size_limit(GetParam() == full_disk::file_size_limit ? body.size() / 2 : RLIM_INFINITY,
                        [&] { outcome = download_update(app, server.url(), options); });
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Failed to write chunk: " + no_room());
@@ -504,10 +526,21 @@ TEST_P(FullDisk, DownloadKeepsThePreviousInstallerAndResumesWithRoom) {
   EXPECT_FALSE(fs::exists(updates / "update_temp.exe"));
 }
 
+std::string disk_name(const ::testing::TestParamInfo<full_disk> &info) {
+  switch (info.param) {
+  case full_disk::tmpfs:
+    return "tmpfs";
+  case full_disk::ext4:
+    return "ext4";
+  case full_disk::file_size_limit:
+    break;
+  }
+  return "FileSizeLimit";
+}
+
 INSTANTIATE_TEST_SUITE_P(, FullDisk,
-                         ::testing::Values(full_disk::tmpfs, full_disk::file_size_limit),
-                         [](const auto &info) {
-                           return info.param == full_disk::tmpfs ? "tmpfs" : "FileSizeLimit";
-                         });
+                         ::testing::Values(full_disk::tmpfs, full_disk::ext4,
+                                           full_disk::file_size_limit),
+                         disk_name);
 
 } // namespace
