@@ -186,7 +186,7 @@ TEST(KilledWhileSaving, SettingsAndTagsAlwaysParseAndHoldAWrittenValue) {
   fake_app_handle app(base / "share" / "com.nuonuo.app");
   std::mt19937_64 rng(test_seed());
 
-  // The kill lands within about two saves of its aim.
+  // How long one round of both saves takes here, to aim the kills at it.
   const auto timing = std::chrono::steady_clock::now();
   for (int i = 0; i < 10; ++i) {
     ASSERT_TRUE(save_settings(app, folder_of(0)));
@@ -267,7 +267,16 @@ TEST(KilledWhileSaving, SettingsAndTagsAlwaysParseAndHoldAWrittenValue) {
     last = started;
   }
   ::munmap(progress, sizeof(save_progress));
-  std::printf("%ld saves, %d kills (%d in a save), %lld ms\n", saves, kills, kills_mid_save,
+  // A save killed before its rename leaves its temporary file; nothing else may be there.
+  std::size_t leftovers = 0;
+  for (const auto &[name, content] : files_in(app.data_dir)) {
+    if (name == "settings.json" || name == "tags.json")
+      continue;
+    EXPECT_TRUE(name.starts_with(".settings.json.") || name.starts_with(".tags.json.")) << name;
+    ++leftovers;
+  }
+  std::printf("%ld saves, %d kills (%d in a save), %zu temporary files left, %lld ms\n", saves,
+              kills, kills_mid_save, leftovers,
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - began)
                                          .count()));
