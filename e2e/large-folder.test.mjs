@@ -2,6 +2,7 @@
 // keyboard in the search view. Each page turn is timed from the key to the painted page with its
 // pictures; the test fails only on a stall (a page that does not come), and reports the times.
 import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
 import { linkSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
@@ -21,8 +22,13 @@ let app
 let folder
 let win
 const turns = []
+// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
+const shot = (name) =>
+  process.env.MEME_E2E_SHOTS &&
+  execFileSync('import', ['-window', 'root', join(process.env.MEME_E2E_SHOTS, `large-folder-${name}.png`)])
 
 before(async () => {
+  const began = Date.now()
   app = await App.start()
   folder = join(app.home, '一万张')
   const seeds = join(app.home, 'seeds')
@@ -47,6 +53,7 @@ before(async () => {
     const tags = i % 4 === 0 ? `_taged_开心_n${i % 10}` : ''
     linkSync(original, join(folder, `图${String(i).padStart(5, '0')}${tags}.${original.split('.').pop()}`))
   }
+  console.log(`# started the application and made the folder in ${Date.now() - began} ms`)
 })
 after(async () => {
   await app?.quit()
@@ -151,6 +158,7 @@ test('the next-page button keeps the focus and Space turns page after page witho
     assert.equal(shown.cells, PAGE_SIZE)
     assert.equal(shown.focus, '下一页 →', `the focus stays on the button at page ${page}`)
   }
+  shot('page-42')
   t.diagnostic(`next page, key to painted page: ${summary(turns.map((x) => x.keyToPaint))}`)
   t.diagnostic(`next page, in the page from keydown: ${summary(turns.map((x) => x.inPage))}`)
 })
