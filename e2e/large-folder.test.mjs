@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pngPicture, pressKey } from './lib/fixtures.mjs'
+import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
 import { clickFound, mainWindow, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture } from './lib/pictures.mjs'
 
@@ -177,4 +177,24 @@ test('from the last page the previous-page button turns back from the keyboard',
   const back = turns.length
   for (let page = PAGES - 2; page >= PAGES - 11; page--) await turn('space', String(page))
   t.diagnostic(`previous page, key to painted page: ${summary(turns.slice(back).map((x) => x.keyToPaint))}`)
+})
+
+test('a pinyin search over the 10,000 pictures answers without a stall', async (t) => {
+  await clickFound(app, `return document.querySelector('.gallery-head .ow-input')`)
+  await app.waitFor(() => app.execute(`return document.activeElement?.classList.contains('ow-input')`))
+  const typed = Date.now()
+  typeText(win, 'kaixin') // 开心, the tag of every fourth picture
+  const shown = await app.waitFor(
+    () =>
+      app.execute(`return document.querySelector('.result-line')?.textContent === '找到 2500 个结果'
+        && document.querySelectorAll('.emoji-cell').length === 20
+        && document.querySelector('.pagination-bar .ow-btn-wrapper--primary')?.textContent.trim() === '1'
+        && [...document.querySelectorAll('.pagination-bar .ow-btn')].at(-2)?.textContent.trim()`),
+    { timeout: STALL_MS },
+  )
+  t.diagnostic(`pinyin search typed to the results shown: ${Date.now() - typed} ms (typing included)`)
+  assert.equal(shown, String(2500 / PAGE_SIZE))
+  assert.ok(
+    await app.execute(`return [...document.querySelectorAll('.emoji-cell')].every((c) => c.title.includes('_taged_开心'))`),
+  )
 })
