@@ -52,7 +52,9 @@ before(async () => {
 })
 after(async () => {
   await app?.quit()
-  rmSync(home, { recursive: true, force: true })
+  // the wrapper writes the exit status into the folder once the application has ended
+  await app?.waitFor(() => existsSync(join(home, 'exit-status')), { timeout: 10000 }).catch(() => {})
+  rmSync(home, { recursive: true, force: true, maxRetries: 5 })
 })
 
 const onDisk = () => readdirSync(folder).sort()

@@ -213,7 +213,8 @@ export class App {
       this.session = null
     }
     this.driver.kill('SIGKILL')
-    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true })
+    // what the application's processes write as they end can race the removal: try again
+    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 5 })
   }
 }
 
