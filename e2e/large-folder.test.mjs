@@ -3,13 +3,13 @@
 // pictures; the test fails only on a stall (a page that does not come), and reports the times.
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { linkSync, mkdirSync, writeFileSync } from 'node:fs'
+import { existsSync, linkSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
 import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
-import { clickFound, mainWindow, startWithFolder } from './lib/page.mjs'
+import { clickFound, mainWindow, openView, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture } from './lib/pictures.mjs'
 
 const COUNT = 10000
@@ -197,4 +197,42 @@ test('a pinyin search over the 10,000 pictures answers without a stall', async (
   assert.ok(
     await app.execute(`return [...document.querySelectorAll('.emoji-cell')].every((c) => c.title.includes('_taged_开心'))`),
   )
+})
+
+test('the tagging view steps through the 10,000 pictures and tags one without a stall', async (t) => {
+  await openView(app, '/tagging')
+  const card = () =>
+    app.execute(`const image = document.querySelector('.card-image')
+      return { counter: document.querySelector('.card-counter')?.textContent ?? null, name: image?.alt ?? null,
+               painted: !!image && image.complete && image.naturalWidth > 0,
+               focus: document.activeElement?.className ?? null }`)
+  await app.waitFor(async () => (await card()).counter === `1 / ${COUNT * 0.75}`, { timeout: STALL_MS })
+  const steps = []
+  for (let at = 2; at <= 21; at++) {
+    const sent = Date.now()
+    pressKey(win, 'Down')
+    await app.waitFor(async () => {
+      const shown = await card()
+      return shown.counter === `${at} / ${COUNT * 0.75}` && shown.painted
+    }, { timeout: STALL_MS, interval: 20 })
+    steps.push(Date.now() - sent)
+  }
+  t.diagnostic(`next picture, key to loaded picture (polled): ${summary(steps)}`)
+
+  const { name } = await card()
+  pressKey(win, 'e')
+  await app.waitFor(async () => (await card()).focus.includes('tag-input-custom'))
+  typeText(win, 'big')
+  await app.waitFor(() => app.execute(`return document.querySelector('.tag-input-custom')?.value === 'big'`))
+  pressKey(win, 'Return')
+  await app.waitFor(() => app.execute(`return document.querySelectorAll('.tag-input-pill').length === 1`))
+  const saved = Date.now()
+  pressKey(win, 'Return')
+  const after = await app.waitFor(async () => {
+    const shown = await card()
+    return shown.counter === `21 / ${COUNT * 0.75 - 1}` && shown.painted && shown
+  }, { timeout: STALL_MS, interval: 20 })
+  t.diagnostic(`save and next picture: ${Date.now() - saved} ms`)
+  assert.notEqual(after.name, name)
+  assert.ok(existsSync(join(folder, name.replace(/\.(\w+)$/, '_taged_big.$1'))))
 })
