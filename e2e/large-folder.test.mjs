@@ -44,10 +44,12 @@ before(async () => {
     }
     const png = join(seeds, `${i}.png`)
     writeFileSync(png, pngPicture(32 + i, 32))
-    const gif = join(seeds, `${i}.gif`)
-    drawGif(gif, String(i), 32)
-    originals.push(png, gif)
+    originals.push(png)
   }
+  // one animated GIF: drawing one takes ImageMagick over a second
+  const gif = join(seeds, 'animated.gif')
+  drawGif(gif, '动', 32)
+  originals.push(gif)
   for (let i = 0; i < COUNT; i++) {
     const original = originals[i % originals.length]
     const tags = i % 4 === 0 ? `_taged_开心_n${i % 10}` : ''
