@@ -1,12 +1,12 @@
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { chmodSync, existsSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, readFileSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:http'
 import { join, resolve } from 'node:path'
 import { after, before, test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 
-import { App, appBinary } from './lib/app.mjs'
+import { App, statusNotingBinary } from './lib/app.mjs'
 
 // The test build's update server (its default MEME_UPDATE_BASE_URL) and signing key.
 const PORT = 47913
@@ -67,11 +67,8 @@ test('a newer release shows " * " and a rising percentage; a click starts the in
   app = await App.start({
     // Started through a shell that notes the application's exit status.
     binary: (home) => {
-      const wrapper = join(home, 'app-wrapper.sh')
-      writeFileSync(wrapper, `#!/bin/sh\n'${appBinary}' "$@"\necho "$?" > '${home}/exit-status'\n`)
-      chmodSync(wrapper, 0o755)
       installer = signedInstaller(home)
-      return wrapper
+      return statusNotingBinary(home)
     },
   })
 

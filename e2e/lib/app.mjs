@@ -1,7 +1,7 @@
 // Starts the test build of the application through WebKitWebDriver and drives it with the W3C
 // WebDriver protocol over fetch. Needs DISPLAY (e2e/run.sh provides an Xvfb server).
 import { spawn } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -56,9 +56,13 @@ export function freshEnvironment(home) {
 
 /** One running application: its driver, its session and its own HOME. */
 export class App {
-  /** `binary(home)`, when given, names the program to start instead of the test build. */
-  static async start({ binary } = {}) {
-    const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
+  /**
+   * `binary(home)`, when given, names the program to start instead of the test build. `home`,
+   * when given, is a HOME of the caller's that outlives this run, so a second start finds what
+   * the first one saved; otherwise each start gets a fresh one, removed by quit().
+   */
+  static async start({ binary, home: kept } = {}) {
+    const home = kept ?? mkdtempSync(join(tmpdir(), 'meme-e2e-'))
     const port = await freePort()
     const env = freshEnvironment(home)
     // The driver starts the application itself, with this environment.
@@ -67,6 +71,7 @@ export class App {
       stdio: ['ignore', 'ignore', 'inherit'],
     })
     const app = new App(driver, `http://127.0.0.1:${port}`, home)
+    app.ownsHome = kept === undefined
     try {
       await app.#waitForDriver()
       const session = await app.#send('POST', '/session', {
@@ -87,6 +92,7 @@ export class App {
     this.base = base
     this.home = home
     this.session = null
+    this.ownsHome = true
   }
 
   async #waitForDriver() {
@@ -207,6 +213,18 @@ export class App {
       this.session = null
     }
     this.driver.kill('SIGKILL')
-    rmSync(this.home, { recursive: true, force: true })
+    // what the application's processes write as they end can race the removal: try again
+    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 5 })
   }
+}
+
+/**
+ * A program for App.start's `binary` that runs the test build and then writes its exit status
+ * to `home`/exit-status, so a test can see how the application ended.
+ */
+export function statusNotingBinary(home) {
+  const wrapper = join(home, 'app-wrapper.sh')
+  writeFileSync(wrapper, `#!/bin/sh\n'${appBinary}' "$@"\necho "$?" > '${home}/exit-status'\n`)
+  chmodSync(wrapper, 0o755)
+  return wrapper
 }
