@@ -29,6 +29,13 @@ TEST(TaggedName, BuildsNamesAndReadsTheirTagsBack) {
       {"x_taged_a_taged_b.png", {"c"}, "x_taged_c.png", {"c"}},
       {"readme", {"a"}, "readme_taged_a", {"a"}},
       {"file.", {"a"}, "file_taged_a", {"a"}},
+      // An empty extension after a "." in the base keeps its "." so the tags stay in the stem.
+      {"a.b.", {"x"}, "a.b_taged_x.", {"x"}},
+      {"t..", {"x"}, "t._taged_x.", {"x"}},
+      {"...", {"x"}, ".._taged_x.", {"x"}},
+      {"a.b_taged_y.", {"x"}, "a.b_taged_x.", {"x"}},
+      {".a.", {"x"}, ".a_taged_x.", {"x"}},
+      {".", {"x"}, "_taged_x", {"x"}},
       {"cat.png", {"good_boy"}, "cat_taged_good_boy.png", {"good", "boy"}},
       // The marker is case-sensitive: the upper-case one is part of the base.
       {"cat_TAGED_x.png", {"y"}, "cat_TAGED_x_taged_y.png", {"y"}},

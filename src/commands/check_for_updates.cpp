@@ -1,6 +1,6 @@
 #include "commands/check_for_updates.hpp"
 
-#include "core/json_document.hpp"
+#include "commands/update_manifest.hpp"
 #include "net/http_status.hpp"
 
 namespace meme {
@@ -28,11 +28,6 @@ public:
   std::string body;
 };
 
-std::string string_or_empty(const nlohmann::ordered_json &manifest, const char *key) {
-  auto it = manifest.find(key);
-  return it != manifest.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 } // namespace
 
 result<update_info> check_for_updates(const update_server &server) {
@@ -55,26 +50,7 @@ result<update_info> check_for_updates(const update_server &server) {
     return fail(outcome.error);
   }
 
-  auto parsed = parse_json_document(sink.body);
-  if (!parsed)
-    return fail(std::string(parse_failed) + parsed.error());
-  const auto &manifest = parsed.value();
-  if (!manifest.is_object())
-    return fail("Invalid version in update info");
-  auto version = manifest.find("version");
-  if (version == manifest.end() || !version->is_string())
-    return fail("Invalid version in update info");
-  auto filename = manifest.find("filename");
-  if (filename == manifest.end() || !filename->is_string())
-    return fail("Invalid filename in update info");
-
-  update_info info;
-  info.version = version->get<std::string>();
-  info.changelog = string_or_empty(manifest, "changelog");
-  if (auto size = manifest.find("size"); size != manifest.end() && size->is_number_unsigned())
-    info.size = size->get<std::uint64_t>();
-  info.download_url = server.base_url + "/software/nuonuo/" + filename->get<std::string>();
-  return info;
+  return parse_update_manifest(sink.body, server.base_url);
 }
 
 result<update_info> check_for_updates() {

@@ -112,6 +112,10 @@ std::string build_tagged_name(std::string_view name, const std::vector<std::stri
   }
   if (!ext.empty())
     out.append(1, '.').append(ext);
+  // A name ending in "." ("a.b.", ".a.") has an empty extension; without its final "." a "."
+  // of the base would become the last one, and the new tags would land in the extension unread.
+  else if (name.ends_with('.') && name != ".." && out.find('.') != std::string::npos)
+    out.push_back('.');
   return out;
 }
 

@@ -9,7 +9,8 @@ result<nlohmann::ordered_json> parse_json_document(std::string_view text) {
                 "while parsing value - unexpected byte-order mark");
   try {
     return nlohmann::ordered_json::parse(text);
-  } catch (const nlohmann::ordered_json::parse_error &e) {
+  } catch (const nlohmann::ordered_json::exception &e) {
+    // parse_error for broken text, out_of_range for a number beyond a double (1e400).
     return fail(e.what());
   }
 }
