@@ -1,5 +1,6 @@
 #include "core/signed_file.hpp"
 
+#include "core/hex_digit.hpp"
 #include "core/os_error.hpp"
 
 #include <openssl/evp.h>
@@ -16,16 +17,6 @@
 namespace meme {
 
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
 
 struct fd_closer {
   int fd;
@@ -81,7 +72,7 @@ std::optional<ed25519_public_key> parse_public_key_hex(std::string_view hex) {
   if (hex.size() != key.size() * 2)
     return std::nullopt;
   for (std::size_t i = 0; i < key.size(); ++i) {
-    int high = hex_digit(hex[2 * i]), low = hex_digit(hex[2 * i + 1]);
+    int high = hex_digit_value(hex[2 * i]), low = hex_digit_value(hex[2 * i + 1]);
     if (high < 0 || low < 0)
       return std::nullopt;
     key[i] = static_cast<unsigned char>(high * 16 + low);
