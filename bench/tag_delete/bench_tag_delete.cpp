@@ -50,7 +50,7 @@ struct picture {
 };
 
 // A fresh folder of small files; each carries the deleted tag, most of them one more tag
-// (every fifth only the deleted one, so it loses its marker).
+// (every fifth only the deleted one: it keeps the marker with no tags, "pic0_taged_.png").
 std::vector<picture> make_folder(const fs::path &dir, int pictures) {
   fs::remove_all(dir);
   fs::create_directories(dir);
