@@ -7,6 +7,7 @@
 //                                                      10000, 5)
 
 #include "bridge/dispatcher.hpp"
+#include "commands/rename_with_tags.hpp"
 #include "commands/tagged_name.hpp"
 
 #include <algorithm>
@@ -102,6 +103,20 @@ double through_dispatcher(meme::dispatcher &dispatcher, const std::vector<pictur
   return ms_since(start);
 }
 
+// The command's own work without the request, the thread hop and the reply: shows what the
+// dispatcher's share of the per-picture time is.
+double direct_calls(const std::vector<picture> &pictures) {
+  auto start = clock_type::now();
+  for (const auto &p : pictures) {
+    auto renamed = meme::rename_with_tags(p.path, p.tags);
+    if (!renamed || *renamed != p.new_path) {
+      std::fprintf(stderr, "rename_with_tags %s failed\n", p.path.c_str());
+      std::exit(1);
+    }
+  }
+  return ms_since(start);
+}
+
 double bare_renames(const std::vector<picture> &pictures) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
@@ -135,25 +150,30 @@ int main(int argc, char **argv) {
   meme::worker_pool pool(8); // as many workers as the application's
   meme::dispatcher dispatcher(app, pool);
 
-  std::vector<double> ours, bare;
+  std::vector<double> ours, direct, bare;
   for (int round = 0; round <= rounds; ++round) { // round 0 warms the caches, not counted
     auto set = make_folder(folder, pictures);
     double a = through_dispatcher(dispatcher, set);
     set = make_folder(folder, pictures);
+    double c = direct_calls(set);
+    set = make_folder(folder, pictures);
     double b = bare_renames(set);
     if (round > 0) {
       ours.push_back(a);
+      direct.push_back(c);
       bare.push_back(b);
     }
   }
   fs::remove_all(root);
 
-  double ours_ms = median(ours), bare_ms = median(bare);
+  double ours_ms = median(ours), direct_ms = median(direct), bare_ms = median(bare);
   std::printf("pictures            %d carrying \"%s\", median of %d rounds\n", pictures,
               deleted_tag.c_str(), rounds);
   std::printf("bare rename loop    %8.1f ms (%.1f us each)\n", bare_ms, 1000 * bare_ms / pictures);
   std::printf("rename_with_tags    %8.1f ms (%.1f us each): request text, dispatcher, worker, reply\n",
               ours_ms, 1000 * ours_ms / pictures);
+  std::printf("direct calls        %8.1f ms (%.1f us each): rename_with_tags() alone, for reference\n",
+              direct_ms, 1000 * direct_ms / pictures);
   std::printf("ratio               %8.2f (rename_with_tags requests / bare renames)\n",
               ours_ms / bare_ms);
 }
