@@ -109,7 +109,7 @@ double direct_calls(const std::vector<picture> &pictures) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
     auto renamed = meme::rename_with_tags(p.path, p.tags);
-    if (!renamed || *renamed != p.new_path) {
+    if (!renamed || renamed.value() != p.new_path) {
       std::fprintf(stderr, "rename_with_tags %s failed\n", p.path.c_str());
       std::exit(1);
     }
