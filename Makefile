@@ -6,3 +6,8 @@ run:
 
 test:
 	scripts/test
+
+# Benchmarks, each against a baseline of the same run; not part of `make test`.
+.PHONY: bench
+bench:
+	scripts/bench

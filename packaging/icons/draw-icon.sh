@@ -16,5 +16,7 @@ convert -size 1024x1024 xc:none \
   -fill '#ffb08a' -draw 'ellipse 318,590 52,34 0,360' -draw 'ellipse 706,590 52,34 0,360' \
   -fill none -stroke '#3b1d0c' -strokewidth 44 -draw "path 'M 400,610 Q 512,730 624,610'" \
   "$big"
-convert "$big" -filter Lanczos -resize 256x256 -strip PNG32:nuonuo-meme-256.png
-convert "$big" -filter Lanczos -resize 32x32 -strip PNG32:nuonuo-meme-32.png
+# The sizes of the hicolor theme that launchers and panels ask for; 32 is also the window's icon.
+for size in 16 24 32 48 64 128 256 512; do
+  convert "$big" -filter Lanczos -resize "${size}x${size}" -strip "PNG32:nuonuo-meme-$size.png"
+done
