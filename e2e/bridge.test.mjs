@@ -52,22 +52,25 @@ test('a malformed request is refused', async () => {
 })
 
 test('scan_folder answers the records of a folder', async () => {
-  const folder = join(scratch, '我的 表情包')
+  const folder = join(scratch, '我的 "表情" \\ 包')
   mkdirSync(join(folder, 'holiday.png'), { recursive: true })
   writeFileSync(join(folder, '猫_taged_开心_可爱.png'), pngPicture(4, 4))
   writeFileSync(join(folder, 'notes.txt'), 'not a picture')
+  // what the reply's encoding must carry through unchanged
+  const names = [
+    ['say "hi" \\ 😀_taged__笑_ok_.GIF', ['笑', 'ok']],
+    ['tab\tand\nline é.webp', null],
+    ['x_taged_.jpg', []],
+  ]
+  for (const [name] of names) writeFileSync(join(folder, name), '')
   const answer = await app.invoke('scan_folder', { folderPath: folder })
-  assert.deepEqual(answer, {
-    ok: true,
-    value: [
-      {
-        name: '猫_taged_开心_可爱.png',
-        path: join(folder, '猫_taged_开心_可爱.png'),
-        is_tagged: true,
-        tags: ['开心', '可爱'],
-      },
-    ],
-  })
+  assert.equal(answer.ok, true, answer.error)
+  const byName = (a, b) => (a.name < b.name ? -1 : 1)
+  const record = (name, tags) => ({ name, path: join(folder, name), is_tagged: tags !== null, tags: tags ?? [] })
+  assert.deepEqual(
+    answer.value.sort(byName),
+    [record('猫_taged_开心_可爱.png', ['开心', '可爱']), ...names.map(([n, t]) => record(n, t))].sort(byName),
+  )
 })
 
 test('a quick command sent after a slow one answers first', async () => {

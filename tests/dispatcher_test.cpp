@@ -135,8 +135,7 @@ TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) 
       {R"({"cmd":"load_settings","args":{"appHandle":1}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", "[]"},
       {R"({"cmd":"scan_folder","args":{"folderPath":")" + dir.str() + R"(","extra":true}})",
-       R"([{"name":"cat_taged_a.png","path":")" + (dir / "cat_taged_a.png").string() +
-           R"(","is_tagged":true,"tags":["a"]}])"},
+       R"([")" + dir.str() + R"(/","cat_taged_a.png",10,11])"},
       {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
   };

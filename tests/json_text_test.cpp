@@ -11,16 +11,20 @@ using namespace meme;
 
 namespace {
 
-// What the general JSON writer puts between the quotes.
-std::string reference_chars(const std::string &text) {
-  const std::string literal = nlohmann::json(text).dump();
+// What the general JSON writer puts between the quotes; with `ascii`, non-ASCII as \uXXXX.
+std::string reference_chars(const std::string &text, bool ascii = false) {
+  std::string literal = nlohmann::json(text).dump(-1, ' ', ascii);
+  // DEL is ASCII: it stays as it is.
+  for (std::size_t at; (at = literal.find("\\u007f")) != std::string::npos;)
+    literal.replace(at, 6, "\x7f");
   return literal.substr(1, literal.size() - 2);
 }
 
 // The checked writer's text, or "<not UTF-8>".
-std::string checked_chars(const std::string &text) {
+std::string checked_chars(const std::string &text, bool ascii = false) {
   std::vector<char> out(json_string_bound(text.size()));
-  char *const end = write_json_chars_if_utf8(out.data(), text);
+  char *const end = ascii ? write_json_ascii_chars_if_utf8(out.data(), text)
+                          : write_json_chars_if_utf8(out.data(), text);
   return end == nullptr ? "<not UTF-8>"
                         : std::string(out.data(), static_cast<std::size_t>(end - out.data()));
 }
@@ -32,6 +36,9 @@ TEST(JsonText, ChecksUtf8AndEscapesInOnePass) {
       {"开心_taged_难过", true},
       {"😀 é \x7f", true},
       {"\xF4\x8F\xBF\xBF", true}, // U+10FFFF
+      {"\xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF0\x90\x80\x80",
+       true}, // each length's first and last
+      {"表情包\\😀👍🏽_taged_猫咪\"", true},
       {"\xEF\xBB\xBF", true},
       {"quote\" back\\ tab\t nl\n \x01", true},
       {"开心\"", true}, // an escape after the fast path has given up
@@ -57,6 +64,7 @@ TEST(JsonText, ChecksUtf8AndEscapesInOnePass) {
         const std::string t = std::string(lead, 'a') + text + tail;
         SCOPED_TRACE(testing::PrintToString(t));
         EXPECT_EQ(checked_chars(t), valid ? reference_chars(t) : "<not UTF-8>");
+        EXPECT_EQ(checked_chars(t, true), valid ? reference_chars(t, true) : "<not UTF-8>");
       }
     }
   }
@@ -68,6 +76,7 @@ TEST(JsonText, EscapesEveryByteThatNeedsIt) {
       const std::string t = std::string(lead, 'x') + static_cast<char>(c) + "yz";
       SCOPED_TRACE(testing::PrintToString(t));
       EXPECT_EQ(checked_chars(t), reference_chars(t));
+      EXPECT_EQ(checked_chars(t, true), reference_chars(t, true));
     }
   }
 }

@@ -6,7 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
+#include <utility>
 
 namespace fs = std::filesystem;
 using namespace meme;
@@ -27,6 +29,64 @@ std::string reference_json(const std::vector<meme_file> &files) {
     array.push_back(std::move(o));
   }
   return array.dump();
+}
+
+std::u16string utf16_of(const std::string &text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
+    char32_t c = b & (0x7F >> more);
+    for (int k = 1; k <= more; ++k)
+      c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(more) + 1;
+    if (c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+// The page's expansion of a packed reply (ui/stores/packedReplies.ts), as the records' JSON.
+std::string expanded_json(const std::string &packed) {
+  for (const char c : packed)
+    EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "packed replies are ASCII";
+  const auto array = nlohmann::json::parse(packed);
+  EXPECT_EQ(array.size() % 3, 1u);
+  const std::string lead = array.at(0);
+  nlohmann::ordered_json records = nlohmann::ordered_json::array();
+  for (std::size_t i = 1; i + 2 < array.size(); i += 3) {
+    const std::string name = array[i];
+    const std::size_t start = array[i + 1], end = array[i + 2];
+    // The tags' text cut out in UTF-16 units, then its non-empty "_" parts.
+    const std::u16string text = utf16_of(name).substr(start, end - start);
+    std::vector<std::string> tags;
+    std::u16string unit_run;
+    for (const char16_t u : text + u"_") {
+      if (u != u'_') {
+        unit_run.push_back(u);
+      } else if (!unit_run.empty()) {
+        // back to UTF-8 through the JSON reader's \u escapes
+        std::string literal = "\"";
+        for (const char16_t v : std::exchange(unit_run, {})) {
+          char hex[8];
+          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(v));
+          literal += hex;
+        }
+        tags.push_back(nlohmann::json::parse(literal + "\"").get<std::string>());
+      }
+    }
+    nlohmann::ordered_json o;
+    o["name"] = name;
+    o["path"] = lead + name;
+    o["is_tagged"] = start != 0;
+    o["tags"] = tags;
+    records.push_back(std::move(o));
+  }
+  return records.dump();
 }
 
 TEST(RecordJson, WritesCompactObjectsInKeyOrder) {
@@ -85,6 +145,7 @@ TEST(ScanFolderJson, WritesWhatTheRecordsWouldGive) {
   for (const char *name :
        {"cat.png", "quote\".png", "new\nline_taged_x\ty.GIF", "back\\slash_taged_a__b_.jpeg",
         "猫_taged_开心_难过.webp", "notaged.bmp", "long_name_that_needs_several_chunks_taged_x.jpg",
+        "😀_taged_👍🏽_表情.PNG", "x_taged_.png", "_taged__a_.Jpg", "é\x7f_taged_ü.png",
         "notes.txt", "bad\xff.png"})
     write_file(folder / name, "x");
   fs::create_directory(folder / "sub.png");
@@ -97,14 +158,22 @@ TEST(ScanFolderJson, WritesWhatTheRecordsWouldGive) {
     auto direct = scan_folder_json(path);
     ASSERT_TRUE(records) << records.error();
     ASSERT_TRUE(direct) << direct.error();
-    EXPECT_EQ(records.value().size(), 8u);
+    EXPECT_EQ(records.value().size(), 12u);
     EXPECT_EQ(direct.value(), reference_json(records.value()));
+    auto packed = scan_folder_packed(path);
+    ASSERT_TRUE(packed) << packed.error();
+    EXPECT_EQ(expanded_json(packed.value()), reference_json(records.value()));
   }
 
   fs::create_directory(dir / "empty");
   EXPECT_EQ(scan_folder_json((dir / "empty").string()).value(), "[]");
   EXPECT_EQ(scan_folder_json((dir / "missing").string()).error(), "Folder does not exist");
   EXPECT_EQ(scan_folder_json((folder / "cat.png").string()).error(),
+            "Failed to read folder: Not a directory (os error 20)");
+  EXPECT_EQ(scan_folder_packed((dir / "empty").string()).value(),
+            "[\"" + (dir / "empty").string() + "/\"]");
+  EXPECT_EQ(scan_folder_packed((dir / "missing").string()).error(), "Folder does not exist");
+  EXPECT_EQ(scan_folder_packed((folder / "cat.png").string()).error(),
             "Failed to read folder: Not a directory (os error 20)");
 }
 
@@ -121,6 +190,9 @@ TEST(ScanFolderJson, GrowsPastItsFirstBuffer) {
   ASSERT_TRUE(direct) << direct.error();
   EXPECT_GT(direct.value().size(), 64u * 1024);
   EXPECT_EQ(direct.value(), reference_json(records.value()));
+  auto packed = scan_folder_packed(dir.str());
+  ASSERT_TRUE(packed) << packed.error();
+  EXPECT_EQ(expanded_json(packed.value()), reference_json(records.value()));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The host's benchmarks, each against a baseline measured in the same run:
 //   roundtrip  get_app_version through the page's transport, against a bare echo (test build)
-//   scan       a 100,000-record scan_folder reply parsed in the page, against JSON.parse alone
+//   scan       a 100,000-record scan_folder reply decoded in the page, against JSON.parse of the
+//              same records' plain JSON
 //   startup    start to first paint and memory of the shipped build, against Chromium in app
 //              mode showing the same page
 // Needs DISPLAY: bench/bridge/run.sh starts a private Xvfb server and runs this.
@@ -28,7 +29,7 @@ import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 
-import { App, START_PAGE, appBinary, freshEnvironment } from '../../e2e/lib/app.mjs'
+import { App, PAGE_REPLIES, START_PAGE, appBinary, freshEnvironment } from '../../e2e/lib/app.mjs'
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 const shippedBinary = process.env.MEME_SHIPPED_BIN ?? join(repo, 'build/src/host/gtk/nuonuo-meme')
@@ -157,28 +158,36 @@ function buildScanFolder(folder) {
 
 async function scanReply(app) {
   console.log(
-    `\nscan reply: ${RECORDS} records parsed in the page, against JSON.parse of the same text`,
+    `\nscan reply: ${RECORDS} records as invokeCommand resolves them, against JSON.parse of ` +
+      'their plain JSON text',
   )
   buildScanFolder(scanFolder)
+  // nine rounds of a large reply outlast the harness's script timeout on a loaded machine
+  await app.send('POST', '/timeouts', { script: 900_000 })
   const result = await app.evaluate(
-    `const [folderPath, rounds] = args
+    `${PAGE_REPLIES}
+     const [folderPath, rounds] = args
      const { ipc } = window.webkit.messageHandlers
      const request = () => JSON.stringify({ cmd: 'scan_folder', args: { folderPath } })
-     const text = await ipc.postMessage(request())
-     const records = JSON.parse(text).length
-     const full = [], reply = [], parse = []
+     const packed = await ipc.postMessage(request())
+     const first = pageReplies.decodeReply('scan_folder', packed)
+     // the same records in the plain JSON that the page would parse without the packing
+     const text = JSON.stringify(first)
+     const full = [], reply = [], decode = [], parse = []
      let kept = 0
      for (let r = 0; r < rounds; r++) {
        const steps = [
          async () => {
+           // what invokeCommand does, less the error wrapping
            const start = performance.now()
            const answer = await ipc.postMessage(request())
            const arrived = performance.now()
            if (typeof answer !== 'string') throw new Error('reply is not a text')
-           kept += JSON.parse(answer).length
+           kept += pageReplies.decodeReply('scan_folder', answer).length
            const end = performance.now()
            full.push(end - start)
            reply.push(arrived - start)
+           decode.push(end - arrived)
          },
          async () => {
            const start = performance.now()
@@ -189,17 +198,18 @@ async function scanReply(app) {
        if (r % 2) steps.reverse()
        for (const step of steps) await step()
      }
-     return { records, chars: text.length, full, reply, parse, kept }`,
+     return { records: first.length, chars: text.length, packedChars: packed.length, full, reply, decode, parse, kept }`,
     scanFolder,
     9,
   )
   if (result.records !== RECORDS)
     throw new Error(`scan_folder answered ${result.records} records, not ${RECORDS}`)
   console.log(
-    `  reply text ${(result.chars / 1e6).toFixed(1)} M characters; ` +
-      `postMessage until the text arrives: median ${fmt(median(result.reply), 'ms')}`,
+    `  plain JSON text ${(result.chars / 1e6).toFixed(1)} M characters, the reply as sent ` +
+      `${(result.packedChars / 1e6).toFixed(1)} M; postMessage until the reply arrives: median ` +
+      `${fmt(median(result.reply), 'ms')}, decoding it: median ${fmt(median(result.decode), 'ms')}`,
   )
-  report('100,000 records parsed in the page', median(result.full), median(result.parse), 'ms', 2)
+  report('100,000 records reach the page', median(result.full), median(result.parse), 'ms', 2)
 }
 
 // ---------------------------------------------------------------- start to first paint, memory

@@ -2,6 +2,7 @@
 // WebDriver protocol over fetch. Needs DISPLAY (e2e/run.sh provides an Xvfb server).
 import { spawn } from 'node:child_process'
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
@@ -31,13 +32,28 @@ function freePort() {
 export class WebDriverError extends Error {}
 
 /**
+ * The page's own reply decoding (ui/stores/packedReplies.ts, compiled with the page's esbuild),
+ * for scripts run in the page: `pageReplies.decodeReply(name, text)`.
+ */
+export const PAGE_REPLIES = createRequire(join(repo, 'ui/package.json'))('esbuild').buildSync({
+  entryPoints: [join(repo, 'ui/stores/packedReplies.ts')],
+  bundle: true,
+  format: 'iife',
+  globalName: 'pageReplies',
+  target: 'es2022',
+  write: false,
+  // its body runs inside the scripts' async functions, where a "use strict" may not stand
+}).outputFiles[0].text.replace(/^\s*"use strict";/, '')
+
+/**
  * The page's command client as ui/stores/client.ts has it, for scripts run in the page: a reply
- * is the result's JSON text; a failure rejects with its text.
+ * is decoded as the page decodes it; a failure rejects with its text.
  */
 export const PAGE_CLIENT = `
+  ${PAGE_REPLIES}
   const invokeCommand = (cmd, args = {}) =>
     window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args })).then(
-      (reply) => JSON.parse(reply),
+      (reply) => pageReplies.decodeReply(cmd, reply),
       (error) => { throw typeof error === 'string' ? error : error.message })
 `
 

@@ -56,7 +56,8 @@ const std::array<command, 12> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
-       return scan_folder_json(folder_path);
+       // Packed: a hundred thousand records cross the page's bridge in a fraction of the time.
+       return scan_folder_packed(folder_path);
      }},
     {"rename_with_tags",
      [](const json &args, app_handle &) {

@@ -5,6 +5,7 @@
 #include "core/path_style.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -149,6 +150,50 @@ char *write_picture(char *out, std::string_view lead, std::string_view name) {
   return put(out, record_end);
 }
 
+// The packed reply: the folder's lead once, then per picture its name, escaped to ASCII, and
+// where its tag text lies in it.
+
+// UTF-16 code units of valid UTF-8 text, which is how the page counts.
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
+  }
+  return units;
+}
+
+// The most one picture takes: its name escaped (six bytes a byte at worst), quotes, commas, and
+// two offsets of at most three digits (a name has at most 255 bytes).
+constexpr std::size_t packed_bound(std::size_t name_size) {
+  return 6 * name_size + 13;
+}
+
+char *write_number(char *out, std::size_t n) {
+  return std::to_chars(out, out + 20, n).ptr;
+}
+
+char *write_packed_picture(char *out, std::string_view name) {
+  *out++ = ',';
+  *out++ = '"';
+  out = write_json_ascii_chars_if_utf8(out, name);
+  if (out == nullptr)
+    return nullptr;
+  *out++ = '"';
+  std::size_t start = 0, end = 0;
+  if (is_tagged_name(name)) {
+    const std::string_view text = tag_text(name);
+    // No tag text: an empty one at the end, so that a tagged name never reads 0, 0.
+    start = text.data() == nullptr ? utf16_length(name)
+                                   : utf16_length(name.substr(0, text.data() - name.data()));
+    end = start + utf16_length(text);
+  }
+  *out++ = ',';
+  out = write_number(out, start);
+  *out++ = ',';
+  return write_number(out, end);
+}
+
 } // namespace
 
 std::string meme_files_json(const std::vector<meme_file> &files) {
@@ -196,6 +241,35 @@ result<std::string> scan_folder_json(const std::string &folder_path) {
       reply.commit(end);
       first = false;
     }
+  }
+  if (auto listed = pictures.finish(); !listed)
+    return failure{listed.error()};
+  w = reply.room(1);
+  *w++ = ']';
+  reply.commit(w);
+  return std::move(reply).take();
+}
+
+result<std::string> scan_folder_packed(const std::string &folder_path) {
+  picture_listing pictures;
+  if (auto opened = pictures.open(folder_path); !opened)
+    return failure{opened.error()};
+  std::string joined = folder_path;
+  if (!ends_with_separator(folder_path))
+    joined.push_back(path_separator);
+  reply_buffer reply(expected_reply_size(pictures.folder_size(), 0));
+  char *w = reply.room(3 + 6 * joined.size());
+  w = put(w, "[\"");
+  w = write_json_ascii_chars_if_utf8(w, joined);
+  if (w == nullptr)
+    return failure{"Folder path is not valid UTF-8"};
+  *w++ = '"';
+  reply.commit(w);
+  for (std::string_view name; pictures.next(name);) {
+    w = reply.room(packed_bound(name.size()));
+    // A name that is not UTF-8 cannot travel in JSON: nothing of it is kept.
+    if (char *const end = write_packed_picture(w, name))
+      reply.commit(end);
   }
   if (auto listed = pictures.finish(); !listed)
     return failure{listed.error()};

@@ -160,7 +160,15 @@ char *write_json_chars(char *out, std::string_view text) {
   return out;
 }
 
-char *write_json_chars_if_utf8(char *out, std::string_view text) {
+namespace {
+
+struct utf8_check {
+  bool valid;
+  bool escapes; // a control character, quotation mark or backslash
+  bool beyond_ascii;
+};
+
+utf8_check check_utf8(std::string_view text) {
   const auto *p = reinterpret_cast<const unsigned char *>(text.data());
   const auto *const end = p + text.size();
   const auto plain_at = [](const unsigned char *at) {
@@ -181,12 +189,74 @@ char *write_json_chars_if_utf8(char *out, std::string_view text) {
     // Only the low six bits are the state: the shift itself masks the rest away.
     state = row >> (state & 63);
   }
-  if ((state & 63) != accept)
-    return nullptr;
-  if ((seen & escape_flag) != 0)
-    return write_json_chars(out, text);
+  // Only a byte >= 0x80 leads from the accept state elsewhere: low bits set in its row.
+  return {(state & 63) == accept, (seen & escape_flag) != 0, (seen & 63) != 0};
+}
+
+char *put_bytes(char *out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
+}
+
+// The code point of the valid UTF-8 sequence at `p`; moves `p` past it.
+char32_t decode_utf8(const unsigned char *&p) {
+  const unsigned lead = *p++;
+  if (lead < 0x80)
+    return lead;
+  const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t c = lead & (0x3F >> more);
+  for (int i = 0; i < more; ++i)
+    c = (c << 6) | (*p++ & 0x3F);
+  return c;
+}
+
+char *write_u_escape(char *out, unsigned unit) {
+  constexpr char hex[] = "0123456789abcdef";
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = hex[(unit >> 12) & 0xF];
+  out[3] = hex[(unit >> 8) & 0xF];
+  out[4] = hex[(unit >> 4) & 0xF];
+  out[5] = hex[unit & 0xF];
+  return out + 6;
+}
+
+} // namespace
+
+char *write_json_chars_if_utf8(char *out, std::string_view text) {
+  const auto check = check_utf8(text);
+  if (!check.valid)
+    return nullptr;
+  return check.escapes ? write_json_chars(out, text) : put_bytes(out, text);
+}
+
+char *write_json_ascii_chars_if_utf8(char *out, std::string_view text) {
+  const auto check = check_utf8(text);
+  if (!check.valid)
+    return nullptr;
+  if (!check.beyond_ascii)
+    return check.escapes ? write_json_chars(out, text) : put_bytes(out, text);
+  const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+  const auto *const end = p + text.size();
+  while (p != end) {
+    if (*p < 0x80) {
+      // Runs of ASCII take the ordinary escapes.
+      const auto *run = p;
+      while (p != end && *p < 0x80)
+        ++p;
+      out = write_json_chars(
+          out, {reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run)});
+      continue;
+    }
+    const char32_t c = decode_utf8(p);
+    if (c < 0x10000) {
+      out = write_u_escape(out, c);
+    } else {
+      out = write_u_escape(out, 0xD800 + ((c - 0x10000) >> 10));
+      out = write_u_escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
 }
 
 } // namespace meme

@@ -23,4 +23,9 @@ char *write_json_chars(char *out, std::string_view text);
 // The same for text that may not be UTF-8, checked in the same pass: nullptr when it is not.
 char *write_json_chars_if_utf8(char *out, std::string_view text);
 
+// The same, but every character outside ASCII also written as \uXXXX (a surrogate pair above
+// U+FFFF): an all-ASCII text crosses a web view's message bridge several times faster.
+// At most six bytes a byte of text; nullptr when the text is not UTF-8.
+char *write_json_ascii_chars_if_utf8(char *out, std::string_view text);
+
 } // namespace meme

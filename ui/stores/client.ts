@@ -1,5 +1,6 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
+import { decodeReply } from './packedReplies'
 
 interface IpcHandler {
   postMessage(message: string): Promise<unknown>
@@ -37,7 +38,7 @@ export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Pr
   }
   if (typeof reply !== 'string') throw `Invalid reply to ${name}: not a JSON text`
   try {
-    return JSON.parse(reply) as T
+    return decodeReply(name, reply) as T
   } catch (error) {
     throw `Invalid reply to ${name}: ${errorText(error)}`
   }

@@ -12,9 +12,12 @@ namespace {
 // A result's JSON text as a script string that the page parses: building JS objects here is far
 // slower and loses key order. An error rejects the page's promise with exactly its text.
 void answer(pending_reply &call, const reply &r) {
-  if (r.ok)
-    call.resolve(jsc_value_new_string(call.context(), r.body.c_str()));
-  else
+  if (r.ok) {
+    // From a length-delimited buffer: several times faster than from a C string for a large
+    // ASCII text (measured with a 5.5 MB reply).
+    g_autoptr(GBytes) text = g_bytes_new_static(r.body.data(), r.body.size());
+    call.resolve(jsc_value_new_string_from_bytes(call.context(), text));
+  } else
     call.reject(r.body.c_str());
 }
 

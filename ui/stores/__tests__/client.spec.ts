@@ -36,7 +36,7 @@ describe('invokeCommand', () => {
   })
 
   test('posts the name and the arguments as one JSON text; no arguments send {}', async () => {
-    const postMessage = bridge(async () => 'null')
+    const postMessage = bridge(async (message) => (message.includes('scan_folder') ? '["/表情/"]' : 'null'))
     await invokeCommand('scan_folder', { folderPath: '/表情' })
     await invokeCommand('load_tags')
     expect(postMessage.mock.calls.map(([message]) => message)).toEqual([
