@@ -155,10 +155,11 @@ void run_application(int argc, char **argv) {
   build_main_window(main, context.get(), content.get());
   attach_page_events(main.view);
 
+  // Loading first starts the web process while the window is being mapped.
+  webkit_web_view_load_uri(main.view, start_page);
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
-  webkit_web_view_load_uri(main.view, start_page);
   gtk_main();
   hand_clipboard_to_manager();
 
