@@ -16,6 +16,8 @@ class loopback_server {
 public:
   loopback_server() {
     m_port = m_server.bind_to_any_port("127.0.0.1");
+    // Clients that keep connections for later (WinHTTP does) must not hold up stop().
+    m_server.set_keep_alive_timeout(1);
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
       std::lock_guard lock(m_mutex);
       m_ranges.push_back(req.has_header("Range") ? req.get_header_value("Range") : "");

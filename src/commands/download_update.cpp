@@ -90,10 +90,8 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   if (!data_dir)
     return fail("Failed to get app data dir: " + data_dir.error());
   const fs::path update_dir = data_dir.value() / "updates";
-  std::error_code ec;
-  fs::create_directories(update_dir, ec);
-  if (ec)
-    return fail("Failed to create update dir: " + os_error_text(ec.value()));
+  if (auto created = create_folders(update_dir); !created)
+    return fail("Failed to create update dir: " + created.error());
 
   const fs::path temp_file = update_dir / "update_temp.exe";
   const std::uint64_t offset = regular_file_size(temp_file);

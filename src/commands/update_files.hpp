@@ -12,6 +12,9 @@ namespace meme {
 // The file operations of the update download, one implementation per system. Errors are the
 // system's text.
 
+// Creates a folder with any missing parents; an existing folder is fine.
+[[nodiscard]] result<void> create_folders(const std::filesystem::path &folder);
+
 // The length of a regular file; 0 when there is none or it cannot be read.
 [[nodiscard]] std::uint64_t regular_file_size(const std::filesystem::path &file);
 

@@ -11,6 +11,14 @@
 
 namespace meme {
 
+result<void> create_folders(const std::filesystem::path &folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec)
+    return fail(os_error_text(ec.value()));
+  return {};
+}
+
 std::uint64_t regular_file_size(const std::filesystem::path &file) {
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))

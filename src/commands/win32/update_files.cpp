@@ -24,7 +24,30 @@ result<std::intptr_t> open_for_append(const std::filesystem::path &file, DWORD d
   return reinterpret_cast<std::intptr_t>(handle);
 }
 
+bool is_folder(const std::filesystem::path &path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 } // namespace
+
+// Folder by folder, so the failure is the system's own code (the C++ library reports errno).
+result<void> create_folders(const std::filesystem::path &folder) {
+  std::filesystem::path made;
+  for (const auto &part : folder) {
+    made /= part;
+    // The drive, a share's root and folders that exist are not created again.
+    if (!made.has_relative_path() || is_folder(made))
+      continue;
+    if (::CreateDirectoryW(made.c_str(), nullptr))
+      continue;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS && is_folder(made))
+      continue; // made by someone else meanwhile
+    return fail(os_error_text(static_cast<int>(error)));
+  }
+  return {};
+}
 
 std::uint64_t regular_file_size(const std::filesystem::path &file) {
   WIN32_FILE_ATTRIBUTE_DATA info{};
