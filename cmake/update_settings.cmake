@@ -1,6 +1,6 @@
+# One help string: with two, set() would store all its arguments as the value.
 set(MEME_UPDATE_PUBLISHER "" CACHE STRING
-    "Windows: subject of the publisher's code-signing certificate as Windows writes it, "
-    "most specific part first (CN=..., O=..., C=...); empty: no installer is started")
+    "Windows: subject of the publisher's code-signing certificate as Windows writes it, most specific part first (CN=..., O=..., C=...); empty: no installer is started")
 
 # Checks the update settings. The test build (MEME_AUTOMATION) talks to the end-to-end tests'
 # loopback server and trusts the test key unless told otherwise; a shipped build only https.
