@@ -1,18 +1,20 @@
 #include "commands/copy_image_file.hpp"
 
 #include "commands/tagged_name.hpp"
+#include "core/path_style.hpp"
 #include "media/picture.hpp"
 
+#include <algorithm>
+#include <filesystem>
 #include <string_view>
-
-#include <sys/stat.h>
 
 namespace meme {
 
 bool is_gif_path(const std::string &file_path) {
-  const std::size_t slash = file_path.find_last_of('/');
+  const auto name_start =
+      std::find_if(file_path.rbegin(), file_path.rend(), is_path_separator).base();
   const std::string_view name =
-      std::string_view(file_path).substr(slash == std::string::npos ? 0 : slash + 1);
+      std::string_view(file_path).substr(static_cast<std::size_t>(name_start - file_path.begin()));
   const std::string_view extension = name_extension(name);
   // No letter outside ASCII lower-cases to g, i or f, so comparing ASCII letters is the full
   // Unicode lower-case comparison.
@@ -28,8 +30,12 @@ bool is_gif_path(const std::string &file_path) {
 }
 
 result<void> copy_image_file(app_handle &app, const std::string &file_path) {
-  struct stat st {};
-  if (file_path.find('\0') != std::string::npos || ::stat(file_path.c_str(), &st) != 0)
+  // From UTF-8 explicitly: a plain std::string would be read in the Windows code page.
+  const std::u8string_view utf8(reinterpret_cast<const char8_t *>(file_path.data()),
+                                file_path.size());
+  std::error_code ec;
+  if (file_path.find('\0') != std::string::npos ||
+      !std::filesystem::exists(std::filesystem::status(std::filesystem::path(utf8), ec)))
     return fail("File does not exist");
 
   if (is_gif_path(file_path)) {
