@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::string manifest_path = "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
+const std::string manifest_path =
+    "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
 
 update_server server_at(const std::string &base_url) {
   return {base_url, true, {2000ms, 1000ms}};

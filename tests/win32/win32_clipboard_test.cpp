@@ -161,7 +161,8 @@ TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
   done.set_value();
   holder.join();
   ASSERT_FALSE(image);
-  EXPECT_TRUE(image.error().starts_with("the clipboard is held by another program")) << image.error();
+  EXPECT_TRUE(image.error().starts_with("the clipboard is held by another program"))
+      << image.error();
   ASSERT_FALSE(file);
 
   clipboard_reader clipboard;

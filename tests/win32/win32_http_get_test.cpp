@@ -139,8 +139,7 @@ TEST_F(WinHttpGet, DeliversTheFinalHeadAndTheWholeBody) {
 TEST_F(WinHttpGet, SendsTheRangeHeaderOnEveryHopAndNoneWithoutAnOffset) {
   recording_sink plain, ranged;
   ASSERT_EQ(http_get(request_for(server.url("/file")), plain).where, failed_at::nothing);
-  ASSERT_EQ(http_get(request_for(server.url("/to-absolute"), 3), ranged).where,
-            failed_at::nothing);
+  ASSERT_EQ(http_get(request_for(server.url("/to-absolute"), 3), ranged).where, failed_at::nothing);
   EXPECT_EQ(server.ranges(),
             (std::vector<std::string>{"", "bytes=3-", "bytes=3-", "bytes=3-", "bytes=3-"}));
 }
@@ -160,9 +159,11 @@ TEST_F(WinHttpGet, ClassifiesEveryFailureByWhereItHappened) {
       {server.url("/loop"), true, failed_at::request, "redirected more than 10 times", ""},
       {server.url("/to-ftp"), true, failed_at::request, "not a valid http or https URL", ""},
       {closed_port_url(), true, failed_at::request, "could not connect to the server", ""},
-      {hanging.base_url() + "/file", true, failed_at::request, "the server did not answer in time", ""},
+      {hanging.base_url() + "/file", true, failed_at::request, "the server did not answer in time",
+       ""},
       {server.url("/cut"), true, failed_at::body, "", "0123456789"},
-      {server.url("/stall"), true, failed_at::body, "the server did not answer in time", "0123456789"},
+      {server.url("/stall"), true, failed_at::body, "the server did not answer in time",
+       "0123456789"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.url);

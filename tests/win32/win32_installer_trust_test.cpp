@@ -33,8 +33,8 @@ class trusted_root {
 public:
   explicit trusted_root(const fs::path &certificate) {
     const std::string der = read_file(certificate);
-    m_store = ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER,
-                              L"Root");
+    m_store =
+        ::CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     if (m_store == nullptr ||
         !::CertAddEncodedCertificateToStore(
             m_store, X509_ASN_ENCODING, reinterpret_cast<const BYTE *>(der.data()),
@@ -105,7 +105,8 @@ TEST_F(InstallerTrust, ApplyUpdateStartsNothingItRefused) {
     fs::copy_file(dir / file, data / "updates/update.exe", fs::copy_options::overwrite_existing);
     auto outcome = apply_update(app, publisher);
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: ")) << outcome.error();
+    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: "))
+        << outcome.error();
     EXPECT_TRUE(fs::exists(data / "updates/update.exe"));
   }
   EXPECT_TRUE(app.started.empty());

@@ -79,8 +79,12 @@ TEST(Win32ProcessStart, StartsTheProgramWithoutArgumentsAndEndsWithZero) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   wchar_t folder[MAX_PATH];
   ::GetCurrentDirectoryW(MAX_PATH, folder);
-  EXPECT_EQ(read_file(marker),
-            "\"" + win32::narrow(program.wstring()) + "\"\n" + win32::narrow(folder) + "\n");
+  std::string note = "\"";
+  note += win32::narrow(program.wstring());
+  note += "\"\n";
+  note += win32::narrow(folder);
+  note += "\n";
+  EXPECT_EQ(read_file(marker), note);
 }
 
 TEST(Win32ProcessStart, ProgramTheSystemCannotStartIsReportedAndNothingEnds) {

@@ -21,7 +21,7 @@ namespace {
 constexpr int open_attempts = 6;
 constexpr auto open_retry_delay = std::chrono::milliseconds(5);
 constexpr std::size_t bmp_file_header_size = 14; // past it a BMP file is a CF_DIBV5 bitmap
-constexpr DWORD drop_effect_copy = 1;             // DROPEFFECT_COPY
+constexpr DWORD drop_effect_copy = 1;            // DROPEFFECT_COPY
 
 std::string last_error() {
   return os_error_text(static_cast<int>(::GetLastError()));
@@ -102,8 +102,8 @@ result<void> put_on_clipboard(std::span<const clipboard_format> formats) {
 result<UINT> registered_format(const wchar_t *name) {
   const UINT id = ::RegisterClipboardFormatW(name);
   if (id == 0)
-    return fail("the clipboard format " + narrow(name) + " could not be registered: " +
-                last_error());
+    return fail("the clipboard format " + narrow(name) +
+                " could not be registered: " + last_error());
   return id;
 }
 

@@ -20,7 +20,8 @@ template <typename T> using com_ptr = std::unique_ptr<T, com_release<T>>;
 
 struct com_apartment {
   com_apartment()
-      : ok(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
+      : ok(SUCCEEDED(
+            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
   ~com_apartment() {
     if (ok)
       ::CoUninitialize();

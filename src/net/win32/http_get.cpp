@@ -111,7 +111,7 @@ struct address {
   bool https = false;
   std::wstring host;
   INTERNET_PORT port = 0;
-  std::wstring path; // path and query
+  std::wstring path;  // path and query
   std::string origin; // scheme, host and port as written
 };
 
@@ -140,11 +140,10 @@ std::optional<address> crack(const std::string &url) {
     a.path = L"/";
   if (parts.dwExtraInfoLength > 0)
     a.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  const auto path_at = parts.dwUrlPathLength > 0
-                           ? static_cast<std::size_t>(parts.lpszUrlPath - wide.c_str())
-                       : parts.dwExtraInfoLength > 0
-                           ? static_cast<std::size_t>(parts.lpszExtraInfo - wide.c_str())
-                           : wide.size();
+  const auto path_at =
+      parts.dwUrlPathLength > 0     ? static_cast<std::size_t>(parts.lpszUrlPath - wide.c_str())
+      : parts.dwExtraInfoLength > 0 ? static_cast<std::size_t>(parts.lpszExtraInfo - wide.c_str())
+                                    : wide.size();
   a.origin = win32::narrow(std::wstring_view(wide).substr(0, path_at));
   return a;
 }
@@ -202,7 +201,8 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
     return last_error_at(failed_at::request);
   const int connect_ms = static_cast<int>(request.limits.connect.count());
   const int stall_ms = static_cast<int>(request.limits.stall.count());
-  // The receive limit applies to each wait for bytes, so it ends a stalled transfer, not a slow one.
+  // The receive limit applies to each wait for bytes, so it ends a stalled transfer, not a slow
+  // one.
   ::WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
   DWORD head_ms = static_cast<DWORD>(stall_ms);
   ::WinHttpSetOption(session.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &head_ms,
@@ -248,8 +248,8 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
       auto location = header(req.get(), WINHTTP_QUERY_LOCATION);
       if (location && !location->empty()) {
         if (hop == max_redirects)
-          return {failed_at::request, "the server redirected more than " +
-                                          std::to_string(max_redirects) + " times"};
+          return {failed_at::request,
+                  "the server redirected more than " + std::to_string(max_redirects) + " times"};
         url = resolve(*target, win32::narrow(*location));
         continue;
       }
