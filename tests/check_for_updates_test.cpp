@@ -3,6 +3,7 @@
 #include "net/http_status.hpp"
 
 #include "fake_app_handle.hpp"
+#include "http_client_texts.hpp"
 #include "loopback_server.hpp"
 
 #include <gtest/gtest.h>
@@ -150,8 +151,8 @@ TEST_F(CheckForUpdates, EndlessRedirectsFailToFetch) {
 TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
   silent_server hanging;
   const std::pair<std::string, const char *> cases[] = {
-      {closed_port_url(), "Couldn't connect to server"},
-      {hanging.base_url(), "Operation too slow"},
+      {closed_port_url(), meme::testing_support::refused_connection_text},
+      {hanging.base_url(), meme::testing_support::stalled_server_text},
       {"", "this build has no update server"},
   };
   for (const auto &[base_url, description] : cases) {

@@ -1,21 +1,16 @@
 #include "commands/copy_image_file.hpp"
 
 #include "commands/tagged_name.hpp"
+#include "core/file_io.hpp"
 #include "core/path_style.hpp"
 #include "media/picture.hpp"
 
-#include <algorithm>
-#include <filesystem>
 #include <string_view>
 
 namespace meme {
 
 bool is_gif_path(const std::string &file_path) {
-  const auto name_start =
-      std::find_if(file_path.rbegin(), file_path.rend(), is_path_separator).base();
-  const std::string_view name =
-      std::string_view(file_path).substr(static_cast<std::size_t>(name_start - file_path.begin()));
-  const std::string_view extension = name_extension(name);
+  const std::string_view extension = name_extension(last_component(file_path));
   // No letter outside ASCII lower-cases to g, i or f, so comparing ASCII letters is the full
   // Unicode lower-case comparison.
   if (extension.size() != 3)
@@ -30,12 +25,7 @@ bool is_gif_path(const std::string &file_path) {
 }
 
 result<void> copy_image_file(app_handle &app, const std::string &file_path) {
-  // From UTF-8 explicitly: a plain std::string would be read in the Windows code page.
-  const std::u8string_view utf8(reinterpret_cast<const char8_t *>(file_path.data()),
-                                file_path.size());
-  std::error_code ec;
-  if (file_path.find('\0') != std::string::npos ||
-      !std::filesystem::exists(std::filesystem::status(std::filesystem::path(utf8), ec)))
+  if (file_path.find('\0') != std::string::npos || !query_path(file_path))
     return fail("File does not exist");
 
   if (is_gif_path(file_path)) {

@@ -1,6 +1,6 @@
 #include "commands/download_update.hpp"
 
-#include "commands/update_files.hpp"
+#include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "net/http_status.hpp"
 
@@ -13,6 +13,11 @@ namespace meme {
 
 namespace {
 
+std::uint64_t resume_offset(const fs::path &temp_file) {
+  const auto info = query_path(temp_file);
+  return info && info->is_regular ? info->size : 0;
+}
+
 // Writes the body into the temporary file as it arrives and tells the page how far it got.
 class temp_file_sink final : public net::response_sink {
 public:
@@ -24,7 +29,7 @@ public:
     if (head.status < 200 || head.status > 299) {
       // The server refuses the range for good: without this the same request would fail forever.
       if (head.status == 416 && m_offset > 0)
-        remove_file(m_path);
+        (void)remove_file(m_path);
       return fail(net::http_error_text(head.status));
     }
     // Only a 206 that continues exactly where the file ends is appended; any other answer
@@ -32,20 +37,16 @@ public:
     const bool continues =
         m_offset > 0 && head.status == 206 && head.range_start.value_or(m_offset) == m_offset;
     if (continues) {
-      auto opened = append_file::open_existing(m_path);
-      if (!opened)
-        return fail("Failed to open temp file: " + opened.error());
-      m_file.emplace(std::move(opened).value());
+      if (const int err = m_file.open(m_path, output_file::mode::append); err != 0)
+        return fail("Failed to open temp file: " + os_error_text(err));
       m_received = m_offset;
       if (head.complete_size)
         m_total = head.complete_size;
       else if (head.content_length)
         m_total = m_offset + *head.content_length;
     } else {
-      auto created = append_file::create_empty(m_path);
-      if (!created)
-        return fail("Failed to create temp file: " + created.error());
-      m_file.emplace(std::move(created).value());
+      if (const int err = m_file.open(m_path, output_file::mode::truncate); err != 0)
+        return fail("Failed to create temp file: " + os_error_text(err));
       m_received = 0;
       m_total = head.status == 206 ? head.complete_size : head.content_length;
       if (head.status == 206 && head.range_start.value_or(0) != 0)
@@ -56,8 +57,8 @@ public:
   }
 
   result<void> on_chunk(std::span<const char> bytes) override {
-    if (auto written = m_file->write_all(bytes); !written)
-      return fail("Failed to write chunk: " + written.error());
+    if (const int err = m_file.write(bytes); err != 0)
+      return fail("Failed to write chunk: " + os_error_text(err));
     m_received += bytes.size();
     if (std::chrono::steady_clock::now() - m_last_report >= m_interval)
       report();
@@ -76,7 +77,7 @@ private:
   fs::path m_path;
   std::uint64_t m_offset;
   std::chrono::milliseconds m_interval;
-  std::optional<append_file> m_file;
+  output_file m_file;
   std::uint64_t m_received = 0;
   std::optional<std::uint64_t> m_total;
   std::chrono::steady_clock::time_point m_last_report;
@@ -90,13 +91,11 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   if (!data_dir)
     return fail("Failed to get app data dir: " + data_dir.error());
   const fs::path update_dir = data_dir.value() / "updates";
-  std::error_code ec;
-  fs::create_directories(update_dir, ec);
-  if (ec)
-    return fail("Failed to create update dir: " + os_error_text(ec.value()));
+  if (const int err = make_directories(update_dir); err != 0)
+    return fail("Failed to create update dir: " + os_error_text(err));
 
   const fs::path temp_file = update_dir / "update_temp.exe";
-  const std::uint64_t offset = regular_file_size(temp_file);
+  const std::uint64_t offset = resume_offset(temp_file);
   temp_file_sink sink(app, temp_file, offset, options.progress_interval);
   net::get_request request{download_url, std::nullopt, options.allow_http, options.limits};
   if (offset > 0)
@@ -115,8 +114,8 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   }
 
   sink.report();
-  if (auto renamed = rename_replacing(temp_file, update_dir / "update.exe"); !renamed)
-    return fail("Failed to rename update file: " + renamed.error());
+  if (const int err = rename_replacing(temp_file, update_dir / "update.exe"); err != 0)
+    return fail("Failed to rename update file: " + os_error_text(err));
   return {};
 }
 

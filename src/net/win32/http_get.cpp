@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <string_view>
@@ -27,6 +28,7 @@ std::string describe(DWORD code) {
   std::string what;
   switch (code) {
   case ERROR_WINHTTP_TIMEOUT:
+  case WSAETIMEDOUT: // what Wine reports instead
     what = "the server did not answer in time";
     break;
   case ERROR_WINHTTP_CANNOT_CONNECT:
@@ -260,8 +262,15 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
     std::vector<char> buffer(chunk_size);
     std::uint64_t received = 0;
     for (;;) {
+      // Waits for the next bytes only: a read of a whole buffer could wait for bytes that have
+      // not been sent yet while those that came are kept back.
+      DWORD available = 0;
+      if (!::WinHttpQueryDataAvailable(req.get(), &available))
+        return last_error_at(failed_at::body);
+      if (available == 0)
+        break;
       DWORD read = 0;
-      if (!::WinHttpReadData(req.get(), buffer.data(), chunk_size, &read))
+      if (!::WinHttpReadData(req.get(), buffer.data(), std::min(available, chunk_size), &read))
         return last_error_at(failed_at::body);
       if (read == 0)
         break;
