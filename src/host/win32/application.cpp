@@ -73,8 +73,7 @@ struct application {
     install_bridge_transport(view.get(), commands, ui);
     install_web_resources(
         view.get(), environment.get(), ui,
-        [this](std::function<void()> task) { pool.submit(std::move(task)); },
-        stored_page_table());
+        [this](std::function<void()> task) { pool.submit(std::move(task)); }, stored_page_table());
     events.attach(view.get());
     window.attach(controller.get());
     controller->put_IsVisible(TRUE);

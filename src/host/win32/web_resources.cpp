@@ -84,10 +84,10 @@ std::optional<std::string> local_file_path(std::string_view url_path) {
 
 resource_answer local_file_answer(const std::string &utf8_path) {
   const resource_answer missing{404, std::string(plain_text), "Not found"};
-  HANDLE file = CreateFileW(widen(utf8_path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(widen(utf8_path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return missing;
   std::string bytes;
@@ -146,7 +146,9 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
         };
         // Created, finished and deleted on this thread; the worker only fills in the answer.
         auto *job = new pending{com_ptr<ICoreWebView2WebResourceRequestedEventArgs>::share(args),
-                                std::move(deferral), std::move(*file), {}};
+                                std::move(deferral),
+                                std::move(*file),
+                                {}};
         background([job, env, &ui] {
           job->answer = local_file_answer(job->file);
           ui.post([job, env] {
