@@ -70,7 +70,9 @@ public:
   fake_settings()
       : fake({ICoreWebView2Settings::iid, ICoreWebView2Settings2::iid, ICoreWebView2Settings3::iid,
               ICoreWebView2Settings4::iid}) {}
-  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL v) override { return set("IsScriptEnabled", v); }
+  HRESULT STDMETHODCALLTYPE put_IsScriptEnabled(BOOL v) override {
+    return set("IsScriptEnabled", v);
+  }
   HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL v) override {
     return set("IsWebMessageEnabled", v);
   }
@@ -128,8 +130,8 @@ public:
                                                     EventRegistrationToken *) override {
     return keep(script_dialog_opening, h);
   }
-  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
-                                          ICoreWebView2ExecuteScriptCompletedHandler *done) override {
+  HRESULT STDMETHODCALLTYPE
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler *done) override {
     scripts.emplace_back(script);
     if (done != nullptr)
       done->Invoke(S_OK, L"null");
@@ -157,8 +159,8 @@ public:
     filter_contexts.push_back(context);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(ICoreWebView2WindowCloseRequestedEventHandler *h,
-                                                     EventRegistrationToken *) override {
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(
+      ICoreWebView2WindowCloseRequestedEventHandler *h, EventRegistrationToken *) override {
     return keep(window_close_requested, h);
   }
 
@@ -190,7 +192,8 @@ public:
                              : std::initializer_list<GUID>{ICoreWebView2Controller::iid}),
         m_view(std::move(view)), m_current(current_runtime) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (!m_current && !IsEqualIID(id, IID_IUnknown) && !IsEqualIID(id, ICoreWebView2Controller::iid)) {
+    if (!m_current && !IsEqualIID(id, IID_IUnknown) &&
+        !IsEqualIID(id, ICoreWebView2Controller::iid)) {
       *out = nullptr;
       return E_NOINTERFACE;
     }
@@ -245,9 +248,9 @@ public:
       HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler *) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream *content, int status,
-                                                      LPCWSTR reason, LPCWSTR headers,
-                                                      ICoreWebView2WebResourceResponse **out) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream *content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse **out) override {
     auto *made = new fake_response();
     made->status = status;
     made->reason = reason ? reason : L"";
@@ -281,7 +284,8 @@ private:
 
 class fake_resource_args final : public fake<ICoreWebView2WebResourceRequestedEventArgs> {
 public:
-  explicit fake_resource_args(std::wstring uri) : m_request(make_fake<fake_request>(std::move(uri))) {}
+  explicit fake_resource_args(std::wstring uri)
+      : m_request(make_fake<fake_request>(std::move(uri))) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest **out) override {
     m_request->AddRef();
     *out = m_request.get();

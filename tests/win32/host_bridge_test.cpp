@@ -4,8 +4,8 @@
 #include "fake_webview2.hpp"
 
 #include "bridge/dispatcher.hpp"
-#include "core/win32/utf16.hpp"
 #include "bridge/worker_pool.hpp"
+#include "core/win32/utf16.hpp"
 #include "host/win32/bridge_transport.hpp"
 #include "host/win32/page_events.hpp"
 #include "host/win32/ui_queue.hpp"
@@ -72,7 +72,8 @@ TEST_F(bridge_test, AnswersCarryTheirRequestIdAndTheCommandsReply) {
     if (c.answer != nullptr)
       EXPECT_EQ(view->posted[0], c.answer);
     else // the argument decoder's own text, naming the command and the key
-      EXPECT_TRUE(view->posted[0].starts_with(L"11\nerror\n")) << meme::win32::narrow(view->posted[0]);
+      EXPECT_TRUE(view->posted[0].starts_with(L"11\nerror\n"))
+          << meme::win32::narrow(view->posted[0]);
   }
 }
 
@@ -85,7 +86,7 @@ TEST_F(bridge_test, MessagesThatAreNotRequestsOfThePageGetNoAnswer) {
       {L"https://example.com/", L"1\n{\"cmd\":\"get_app_version\"}"},
       {L"http://app.localhost.example.com/", L"1\n{\"cmd\":\"get_app_version\"}"},
       {L"http://asset.localhost/x.png", L"1\n{\"cmd\":\"get_app_version\"}"},
-      {L"http://app.localhost/", std::nullopt}, // an object, not a string
+      {L"http://app.localhost/", std::nullopt},                     // an object, not a string
       {L"http://app.localhost/", L"{\"cmd\":\"get_app_version\"}"}, // no id
       {L"http://app.localhost/", L"x1\n{\"cmd\":\"get_app_version\"}"},
       {L"http://app.localhost/", L"\n{\"cmd\":\"get_app_version\"}"},

@@ -20,9 +20,9 @@ using meme::win32::narrow;
 using meme::win32::widen;
 
 // Brotli-compressed with the brotli tool, as the build embeds the page.
-constexpr std::array<unsigned char, 21> index_html{
-    0x1f, 0x22, 0x00, 0xf8, 0xa5, 0x5e, 0x78, 0x7a, 0x90, 0x42, 0x28,
-    0x11, 0x46, 0x37, 0x80, 0x81, 0x0a, 0x41, 0x38, 0x8d, 0x0b};
+constexpr std::array<unsigned char, 21> index_html{0x1f, 0x22, 0x00, 0xf8, 0xa5, 0x5e, 0x78,
+                                                   0x7a, 0x90, 0x42, 0x28, 0x11, 0x46, 0x37,
+                                                   0x80, 0x81, 0x0a, 0x41, 0x38, 0x8d, 0x0b};
 constexpr std::array<unsigned char, 25> app_js{0x0f, 0x0a, 0x80, 0x63, 0x6f, 0x6e, 0x73, 0x6f, 0x6c,
                                                0x65, 0x2e, 0x6c, 0x6f, 0x67, 0x28, 0x27, 0xe8, 0xa1,
                                                0xa8, 0xe6, 0x83, 0x85, 0x27, 0x29, 0x03};
@@ -84,8 +84,8 @@ protected:
 TEST_F(resources_test, BothOriginsAreHandedToTheHost) {
   EXPECT_EQ(view->filters,
             (std::vector<std::wstring>{L"http://app.localhost/*", L"http://asset.localhost/*"}));
-  EXPECT_EQ(view->filter_contexts,
-            (std::vector<web_resource_context>{web_resource_context_all, web_resource_context_all}));
+  EXPECT_EQ(view->filter_contexts, (std::vector<web_resource_context>{web_resource_context_all,
+                                                                      web_resource_context_all}));
 }
 
 TEST_F(resources_test, StoredPagesFollowTheFallbackRules) {

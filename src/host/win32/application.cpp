@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 namespace meme::win32 {
@@ -72,8 +73,7 @@ struct application {
     install_bridge_transport(view.get(), commands, ui);
     install_web_resources(
         view.get(), environment.get(), ui,
-        [this](std::function<void()> task) { pool.submit(std::move(task)); },
-        stored_page_table());
+        [this](std::function<void()> task) { pool.submit(std::move(task)); }, stored_page_table());
     events.attach(view.get());
     window.attach(controller.get());
     controller->put_IsVisible(TRUE);
@@ -107,12 +107,20 @@ void run_application() {
   if (!data_dir)
     fail_to_run("the app data folder is unknown: " + data_dir.error());
 
-  auto *running = new application(); // never freed: the process ends without unwinding
+  // The runtime is looked for before any window exists: without one the box is all there is.
+  struct startup {
+    application *running = nullptr;
+    com_ptr<ICoreWebView2Environment> early; // should the runtime answer before the window exists
+  };
+  auto *state = new startup(); // never freed: the process ends without unwinding
   auto environment_made = make_callback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-      [running](HRESULT error, ICoreWebView2Environment *created) {
+      [state](HRESULT error, ICoreWebView2Environment *created) {
         if (FAILED(error) || created == nullptr)
           fail_to_run(hresult_text("the web view runtime could not be started", error));
-        running->on_environment(created);
+        if (state->running != nullptr)
+          state->running->on_environment(created);
+        else
+          state->early = com_ptr<ICoreWebView2Environment>::share(created);
         return S_OK;
       });
   // The browser profile lives beside the application's own files.
@@ -121,6 +129,16 @@ void run_application() {
     exit_failed(no_runtime_text, "no WebView2 runtime is installed");
   if (FAILED(started.result))
     fail_to_run(hresult_text("the web view runtime could not be started", started.result));
+
+  application *running = nullptr;
+  try {
+    running = new application();
+  } catch (const std::exception &e) {
+    fail_to_run(e.what());
+  }
+  state->running = running;
+  if (state->early)
+    running->on_environment(state->early.get());
 
   running->window.show();
   MSG message;

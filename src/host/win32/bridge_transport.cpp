@@ -51,15 +51,12 @@ void install_bridge_transport(ICoreWebView2 *view, dispatcher &commands, ui_queu
         auto request = split_bridge_message(message);
         if (!request)
           return S_OK;
-        commands.dispatch_request(
-            request->request, [view, &ui, id = request->id](reply answer) {
-              // Called on a worker (or here, for a refused request): the view is the UI
-              // thread's, so the answer travels there as text.
-              auto text = widen(bridge_reply_text(id, answer));
-              ui.post([view, text = std::move(text)] {
-                view->PostWebMessageAsString(text.c_str());
-              });
-            });
+        commands.dispatch_request(request->request, [view, &ui, id = request->id](reply answer) {
+          // Called on a worker (or here, for a refused request): the view is the UI
+          // thread's, so the answer travels there as text.
+          auto text = widen(bridge_reply_text(id, answer));
+          ui.post([view, text = std::move(text)] { view->PostWebMessageAsString(text.c_str()); });
+        });
         return S_OK;
       });
   EventRegistrationToken token{};

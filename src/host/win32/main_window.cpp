@@ -35,9 +35,9 @@ main_window::main_window() {
   type.hIconSm = program_icon(GetSystemMetrics(SM_CXSMICON));
   RegisterClassExW(&type);
 
-  m_window = CreateWindowExW(0, window_class, product_name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                             program, this);
+  m_window =
+      CreateWindowExW(0, window_class, product_name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, program, this);
   if (m_window == nullptr)
     throw std::runtime_error("the main window could not be created");
 

@@ -12,7 +12,7 @@ namespace meme::win32 {
 // are not handed to the page; the dark background is painted before the first frame; only the
 // page's own origin may be shown, and no second window opens. `close` runs when the page asks to
 // close its window.
-void configure_view(webview2::ICoreWebView2Controller *controller,
-                    webview2::ICoreWebView2 *view, std::function<void()> close);
+void configure_view(webview2::ICoreWebView2Controller *controller, webview2::ICoreWebView2 *view,
+                    std::function<void()> close);
 
 } // namespace meme::win32

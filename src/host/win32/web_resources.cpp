@@ -22,18 +22,6 @@ bool is_separator(char c) {
   return c == '/' || c == '\\';
 }
 
-bool has_parent_component(std::string_view path) {
-  while (!path.empty()) {
-    const auto end = std::ranges::find_if(path, is_separator);
-    if (std::string_view(path.begin(), end) == "..")
-      return true;
-    path.remove_prefix(static_cast<std::size_t>(end - path.begin()));
-    if (!path.empty())
-      path.remove_prefix(1);
-  }
-  return false;
-}
-
 const wchar_t *reason_phrase(int status) {
   switch (status) {
   case 200:
@@ -86,26 +74,20 @@ resource_answer stored_page_answer(std::span<const stored_page> pages, std::stri
 }
 
 std::optional<std::string> local_file_path(std::string_view url_path) {
-  // The slash that follows the host is not part of the file path.
-  if (!url_path.starts_with('/'))
-    return std::nullopt;
-  std::string path = percent_decode(url_path.substr(1));
-  if (path.empty() || is_separator(path.back()) || path.find('\0') != std::string::npos ||
-      has_parent_component(path))
-    return std::nullopt;
+  auto path = asset_file_path(url_path);
   // \\.\ names devices and pipes, never a picture.
-  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && path[2] == '.' &&
-      is_separator(path[3]))
+  if (path && path->size() >= 4 && is_separator((*path)[0]) && is_separator((*path)[1]) &&
+      (*path)[2] == '.' && is_separator((*path)[3]))
     return std::nullopt;
   return path;
 }
 
 resource_answer local_file_answer(const std::string &utf8_path) {
   const resource_answer missing{404, std::string(plain_text), "Not found"};
-  HANDLE file = CreateFileW(widen(utf8_path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                            nullptr);
+  HANDLE file =
+      CreateFileW(widen(utf8_path).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE)
     return missing;
   std::string bytes;
@@ -164,7 +146,9 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
         };
         // Created, finished and deleted on this thread; the worker only fills in the answer.
         auto *job = new pending{com_ptr<ICoreWebView2WebResourceRequestedEventArgs>::share(args),
-                                std::move(deferral), std::move(*file), {}};
+                                std::move(deferral),
+                                std::move(*file),
+                                {}};
         background([job, env, &ui] {
           job->answer = local_file_answer(job->file);
           ui.post([job, env] {

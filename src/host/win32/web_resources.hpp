@@ -25,8 +25,8 @@ struct resource_answer {
                                                  std::string_view url_path);
 
 // The file an asset URL names: the page puts the whole Windows path, encodeURIComponent'ed,
-// after the host's "/". nullopt for a path that must not be served: a ".." component, a NUL,
-// no file name, or the device namespace (\\.\).
+// after the host's "/". nullopt for what asset_file_path refuses (a ".." component, a NUL, no
+// file name) and for the device namespace (\\.\).
 [[nodiscard]] std::optional<std::string> local_file_path(std::string_view url_path);
 
 // The answer for a local file: its bytes with the type its extension names, or 404.

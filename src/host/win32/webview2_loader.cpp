@@ -156,14 +156,15 @@ ICoreWebView2EnvironmentOptions *new_environment_options() {
   return new environment_options();
 }
 
-environment_start start_environment(const std::filesystem::path &user_data_folder,
-                                    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
+environment_start
+start_environment(const std::filesystem::path &user_data_folder,
+                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
   com_ptr<ICoreWebView2EnvironmentOptions> options(new_environment_options());
   // Full paths only: a DLL of that name elsewhere on the search path is never loaded.
   if (auto client = installed_runtime_client()) {
     if (HMODULE dll = LoadLibraryExW(client->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-      auto create = reinterpret_cast<create_environment_internal>(
-          reinterpret_cast<void (*)()>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
+      auto create = reinterpret_cast<create_environment_internal>(reinterpret_cast<void (*)()>(
+          GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
       if (create != nullptr)
         return {true, create(true, 0, user_data_folder.c_str(), options.get(), handler)};
     }
@@ -171,8 +172,8 @@ environment_start start_environment(const std::filesystem::path &user_data_folde
   const auto loader = program_folder() / L"WebView2Loader.dll";
   if (is_file(loader)) {
     if (HMODULE dll = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
-      auto create = reinterpret_cast<create_environment_with_options>(
-          reinterpret_cast<void (*)()>(GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));
+      auto create = reinterpret_cast<create_environment_with_options>(reinterpret_cast<void (*)()>(
+          GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));
       if (create != nullptr) {
         const HRESULT started = create(nullptr, user_data_folder.c_str(), options.get(), handler);
         // The loader's own answer when it finds no runtime either.
