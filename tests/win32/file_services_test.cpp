@@ -193,7 +193,7 @@ TEST(WindowsReplaceFile, ReplacesOrLeavesTheOldFileWhole) {
   write_file(taken / "inside", "kept");
   auto written = replace_file_atomically(taken, "x");
   ASSERT_FALSE(written);
-  EXPECT_TRUE(written.error().ends_with(")")) << written.error();
+  EXPECT_EQ(written.error(), os_error_text(ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_file(taken / "inside"), "kept");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"设置.json", "标签.json"}));
 
