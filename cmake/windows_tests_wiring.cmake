@@ -20,3 +20,14 @@ if(TARGET win32_installer_trust_test)
   set_tests_properties(win32_installer_trust_test PROPERTIES
     FIXTURES_REQUIRED signed_files ENVIRONMENT "MEME_SIGNED_FILES=Z:${signed}")
 endif()
+
+# The host's glue against fakes of WebView2 (tests/win32/host_*_test.cpp) links the host.
+if(TARGET meme::host_win32)
+  foreach(src IN LISTS win32_tests)
+    get_filename_component(name ${src} NAME_WE)
+    if(name MATCHES "^host_")
+      target_link_libraries(${name} PRIVATE meme::host_win32)
+      target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+    endif()
+  endforeach()
+endif()

@@ -22,11 +22,15 @@ split_path split_last_component(std::string_view path) {
   std::size_t end = path.size();
   while (end > 0 && is_path_separator(path[end - 1]))
     --end;
+  // A drive or a share is not a file name: "C:\" has no last component.
+  const std::size_t root = root_name_length(path);
+  if (end <= root)
+    return {path, {}};
   std::size_t start = end;
-  while (start > 0 && !is_path_separator(path[start - 1]))
+  while (start > root && !is_path_separator(path[start - 1]))
     --start;
   std::size_t dir_end = start;
-  while (dir_end > 1 && is_path_separator(path[dir_end - 1]))
+  while (dir_end > root + 1 && is_path_separator(path[dir_end - 1]))
     --dir_end;
   return {path.substr(0, dir_end), path.substr(start, end - start)};
 }

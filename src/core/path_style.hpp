@@ -23,6 +23,10 @@ extern const char path_separator;
   return path.substr(start);
 }
 
+// How many leading bytes name a drive or a share rather than a folder ("C:", "\\server\share";
+// none on Linux, where the root is the separator itself).
+[[nodiscard]] std::size_t root_name_length(std::string_view path);
+
 // Whether a path names its file from a root of this host ("/x"; "C:\x" or "\\server\share").
 [[nodiscard]] bool is_absolute_path(std::string_view path);
 
