@@ -195,8 +195,12 @@ bool is_chunked(HINTERNET request) {
 } // namespace
 
 transfer_outcome http_get(const get_request &request, response_sink &sink) {
-  internet_ptr session(::WinHttpOpen(L"nuonuo-meme", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+  // The user's proxy settings where the system offers them (Windows 8.1 on), else WinHTTP's own.
+  internet_ptr session(::WinHttpOpen(L"nuonuo-meme", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session)
+    session.reset(::WinHttpOpen(L"nuonuo-meme", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session)
     return last_error_at(failed_at::request);
   const int connect_ms = static_cast<int>(request.limits.connect.count());
