@@ -7,6 +7,11 @@ run:
 test:
 	scripts/test
 
+# The Windows program and its installer, cross-built (build-windows/).
+.PHONY: windows
+windows:
+	scripts/windows
+
 # Benchmarks, each against a baseline of the same run; not part of `make test`.
 .PHONY: bench
 bench:

@@ -25,7 +25,8 @@ function(meme_add_stored_pages target)
   add_custom_command(
     OUTPUT ${out}/stored_pages_data.cpp
     COMMAND ${CMAKE_COMMAND} -DUI_DIR=${ui} -DOUT_DIR=${out} -DNPM=${MEME_NPM}
-            -DBROTLI=${MEME_BROTLI} -P ${PROJECT_SOURCE_DIR}/cmake/embed_pages.cmake
+            -DBROTLI=${MEME_BROTLI} -DOBJECT_FORMAT=$<IF:$<BOOL:${WIN32}>,coff,elf>
+            -P ${PROJECT_SOURCE_DIR}/cmake/embed_pages.cmake
     DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/embed_pages.cmake
     COMMENT "Building the page (ui/) and embedding it"
     USES_TERMINAL VERBATIM)

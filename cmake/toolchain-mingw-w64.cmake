@@ -8,7 +8,10 @@ set(CMAKE_C_COMPILER ${MEME_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MEME_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${MEME_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${MEME_MINGW_TRIPLE})
+# Search only the mingw-w64 root and what the caller adds (-DCMAKE_FIND_ROOT_PATH=<prefix of the
+# libraries built by scripts/mingw-deps>), never the build machine's own libraries and headers.
+list(APPEND CMAKE_FIND_ROOT_PATH /usr/${MEME_MINGW_TRIPLE})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,3 +1,7 @@
+# One help string: with two, set() would store all its arguments as the value.
+set(MEME_UPDATE_PUBLISHER "" CACHE STRING
+    "Windows: subject of the publisher's code-signing certificate as Windows writes it, most specific part first (CN=..., O=..., C=...); empty: no installer is started")
+
 # Checks the update settings. The test build (MEME_AUTOMATION) talks to the end-to-end tests'
 # loopback server and trusts the test key unless told otherwise; a shipped build only https.
 if(MEME_AUTOMATION)
@@ -24,4 +28,16 @@ endif()
 string(LENGTH "${MEME_UPDATE_PUBLIC_KEY}" key_length)
 if(NOT key_length EQUAL 0 AND NOT key_length EQUAL 64)
   message(FATAL_ERROR "MEME_UPDATE_PUBLIC_KEY must be 64 hexadecimal digits")
+endif()
+
+# What apply_update trusts and where the manifest lives differ by platform.
+if(WIN32)
+  set(MEME_UPDATE_PLATFORM "windows-x86_64")
+  set(MEME_PUBLISHER_IDENTITY "${MEME_UPDATE_PUBLISHER}")
+else()
+  set(MEME_UPDATE_PLATFORM "linux-x86_64")
+  set(MEME_PUBLISHER_IDENTITY "${MEME_UPDATE_PUBLIC_KEY}")
+endif()
+if(MEME_PUBLISHER_IDENTITY MATCHES "[\"\\]")
+  message(FATAL_ERROR "MEME_UPDATE_PUBLISHER must not hold quotes or backslashes")
 endif()

@@ -21,11 +21,11 @@ const fs::path source_dir = MEME_SOURCE_DIR;
 const fs::path test_key = source_dir / "tests/data/test_update_key.pem";
 const fs::path foreign_key = source_dir / "tests/data/test_foreign_key.pem";
 
-ed25519_public_key test_public_key() {
+std::string test_public_key() {
   std::ifstream in(source_dir / "tests/data/test_update_key.pub");
   std::string hex;
   in >> hex;
-  return parse_public_key_hex(hex).value();
+  return hex;
 }
 
 // Signs with the publisher's own tool, so the tool and the check agree on the format.
@@ -110,7 +110,7 @@ TEST_F(ApplyUpdate, RefusesEveryFileItCannotTraceToThePublisher) {
 
 TEST_F(ApplyUpdate, BuildWithoutAPublisherKeyRefusesEvenAGoodFile) {
   write_file(installer, good);
-  auto outcome = apply_update(app, std::nullopt);
+  auto outcome = apply_update(app, "");
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Update file failed verification: this build has no publisher key");
   EXPECT_TRUE(app.started.empty());

@@ -3,6 +3,7 @@
 #include "net/http_status.hpp"
 
 #include "fake_app_handle.hpp"
+#include "http_client_texts.hpp"
 #include "loopback_server.hpp"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char *manifest_path = "/software/nuonuo/linux-x86_64/latest.json";
+const std::string manifest_path =
+    "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
 
 update_server server_at(const std::string &base_url) {
   return {base_url, true, {2000ms, 1000ms}};
@@ -150,8 +152,8 @@ TEST_F(CheckForUpdates, EndlessRedirectsFailToFetch) {
 TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
   silent_server hanging;
   const std::pair<std::string, const char *> cases[] = {
-      {closed_port_url(), "Couldn't connect to server"},
-      {hanging.base_url(), "Operation too slow"},
+      {closed_port_url(), meme::testing_support::refused_connection_text},
+      {hanging.base_url(), meme::testing_support::stalled_server_text},
       {"", "this build has no update server"},
   };
   for (const auto &[base_url, description] : cases) {

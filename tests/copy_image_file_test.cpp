@@ -1,5 +1,6 @@
 #include "bridge/command_table.hpp"
 #include "commands/copy_image_file.hpp"
+#include "core/native_path.hpp"
 #include "fake_app_handle.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
@@ -28,8 +29,8 @@ TEST(copy_image_file, the_extension_alone_chooses_the_route) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     fake_app_handle app;
-    const std::string path = (dir / c.name).string();
-    write_bytes(path, c.bytes);
+    const std::string path = path_to_utf8(dir.path() / path_from_utf8(c.name));
+    write_bytes(path_from_utf8(path), c.bytes);
     auto copied = copy_image_file(app, path);
     ASSERT_TRUE(copied) << copied.error();
     EXPECT_EQ(app.clipboard_file.has_value(), c.file_route);

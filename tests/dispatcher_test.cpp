@@ -1,8 +1,11 @@
 #include "bridge/command_table.hpp"
 #include "bridge/dispatcher.hpp"
+#include "core/native_path.hpp"
+#include "core/path_style.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -82,11 +85,21 @@ TEST_F(dispatcher_test, every_command_name_is_found_exactly) {
   }
 }
 
+// A path as a JSON string, quotes included (Windows paths hold backslashes).
+std::string json_path(const fs::path &path) {
+  return nlohmann::json(path_to_utf8(path)).dump();
+}
+
+// The folder's lead as the packed scan reply writes it: separator appended, escaped to ASCII.
+std::string packed_folder(const fs::path &folder) {
+  return nlohmann::json(path_to_utf8(folder) + path_separator).dump(-1, ' ', true);
+}
+
 TEST_F(dispatcher_test, bad_arguments_fail_before_the_body_runs) {
   fs::create_directories(dir / "appdata");
   write_file(dir / "appdata" / "settings.json", R"({"folder_path":"/old"})");
   write_file(dir / "cat.png", "x");
-  const std::string cat = (dir / "cat.png").string();
+  const std::string cat = json_path(dir / "cat.png");
 
   struct bad_case {
     std::string request, error;
@@ -102,10 +115,10 @@ TEST_F(dispatcher_test, bad_arguments_fail_before_the_body_runs) {
        "string"},
       {R"({"cmd":"save_settings"})",
        "invalid args `folderPath` for command `save_settings`: missing required key folderPath"},
-      {R"({"cmd":"rename_with_tags","args":{"filePath":")" + cat + R"(","tags":["a",1]}})",
+      {R"({"cmd":"rename_with_tags","args":{"filePath":)" + cat + R"(,"tags":["a",1]}})",
        "invalid args `tags` for command `rename_with_tags`: invalid type: number, expected a "
        "string in the sequence"},
-      {R"({"cmd":"rename_with_tags","args":{"filePath":")" + cat + R"(","tags":"a"}})",
+      {R"({"cmd":"rename_with_tags","args":{"filePath":)" + cat + R"(,"tags":"a"}})",
        "invalid args `tags` for command `rename_with_tags`: invalid type: string, expected a "
        "sequence of strings"},
       {R"({"cmd":"rename_with_tags","args":{"tags":["a"]}})",
@@ -134,8 +147,9 @@ TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) 
       {R"({"cmd":"get_app_version"})", R"("0.0.9")"},
       {R"({"cmd":"load_settings","args":{"appHandle":1}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", "[]"},
-      {R"({"cmd":"scan_folder","args":{"folderPath":")" + dir.str() + R"(","extra":true}})",
-       R"([")" + dir.str() + R"(/","cat_taged_a.png",10,11])"},
+      {R"({"cmd":"scan_folder","args":{"folderPath":)" + json_path(dir.path()) +
+           R"(,"extra":true}})",
+       "[" + packed_folder(dir.path()) + R"(,"cat_taged_a.png",10,11])"},
       {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
   };

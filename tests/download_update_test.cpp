@@ -2,6 +2,7 @@
 
 #include "app_data_fixture.hpp"
 #include "fake_app_handle.hpp"
+#include "http_client_texts.hpp"
 #include "loopback_server.hpp"
 #include "temp_dir.hpp"
 
@@ -200,18 +201,19 @@ TEST_F(DownloadUpdate, FailuresBeforeAnyAnswer) {
   silent_server hanging;
   struct failure_case {
     std::string url;
-    const char *error;
+    const char *description;
   };
   const failure_case cases[] = {
-      {"not a url", "Failed to start download: "},
-      {closed_port_url() + "/setup.exe", "Failed to start download: Failed to connect"},
-      {hanging.base_url() + "/setup.exe", "Failed to start download: Operation too slow"},
+      {"not a url", ""},
+      {closed_port_url() + "/setup.exe", refused_connection_text},
+      {hanging.base_url() + "/setup.exe", stalled_server_text},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.url);
     auto outcome = download_update(app, c.url, {true, {2000ms, 1000ms}, 100ms});
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with(c.error)) << outcome.error();
+    EXPECT_TRUE(outcome.error().starts_with("Failed to start download: ")) << outcome.error();
+    EXPECT_NE(outcome.error().find(c.description), std::string::npos) << outcome.error();
     EXPECT_TRUE(fs::is_directory(done.parent_path())); // created before the request
     EXPECT_FALSE(fs::exists(temp));
   }
@@ -234,7 +236,8 @@ TEST_F(DownloadUpdate, AppDataAndDiskFailures) {
   write_file(dir / "data", "a file where the folder should be");
   auto blocked = download("/setup.exe");
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), "Failed to create update dir: Not a directory (os error 20)");
+  EXPECT_TRUE(blocked.error().starts_with("Failed to create update dir: ")) << blocked.error();
+  EXPECT_TRUE(blocked.error().ends_with(file_in_the_way_text)) << blocked.error();
   EXPECT_EQ(requests, 0);
 }
 

@@ -8,10 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace meme::testing_support {
 
 // A cpp-httplib server on 127.0.0.1 with a free port, listening for the test's life. Remembers
@@ -20,6 +16,8 @@ class loopback_server {
 public:
   loopback_server() {
     m_port = m_server.bind_to_any_port("127.0.0.1");
+    // Clients that keep connections for later (WinHTTP does) must not hold up stop().
+    m_server.set_keep_alive_timeout(1);
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
       std::lock_guard lock(m_mutex);
       m_ranges.push_back(req.has_header("Range") ? req.get_header_value("Range") : "");
@@ -62,43 +60,45 @@ inline void ignore_range(const httplib::Request &req) {
   const_cast<httplib::Request &>(req).ranges.clear();
 }
 
-// A port that takes connections (the kernel completes them) but whose server never reads or
-// answers: a server that hangs.
-class silent_server {
+// A listening socket on 127.0.0.1 with a free port. httplib's headers bring the system's
+// sockets (BSD or Winsock) and start Winsock where there is one.
+class loopback_socket {
 public:
-  silent_server() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  explicit loopback_socket(bool listening) {
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::listen(m_fd, 8);
+    ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    if (listening)
+      ::listen(m_socket, 8);
     socklen_t length = sizeof address;
-    ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::getsockname(m_socket, reinterpret_cast<sockaddr *>(&address), &length);
     m_port = ntohs(address.sin_port);
   }
-  ~silent_server() { ::close(m_fd); }
+  ~loopback_socket() { httplib::detail::close_socket(m_socket); }
+  loopback_socket(const loopback_socket &) = delete;
+  loopback_socket &operator=(const loopback_socket &) = delete;
 
   [[nodiscard]] std::string base_url() const {
     return "http://127.0.0.1:" + std::to_string(m_port);
   }
 
 private:
-  int m_fd = -1;
+  socket_t m_socket;
   int m_port = 0;
+};
+
+// A port that takes connections (the system completes them) but whose server never reads or
+// answers: a server that hangs.
+class silent_server : public loopback_socket {
+public:
+  silent_server() : loopback_socket(true) {}
 };
 
 // A port on which nothing listens.
 inline std::string closed_port_url() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-  ::close(fd);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+  return loopback_socket(false).base_url();
 }
 
 } // namespace meme::testing_support

@@ -1,6 +1,7 @@
 #include "media/clipboard_encodings.hpp"
 #include "media/picture.hpp"
 #include "picture_files.hpp"
+#include "system_texts.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ TEST(decode_picture, failures_carry_the_decoders_description) {
   }
   auto missing = media::decode_picture((dir / "gone.png").string());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error(), missing_file_text());
 }
 
 TEST(clipboard_encodings, png_and_bmp_round_trip_with_transparency) {

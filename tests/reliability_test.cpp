@@ -6,6 +6,7 @@
 #include "commands/tags.hpp"
 #include "core/file_io.hpp"
 #include "core/os_error.hpp"
+#include "core/posix/file_io.hpp"
 
 #include "fake_app_handle.hpp"
 #include "loopback_server.hpp"

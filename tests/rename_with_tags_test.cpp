@@ -1,6 +1,7 @@
 #include "commands/rename_with_tags.hpp"
 
 #include "core/file_io.hpp"
+#include "core/posix/file_io.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "commands/settings.hpp"
 
 #include "app_data_fixture.hpp"
+#include "system_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 namespace fs = std::filesystem;
 using namespace meme;
 using meme::testing_support::app_data_test;
+using meme::testing_support::folder_in_the_way_text;
+using meme::testing_support::folder_permissions_apply;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -105,21 +108,21 @@ TEST_F(Settings, ReportsUnreadableAndMalformedFiles) {
   fs::create_directory(file);
   auto loaded = load_settings(app);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), "Failed to read settings: Is a directory (os error 21)");
+  EXPECT_EQ(loaded.error(), "Failed to read settings: " + folder_in_the_way_text());
 }
 
 TEST_F(Settings, FailedWriteLeavesNoTrace) {
   fs::create_directories(file);
   auto saved = save_settings(app, "x");
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write settings: Is a directory (os error 21)");
+  EXPECT_EQ(saved.error(), "Failed to write settings: " + folder_in_the_way_text());
   EXPECT_EQ(entries_in_data_dir(), 1u);
   EXPECT_TRUE(fs::is_directory(file));
 }
 
 TEST_F(Settings, ReadOnlyFolderKeepsTheOldContent) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root ignores permissions";
+  if (!folder_permissions_apply())
+    GTEST_SKIP() << "the folder's permissions do not stop this process";
   put(R"({"folder_path":"old"})");
   fs::permissions(data_dir, fs::perms::owner_read | fs::perms::owner_exec);
   auto saved = save_settings(app, "new");

@@ -1,6 +1,7 @@
 #include "commands/tags.hpp"
 
 #include "app_data_fixture.hpp"
+#include "system_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 namespace fs = std::filesystem;
 using namespace meme;
 using meme::testing_support::app_data_test;
+using meme::testing_support::folder_in_the_way_text;
+using meme::testing_support::folder_permissions_apply;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -98,14 +101,14 @@ TEST_F(Tags, FailedWriteKeepsTheOldVocabulary) {
   fs::create_directory(file);
   auto saved = save_tags(app, {"new"});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write tags: Is a directory (os error 21)");
+  EXPECT_EQ(saved.error(), "Failed to write tags: " + folder_in_the_way_text());
   EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(Tags, ReadOnlyFolderKeepsTheOldVocabulary) {
   put(R"({"tags":["old"]})");
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "root ignores permissions";
+  if (!folder_permissions_apply())
+    GTEST_SKIP() << "the folder's permissions do not stop this process";
   fs::permissions(data_dir, fs::perms::owner_read | fs::perms::owner_exec);
   auto saved = save_tags(app, {"new"});
   fs::permissions(data_dir, fs::perms::owner_all);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/native_path.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +38,7 @@ public:
   temp_dir &operator=(const temp_dir &) = delete;
 
   [[nodiscard]] const std::filesystem::path &path() const { return m_path; }
-  [[nodiscard]] std::string str() const { return m_path.string(); }
+  [[nodiscard]] std::string str() const { return path_to_utf8(m_path); }
   [[nodiscard]] std::filesystem::path operator/(std::string_view name) const {
     return m_path / name;
   }

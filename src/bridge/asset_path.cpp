@@ -31,8 +31,8 @@ char ascii_lower(char c) {
 
 std::optional<std::string> asset_file_path(std::string_view url_path) {
   std::string path = percent_decode(url_path);
-  // The slash that follows the host is not part of the file path.
-  if (path.size() > 1 && is_path_separator(path[0]) && is_path_separator(path[1]))
+  // The slash that follows the host is not part of the file path ("//home/x", "/C:\x").
+  if (path.size() > 1 && path[0] == '/' && is_absolute_path(std::string_view(path).substr(1)))
     path.erase(0, 1);
   if (path.empty() || ends_with_separator(path) || path.find('\0') != std::string::npos ||
       has_parent_component(path))
@@ -51,7 +51,7 @@ std::string_view asset_content_type(std::string_view file_path) {
       {"svg", "image/svg+xml"},
       {"ico", "image/x-icon"},
   }};
-  auto name = file_path.substr(file_path.find_last_of('/') + 1);
+  auto name = last_component(file_path);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0)
     return "application/octet-stream";

@@ -5,9 +5,6 @@
 #include "core/os_error.hpp"
 
 #include <string>
-#include <system_error>
-
-#include <sys/stat.h>
 
 namespace meme {
 
@@ -18,8 +15,7 @@ read_app_data_file(app_handle &app, std::string_view file_name, std::string_view
     return fail("Failed to get app data dir: " + dir.error());
   const auto file = dir.value() / file_name;
 
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0)
+  if (!query_path(file))
     return std::optional<nlohmann::ordered_json>{};
 
   auto text = read_utf8_file(file);
@@ -37,10 +33,8 @@ result<void> write_app_data_file(app_handle &app, std::string_view file_name, st
   if (!dir)
     return fail("Failed to get app data dir: " + dir.error());
 
-  std::error_code ec;
-  std::filesystem::create_directories(dir.value(), ec);
-  if (ec)
-    return fail("Failed to create app data dir: " + os_error_text(ec.value()));
+  if (const int err = make_directories(dir.value()); err != 0)
+    return fail("Failed to create app data dir: " + os_error_text(err));
 
   std::string text;
   try {

@@ -1,19 +1,16 @@
 #include "commands/copy_image_file.hpp"
 
 #include "commands/tagged_name.hpp"
+#include "core/file_io.hpp"
+#include "core/path_style.hpp"
 #include "media/picture.hpp"
 
 #include <string_view>
 
-#include <sys/stat.h>
-
 namespace meme {
 
 bool is_gif_path(const std::string &file_path) {
-  const std::size_t slash = file_path.find_last_of('/');
-  const std::string_view name =
-      std::string_view(file_path).substr(slash == std::string::npos ? 0 : slash + 1);
-  const std::string_view extension = name_extension(name);
+  const std::string_view extension = name_extension(last_component(file_path));
   // No letter outside ASCII lower-cases to g, i or f, so comparing ASCII letters is the full
   // Unicode lower-case comparison.
   if (extension.size() != 3)
@@ -28,8 +25,7 @@ bool is_gif_path(const std::string &file_path) {
 }
 
 result<void> copy_image_file(app_handle &app, const std::string &file_path) {
-  struct stat st {};
-  if (file_path.find('\0') != std::string::npos || ::stat(file_path.c_str(), &st) != 0)
+  if (file_path.find('\0') != std::string::npos || !query_path(file_path))
     return fail("File does not exist");
 
   if (is_gif_path(file_path)) {

@@ -1,15 +1,11 @@
 #include "commands/download_update.hpp"
 
+#include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "net/http_status.hpp"
 
-#include <cerrno>
 #include <filesystem>
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -18,10 +14,8 @@ namespace meme {
 namespace {
 
 std::uint64_t resume_offset(const fs::path &temp_file) {
-  struct stat info {};
-  if (::stat(temp_file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-    return 0;
-  return static_cast<std::uint64_t>(info.st_size);
+  const auto info = query_path(temp_file);
+  return info && info->is_regular ? info->size : 0;
 }
 
 // Writes the body into the temporary file as it arrives and tells the page how far it got.
@@ -30,16 +24,12 @@ public:
   temp_file_sink(app_handle &app, fs::path temp_file, std::uint64_t offset,
                  std::chrono::milliseconds interval)
       : m_app(app), m_path(std::move(temp_file)), m_offset(offset), m_interval(interval) {}
-  ~temp_file_sink() override {
-    if (m_fd >= 0)
-      ::close(m_fd);
-  }
 
   result<void> on_head(const net::response_head &head) override {
     if (head.status < 200 || head.status > 299) {
       // The server refuses the range for good: without this the same request would fail forever.
       if (head.status == 416 && m_offset > 0)
-        ::unlink(m_path.c_str());
+        (void)remove_file(m_path);
       return fail(net::http_error_text(head.status));
     }
     // Only a 206 that continues exactly where the file ends is appended; any other answer
@@ -47,18 +37,16 @@ public:
     const bool continues =
         m_offset > 0 && head.status == 206 && head.range_start.value_or(m_offset) == m_offset;
     if (continues) {
-      m_fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      if (m_fd < 0)
-        return fail("Failed to open temp file: " + os_error_text(errno));
+      if (const int err = m_file.open(m_path, output_file::mode::append); err != 0)
+        return fail("Failed to open temp file: " + os_error_text(err));
       m_received = m_offset;
       if (head.complete_size)
         m_total = head.complete_size;
       else if (head.content_length)
         m_total = m_offset + *head.content_length;
     } else {
-      m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (m_fd < 0)
-        return fail("Failed to create temp file: " + os_error_text(errno));
+      if (const int err = m_file.open(m_path, output_file::mode::truncate); err != 0)
+        return fail("Failed to create temp file: " + os_error_text(err));
       m_received = 0;
       m_total = head.status == 206 ? head.complete_size : head.content_length;
       if (head.status == 206 && head.range_start.value_or(0) != 0)
@@ -69,18 +57,8 @@ public:
   }
 
   result<void> on_chunk(std::span<const char> bytes) override {
-    const char *data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      ssize_t written = ::write(m_fd, data, left);
-      if (written < 0) {
-        if (errno == EINTR)
-          continue;
-        return fail("Failed to write chunk: " + os_error_text(errno));
-      }
-      data += written;
-      left -= static_cast<std::size_t>(written);
-    }
+    if (const int err = m_file.write(bytes); err != 0)
+      return fail("Failed to write chunk: " + os_error_text(err));
     m_received += bytes.size();
     if (std::chrono::steady_clock::now() - m_last_report >= m_interval)
       report();
@@ -99,7 +77,7 @@ private:
   fs::path m_path;
   std::uint64_t m_offset;
   std::chrono::milliseconds m_interval;
-  int m_fd = -1;
+  output_file m_file;
   std::uint64_t m_received = 0;
   std::optional<std::uint64_t> m_total;
   std::chrono::steady_clock::time_point m_last_report;
@@ -113,10 +91,8 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   if (!data_dir)
     return fail("Failed to get app data dir: " + data_dir.error());
   const fs::path update_dir = data_dir.value() / "updates";
-  std::error_code ec;
-  fs::create_directories(update_dir, ec);
-  if (ec)
-    return fail("Failed to create update dir: " + os_error_text(ec.value()));
+  if (const int err = make_directories(update_dir); err != 0)
+    return fail("Failed to create update dir: " + os_error_text(err));
 
   const fs::path temp_file = update_dir / "update_temp.exe";
   const std::uint64_t offset = resume_offset(temp_file);
@@ -138,8 +114,8 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   }
 
   sink.report();
-  if (::rename(temp_file.c_str(), (update_dir / "update.exe").c_str()) != 0)
-    return fail("Failed to rename update file: " + os_error_text(errno));
+  if (const int err = rename_replacing(temp_file, update_dir / "update.exe"); err != 0)
+    return fail("Failed to rename update file: " + os_error_text(err));
   return {};
 }
 

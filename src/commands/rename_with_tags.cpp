@@ -5,12 +5,9 @@
 #include "core/os_error.hpp"
 #include "core/path_style.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <random>
 #include <string_view>
-
-#include <sys/stat.h>
 
 namespace meme {
 
@@ -25,11 +22,15 @@ split_path split_last_component(std::string_view path) {
   std::size_t end = path.size();
   while (end > 0 && is_path_separator(path[end - 1]))
     --end;
+  // A drive or a share is not a file name: "C:\" has no last component.
+  const std::size_t root = root_name_length(path);
+  if (end <= root)
+    return {path, {}};
   std::size_t start = end;
-  while (start > 0 && !is_path_separator(path[start - 1]))
+  while (start > root && !is_path_separator(path[start - 1]))
     --start;
   std::size_t dir_end = start;
-  while (dir_end > 1 && is_path_separator(path[dir_end - 1]))
+  while (dir_end > root + 1 && is_path_separator(path[dir_end - 1]))
     --dir_end;
   return {path.substr(0, dir_end), path.substr(start, end - start)};
 }
@@ -59,8 +60,7 @@ int rename_same_file(const std::string &from, const std::string &to, std::string
 
 result<std::string> rename_with_tags(const std::string &file_path,
                                      const std::vector<std::string> &tags) {
-  struct stat st {};
-  if (file_path.find('\0') != std::string::npos || ::stat(file_path.c_str(), &st) != 0)
+  if (file_path.find('\0') != std::string::npos || !query_path(file_path))
     return fail("File does not exist");
 
   const auto [dir, old_name] = split_last_component(file_path);
@@ -82,7 +82,7 @@ result<std::string> rename_with_tags(const std::string &file_path,
     return new_path;
 
   int err = rename_no_replace(file_path, new_path);
-  if (err == EEXIST && is_same_file(file_path, new_path))
+  if (is_already_exists(err) && is_same_file(file_path, new_path))
     err = rename_same_file(file_path, new_path, dir);
   if (err != 0)
     return fail("Failed to rename file: " + os_error_text(err));

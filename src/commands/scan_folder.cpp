@@ -10,8 +10,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <sys/stat.h>
-
 namespace meme {
 
 namespace {
@@ -45,12 +43,13 @@ bool is_picture_name(std::string_view name) {
 
 result<void> picture_listing::open(const std::string &folder_path) {
   // A path with a NUL byte would be cut short by the system and name another folder.
-  struct stat st {};
-  if (folder_path.find('\0') != std::string::npos || ::stat(folder_path.c_str(), &st) != 0)
+  const auto folder =
+      folder_path.find('\0') == std::string::npos ? query_path(folder_path) : std::nullopt;
+  if (!folder)
     return fail("Folder does not exist");
   if (const int err = m_reader.open(folder_path); err != 0)
     return fail("Failed to read folder: " + os_error_text(err));
-  m_folder_size = static_cast<std::uint64_t>(st.st_size);
+  m_folder_size = folder->size;
   return {};
 }
 

@@ -2,18 +2,21 @@
 
 #include <mutex>
 
-// Set by CMake from MEME_UPDATE_BASE_URL, MEME_UPDATE_PUBLIC_KEY and MEME_AUTOMATION.
+// Set by CMake from MEME_UPDATE_BASE_URL, the platform's publisher identity
+// (MEME_UPDATE_PUBLIC_KEY or MEME_UPDATE_PUBLISHER) and MEME_AUTOMATION.
 #ifndef MEME_UPDATE_BASE_URL
 #define MEME_UPDATE_BASE_URL ""
 #endif
-#ifndef MEME_UPDATE_PUBLIC_KEY
-#define MEME_UPDATE_PUBLIC_KEY ""
+#ifndef MEME_UPDATE_PUBLISHER
+#define MEME_UPDATE_PUBLISHER ""
 #endif
 #ifndef MEME_UPDATE_ALLOW_HTTP
 #define MEME_UPDATE_ALLOW_HTTP 0
 #endif
 
 namespace meme {
+
+const std::string_view update_platform = MEME_UPDATE_PLATFORM;
 
 namespace {
 
@@ -29,8 +32,8 @@ update_server built_in_update_server() {
   return {MEME_UPDATE_BASE_URL, MEME_UPDATE_ALLOW_HTTP != 0, {}};
 }
 
-std::optional<ed25519_public_key> built_in_publisher_key() {
-  return parse_public_key_hex(MEME_UPDATE_PUBLIC_KEY);
+std::string_view built_in_publisher() {
+  return MEME_UPDATE_PUBLISHER;
 }
 
 void use_update_base_url(std::string base_url) {

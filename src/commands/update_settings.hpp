@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/signed_file.hpp"
 #include "net/http_get.hpp"
 
 #include <optional>
@@ -9,8 +8,9 @@
 
 namespace meme {
 
-// The platform segment of the manifest's path on the update server.
-inline constexpr std::string_view update_platform = "linux-x86_64";
+// The platform segment of the manifest's path on the update server ("linux-x86_64",
+// "windows-x86_64"), chosen by the build.
+extern const std::string_view update_platform;
 
 // Where updates come from, fixed when the program is built.
 struct update_server {
@@ -22,8 +22,8 @@ struct update_server {
 // The build's own settings, unless a developer tool replaced the base URL.
 [[nodiscard]] update_server built_in_update_server();
 
-// The key whose signatures apply_update accepts; nullopt: this build accepts no installer.
-[[nodiscard]] std::optional<ed25519_public_key> built_in_publisher_key();
+// Whose installers apply_update starts (see installer_trust.hpp); empty: this build starts none.
+[[nodiscard]] std::string_view built_in_publisher();
 
 // For meme-cmd only: points the update commands at another server (http allowed). The
 // application never calls it.

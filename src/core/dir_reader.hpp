@@ -16,15 +16,15 @@ public:
     kind type;             // unknown for links and where the system does not report a type
   };
 
-  dir_reader() = default;
+  dir_reader();
   ~dir_reader();
   dir_reader(const dir_reader &) = delete;
   dir_reader &operator=(const dir_reader &) = delete;
 
-  // 0, or the errno of the failure.
+  // 0, or the system's code of the failure (errno; GetLastError() on Windows).
   [[nodiscard]] int open(const std::string &path);
 
-  // False at the end of the listing, or on a failure: error() then holds its errno.
+  // False at the end of the listing, or on a failure: error() then holds its code.
   [[nodiscard]] bool next(entry &e);
   [[nodiscard]] int error() const { return m_error; }
 
@@ -32,13 +32,9 @@ public:
   [[nodiscard]] std::optional<bool> is_directory(const entry &e) const;
 
 private:
-  bool refill();
-
-  int m_fd = -1;
+  struct listing; // the open listing, one kind per host
+  std::unique_ptr<listing> m_listing;
   int m_error = 0;
-  std::unique_ptr<char[]> m_buf;
-  std::size_t m_len = 0;
-  std::size_t m_pos = 0;
 };
 
 } // namespace meme

@@ -2,11 +2,31 @@
 
 #include "core/result.hpp"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace meme {
+
+// Paths given as std::string are UTF-8 (see native_path.hpp). Codes are the system's: errno on
+// Linux, GetLastError() on Windows; os_error_text() describes them.
+
+// What the system tells about a path, links followed.
+struct path_info {
+  bool is_directory = false;
+  bool is_regular = false;
+  std::uint64_t size = 0;
+};
+
+// nullopt when the path cannot be queried (missing, no access, a broken link).
+[[nodiscard]] std::optional<path_info> query_path(const std::string &path);
+[[nodiscard]] std::optional<path_info> query_path(const std::filesystem::path &path);
+
+// Reads a whole file. Errors: the system's text.
+[[nodiscard]] result<std::string> read_file_bytes(const std::filesystem::path &file);
 
 // Reads a whole file and checks that it is UTF-8. Errors: the system's text, or a sentence
 // saying that the content is not valid UTF-8.
@@ -19,14 +39,42 @@ namespace meme {
 
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// Creates a folder with any missing parents; an existing folder is fine. 0, or the code.
+[[nodiscard]] int make_directories(const std::filesystem::path &dir);
+
 // Renames `from` to `to` but never replaces an existing entry, even one that another program
-// creates at the same moment. Returns 0, or the errno of the failure (EEXIST: target exists).
+// creates at the same moment, nor the file itself under a name that differs only in letter
+// case: is_already_exists() holds for the code then. Returns 0, or the code of the failure.
 [[nodiscard]] int rename_no_replace(const std::string &from, const std::string &to);
 
-// What rename_no_replace falls back to where the file system refuses RENAME_NOREPLACE.
-[[nodiscard]] int rename_no_replace_by_link(const std::string &from, const std::string &to);
+// Renames `from` to `to`, replacing a file that bears that name. 0, or the code.
+[[nodiscard]] int rename_replacing(const std::filesystem::path &from,
+                                   const std::filesystem::path &to);
 
-// Whether two paths are one file (device and inode), links themselves compared, not followed.
+// Removes a file. 0, or the code.
+[[nodiscard]] int remove_file(const std::filesystem::path &file);
+
+// Whether two paths are one file (device and inode; volume and file id), links themselves
+// compared, not followed.
 [[nodiscard]] bool is_same_file(const std::string &a, const std::string &b);
+
+// A file written from its start or appended to, closed when the object goes.
+class output_file {
+public:
+  enum class mode { truncate, append };
+
+  output_file() = default;
+  ~output_file();
+  output_file(const output_file &) = delete;
+  output_file &operator=(const output_file &) = delete;
+
+  // `truncate` creates the file when it is missing; `append` needs it to exist. 0, or the code.
+  [[nodiscard]] int open(const std::filesystem::path &file, mode how);
+  // Writes all of `bytes`. 0, or the code.
+  [[nodiscard]] int write(std::span<const char> bytes);
+
+private:
+  std::intptr_t m_handle = -1; // a descriptor, or a HANDLE
+};
 
 } // namespace meme

@@ -4,17 +4,30 @@
 
 namespace meme {
 
-// How this host writes paths. On Linux a backslash is an ordinary file-name character; the
-// Windows host sets '\\' as the separator and accepts both.
-inline constexpr char path_separator = '/';
+// How this host writes paths. On Linux a backslash is an ordinary file-name character; on
+// Windows '\\' is the separator and '/' is accepted too.
+extern const char path_separator;
 
-[[nodiscard]] constexpr bool is_path_separator(char c) {
-  return c == '/';
-}
+[[nodiscard]] bool is_path_separator(char c);
 
 // Whether a path already ends in a separator, so that no other is added before a file name.
-[[nodiscard]] constexpr bool ends_with_separator(std::string_view path) {
+[[nodiscard]] inline bool ends_with_separator(std::string_view path) {
   return !path.empty() && is_path_separator(path.back());
 }
+
+// The last component of a path: everything after its last separator.
+[[nodiscard]] inline std::string_view last_component(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !is_path_separator(path[start - 1]))
+    --start;
+  return path.substr(start);
+}
+
+// How many leading bytes name a drive or a share rather than a folder ("C:", "\\server\share";
+// none on Linux, where the root is the separator itself).
+[[nodiscard]] std::size_t root_name_length(std::string_view path);
+
+// Whether a path names its file from a root of this host ("/x"; "C:\x" or "\\server\share").
+[[nodiscard]] bool is_absolute_path(std::string_view path);
 
 } // namespace meme

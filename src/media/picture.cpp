@@ -1,12 +1,13 @@
 #include "media/picture.hpp"
 
-#include "core/os_error.hpp"
+#include "core/file_io.hpp"
+#include "core/native_path.hpp"
+#include "core/path_style.hpp"
 
 #include <png.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -16,24 +17,6 @@
 namespace meme::media {
 
 namespace {
-
-result<std::string> read_file(const std::string &path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"),
-                                                        &std::fclose);
-  if (!file)
-    return fail(os_error_text(errno));
-  std::string bytes;
-  char buffer[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-    bytes.append(buffer, n);
-    if (n < sizeof buffer) {
-      if (std::ferror(file.get()))
-        return fail(os_error_text(errno != 0 ? errno : EIO));
-      return bytes;
-    }
-  }
-}
 
 std::string lower_ascii(std::string_view text) {
   std::string lower(text);
@@ -45,8 +28,7 @@ std::string lower_ascii(std::string_view text) {
 
 // The text after the last "." of the last component; none when that "." starts the name.
 std::string extension_of(std::string_view path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::string_view name = last_component(path);
   const std::size_t dot = name.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0)
     return {};
@@ -316,7 +298,7 @@ result<rgba_image> decode_picture(const std::string &path) {
   else
     return fail("The image format could not be determined from the file extension");
 
-  auto bytes = read_file(path);
+  auto bytes = read_file_bytes(path_from_utf8(path));
   if (!bytes)
     return fail(bytes.error());
   return decoder(bytes.value());

@@ -1,7 +1,8 @@
 // meme-cmd NAME [JSON-ARGS]: runs one command as the application would and prints its reply.
 #include "bridge/dispatcher.hpp"
 #include "commands/update_settings.hpp"
-#include "core/xdg_dirs.hpp"
+#include "core/app_data_dir.hpp"
+#include "core/native_path.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@ namespace {
 
 class cli_app_handle final : public meme::app_handle {
 public:
-  meme::result<std::filesystem::path> app_data_dir() override { return meme::xdg_app_data_dir(); }
+  meme::result<std::filesystem::path> app_data_dir() override {
+    return meme::default_app_data_dir();
+  }
   // No window here: the chooser answers as if dismissed.
   std::optional<std::string> pick_folder() override { return std::nullopt; }
   // Events go to stderr, one line each: "download_progress {...}".
@@ -21,7 +24,8 @@ public:
   }
   // Never starts anything: a developer trying apply_update gets told what would have run.
   meme::result<void> start_installer(const std::filesystem::path &program) override {
-    return meme::fail("meme-cmd does not start installers; verified: " + program.string());
+    return meme::fail("meme-cmd does not start installers; verified: " +
+                      meme::path_to_utf8(program));
   }
 };
 

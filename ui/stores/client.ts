@@ -6,9 +6,16 @@ interface IpcHandler {
   postMessage(message: string): Promise<unknown>
 }
 
+/** The Windows host's web view: one-way messages each way, strings only here. */
+interface WebViewChannel {
+  postMessage(message: string): void
+  addEventListener(type: 'message', listener: (event: { data: unknown }) => void): void
+}
+
 declare global {
   interface Window {
     webkit?: { messageHandlers?: { ipc?: IpcHandler } }
+    chrome?: { webview?: WebViewChannel }
   }
 }
 
@@ -16,8 +23,58 @@ export type CommandArgs = Record<string, unknown>
 
 export const BRIDGE_MISSING = 'Command bridge is not available'
 
+interface PendingCall {
+  resolve: (text: string) => void
+  reject: (error: string) => void
+}
+
+// Windows: each request carries an id, so answers may come back in the order commands finish.
+// A request is `${id}\n${request}`; an answer is `${id}\nok\n${json}` or `${id}\nerror\n${text}`.
+const pendingCalls = new Map<number, PendingCall>()
+let lastCallId = 0
+let answeredChannel: WebViewChannel | undefined
+
+function onWebViewAnswer(event: { data: unknown }) {
+  const data = event.data
+  if (typeof data !== 'string') return
+  const idEnd = data.indexOf('\n')
+  const statusEnd = data.indexOf('\n', idEnd + 1)
+  if (idEnd < 0 || statusEnd < 0) return
+  const id = Number(data.slice(0, idEnd))
+  const call = pendingCalls.get(id)
+  if (!call) return
+  pendingCalls.delete(id)
+  const body = data.slice(statusEnd + 1)
+  if (data.slice(idEnd + 1, statusEnd) === 'ok') call.resolve(body)
+  else call.reject(body)
+}
+
+function webViewHandler(channel: WebViewChannel): IpcHandler {
+  if (answeredChannel !== channel) {
+    channel.addEventListener('message', onWebViewAnswer)
+    answeredChannel = channel
+  }
+  return {
+    postMessage: (message) =>
+      new Promise<string>((resolve, reject) => {
+        const id = ++lastCallId
+        pendingCalls.set(id, { resolve, reject })
+        try {
+          channel.postMessage(`${id}\n${message}`)
+        } catch (error) {
+          pendingCalls.delete(id)
+          throw error
+        }
+      }),
+  }
+}
+
 function ipcHandler(): IpcHandler | undefined {
-  return typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.ipc
+  if (typeof window === 'undefined') return undefined
+  const linux = window.webkit?.messageHandlers?.ipc
+  if (linux) return linux
+  const windows = window.chrome?.webview
+  return windows ? webViewHandler(windows) : undefined
 }
 
 function errorText(error: unknown): string {
@@ -47,9 +104,14 @@ export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Pr
 /**
  * Address under which the host serves a local file: the whole path percent-encoded as UTF-8,
  * separators included, so the web view cannot resolve a ".." away before the host refuses it.
+ * The Windows web view serves no scheme of its own, so its host answers an http origin instead.
  */
 export function localFileUrl(path: string): string {
-  return 'asset://localhost/' + encodeURIComponent(path)
+  const base =
+    typeof window !== 'undefined' && window.chrome?.webview
+      ? 'http://asset.localhost/'
+      : 'asset://localhost/'
+  return base + encodeURIComponent(path)
 }
 
 /**

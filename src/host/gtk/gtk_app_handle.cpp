@@ -1,6 +1,6 @@
 #include "host/gtk/gtk_app_handle.hpp"
 
-#include "core/xdg_dirs.hpp"
+#include "core/app_data_dir.hpp"
 #include "host/gtk/clipboard.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/page_events.hpp"
@@ -45,7 +45,7 @@ void open_folder_chooser(std::shared_ptr<chosen_folder> chosen) {
 } // namespace
 
 result<std::filesystem::path> gtk_app_handle::app_data_dir() {
-  return xdg_app_data_dir();
+  return default_app_data_dir();
 }
 
 std::optional<std::string> gtk_app_handle::pick_folder() {

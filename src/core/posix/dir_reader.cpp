@@ -31,42 +31,59 @@ std::size_t name_length(const char *name, std::size_t room) {
 }
 } // namespace
 
-dir_reader::~dir_reader() {
-  if (m_fd >= 0)
-    ::close(m_fd);
-}
+struct dir_reader::listing {
+  int fd = -1;
+  std::unique_ptr<char[]> buf;
+  std::size_t len = 0;
+  std::size_t pos = 0;
+
+  ~listing() {
+    if (fd >= 0)
+      ::close(fd);
+  }
+
+  // 0 at the end of the listing, -1 after a batch was read, else the errno of the failure.
+  int refill() {
+    for (;;) {
+      const ssize_t n = ::getdents64(fd, buf.get(), buffer_size);
+      if (n < 0) {
+        if (errno == EINTR)
+          continue;
+        return errno;
+      }
+      len = static_cast<std::size_t>(n);
+      pos = 0;
+      return n > 0 ? -1 : 0;
+    }
+  }
+};
+
+dir_reader::dir_reader() = default;
+dir_reader::~dir_reader() = default;
 
 int dir_reader::open(const std::string &path) {
-  m_fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (m_fd < 0)
+  auto l = std::make_unique<listing>();
+  l->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (l->fd < 0)
     return errno;
-  m_buf = std::make_unique_for_overwrite<char[]>(buffer_size);
+  l->buf = std::make_unique_for_overwrite<char[]>(buffer_size);
+  m_listing = std::move(l);
   return 0;
 }
 
-bool dir_reader::refill() {
-  for (;;) {
-    const ssize_t n = ::getdents64(m_fd, m_buf.get(), buffer_size);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      m_error = errno;
-      return false;
-    }
-    m_len = static_cast<std::size_t>(n);
-    m_pos = 0;
-    return n > 0;
-  }
-}
-
 bool dir_reader::next(entry &e) {
-  if (m_fd < 0)
+  if (!m_listing)
     return false;
+  listing &l = *m_listing;
   for (;;) {
-    if (m_pos >= m_len && !refill())
-      return false;
-    const auto *d = reinterpret_cast<const dirent64 *>(m_buf.get() + m_pos);
-    m_pos += d->d_reclen;
+    if (l.pos >= l.len) {
+      if (const int err = l.refill(); err >= 0) {
+        m_error = err;
+        return false;
+      }
+    }
+    const auto *d = reinterpret_cast<const dirent64 *>(l.buf.get() + l.pos);
+    l.pos += d->d_reclen;
     const char *name = d->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
       continue;
@@ -92,7 +109,7 @@ std::optional<bool> dir_reader::is_directory(const entry &e) const {
     return e.type == kind::directory;
   // The name points into the batch buffer, where the system wrote it NUL-terminated.
   struct stat st {};
-  if (::fstatat(m_fd, e.name.data(), &st, 0) != 0)
+  if (!m_listing || ::fstatat(m_listing->fd, e.name.data(), &st, 0) != 0)
     return std::nullopt;
   return S_ISDIR(st.st_mode);
 }

@@ -1,4 +1,4 @@
-#include "core/xdg_dirs.hpp"
+#include "core/app_data_dir.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -24,7 +24,7 @@ std::string home_from_passwd() {
 
 } // namespace
 
-result<std::filesystem::path> xdg_app_data_dir() {
+result<std::filesystem::path> default_app_data_dir() {
   // A relative XDG_DATA_HOME is invalid and must be ignored.
   if (const char *data_home = std::getenv("XDG_DATA_HOME"); data_home && data_home[0] == '/')
     return std::filesystem::path(data_home) / app_identifier;

@@ -1,4 +1,4 @@
-#include "core/xdg_dirs.hpp"
+#include "core/app_data_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST(XdgAppDataDir, FollowsTheDataHomeRules) {
     SCOPED_TRACE(c.expected);
     scoped_env data_home("XDG_DATA_HOME", c.data_home);
     scoped_env home("HOME", c.home);
-    auto dir = xdg_app_data_dir();
+    auto dir = default_app_data_dir();
     ASSERT_TRUE(dir) << dir.error();
     EXPECT_EQ(dir.value().string(), c.expected);
   }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/result.hpp"
+
+#include <filesystem>
+
+namespace meme {
+
+// The bundle identifier; the app data directory is named after it.
+inline constexpr const char *app_identifier = "com.nuonuo.app";
+
+// The user's per-user data folder joined with the bundle identifier: the XDG data home
+// ($XDG_DATA_HOME when absolute, else ~/.local/share) on Linux, the roaming application data
+// folder on Windows. Computed only: the directory is neither checked nor created.
+[[nodiscard]] result<std::filesystem::path> default_app_data_dir();
+
+} // namespace meme

@@ -1,0 +1,43 @@
+#include "core/path_style.hpp"
+
+#include <cstddef>
+
+namespace meme {
+
+const char path_separator = '\\';
+
+bool is_path_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+namespace {
+bool is_drive(std::string_view path) {
+  const char c = path.empty() ? '\0' : path[0];
+  return path.size() >= 2 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':';
+}
+} // namespace
+
+std::size_t root_name_length(std::string_view path) {
+  if (is_drive(path))
+    return 2;
+  if (path.size() < 3 || !is_path_separator(path[0]) || !is_path_separator(path[1]))
+    return 0;
+  // \\server\share: the server's and the share's names.
+  std::size_t i = 2;
+  for (int part = 0; part < 2; ++part) {
+    while (i < path.size() && is_path_separator(path[i]))
+      ++i;
+    while (i < path.size() && !is_path_separator(path[i]))
+      ++i;
+  }
+  return i;
+}
+
+bool is_absolute_path(std::string_view path) {
+  if (is_drive(path) && path.size() >= 3 && is_path_separator(path[2]))
+    return true;
+  // A UNC share or a device path.
+  return path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1]);
+}
+
+} // namespace meme

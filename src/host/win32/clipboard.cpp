@@ -1,0 +1,158 @@
+#include "host/win32/clipboard.hpp"
+
+#include "core/os_error.hpp"
+#include "core/win32/utf16.hpp"
+#include "media/clipboard_encodings.hpp"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <cstring>
+#include <span>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace meme::win32 {
+
+namespace {
+
+constexpr int open_attempts = 6;
+constexpr auto open_retry_delay = std::chrono::milliseconds(5);
+constexpr std::size_t bmp_file_header_size = 14; // past it a BMP file is a CF_DIBV5 bitmap
+constexpr DWORD drop_effect_copy = 1;            // DROPEFFECT_COPY
+
+std::string last_error() {
+  return os_error_text(static_cast<int>(::GetLastError()));
+}
+
+// Movable global memory for one clipboard format, freed unless the clipboard took it.
+class global_block {
+public:
+  explicit global_block(std::span<const std::byte> bytes) {
+    m_memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (m_memory == nullptr)
+      return;
+    void *target = ::GlobalLock(m_memory);
+    std::memcpy(target, bytes.data(), bytes.size());
+    ::GlobalUnlock(m_memory);
+  }
+  ~global_block() {
+    if (m_memory != nullptr)
+      ::GlobalFree(m_memory);
+  }
+  global_block(const global_block &) = delete;
+  global_block &operator=(const global_block &) = delete;
+
+  [[nodiscard]] bool allocated() const { return m_memory != nullptr; }
+  HGLOBAL release() { return std::exchange(m_memory, nullptr); }
+
+private:
+  HGLOBAL m_memory = nullptr;
+};
+
+std::span<const std::byte> bytes_of(std::string_view text) {
+  return std::as_bytes(std::span(text.data(), text.size()));
+}
+
+struct clipboard_format {
+  UINT id;
+  std::span<const std::byte> bytes;
+};
+
+// Another program may hold the clipboard for a moment: six tries, 5 ms apart.
+bool open_clipboard() {
+  for (int attempt = 0; attempt < open_attempts; ++attempt) {
+    if (attempt > 0)
+      std::this_thread::sleep_for(open_retry_delay);
+    if (::OpenClipboard(nullptr))
+      return true;
+  }
+  return false;
+}
+
+// Empties the clipboard and stores the formats in their order. The memory is prepared before
+// the clipboard is opened, so it is held only while the formats are stored.
+result<void> put_on_clipboard(std::span<const clipboard_format> formats) {
+  std::vector<std::unique_ptr<global_block>> blocks;
+  for (const auto &format : formats) {
+    blocks.push_back(std::make_unique<global_block>(format.bytes));
+    if (!blocks.back()->allocated())
+      return fail("no memory for the clipboard: " + last_error());
+  }
+  if (!open_clipboard())
+    return fail("the clipboard is held by another program: " + last_error());
+  if (!::EmptyClipboard()) {
+    const std::string why = last_error();
+    ::CloseClipboard();
+    return fail("the clipboard could not be emptied: " + why);
+  }
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (::SetClipboardData(formats[i].id, blocks[i]->release()) == nullptr) {
+      const std::string why = last_error();
+      ::CloseClipboard();
+      return fail("the clipboard refused a format: " + why);
+    }
+  }
+  ::CloseClipboard();
+  return {};
+}
+
+result<UINT> registered_format(const wchar_t *name) {
+  const UINT id = ::RegisterClipboardFormatW(name);
+  if (id == 0)
+    return fail("the clipboard format " + narrow(name) +
+                " could not be registered: " + last_error());
+  return id;
+}
+
+} // namespace
+
+result<void> put_image_on_clipboard(const media::rgba_image &image) {
+  auto png_format = registered_format(L"PNG");
+  if (!png_format)
+    return fail(png_format.error());
+  auto png = media::encode_png(image);
+  if (!png)
+    return fail(png.error());
+  const std::string bmp = media::encode_bmp_v5(image);
+  const clipboard_format formats[] = {
+      {png_format.value(), bytes_of(png.value())},
+      {CF_DIBV5, bytes_of(std::string_view(bmp).substr(bmp_file_header_size))},
+  };
+  return put_on_clipboard(formats);
+}
+
+result<void> put_file_on_clipboard(const std::string &utf8_path) {
+  auto effect_format = registered_format(CFSTR_PREFERREDDROPEFFECT);
+  if (!effect_format)
+    return fail(effect_format.error());
+  const std::wstring path = widen(utf8_path);
+  // The shell expects full paths with backslashes.
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (path.empty() || needed == 0)
+    return fail("the path cannot be used: " + last_error());
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return fail("the path cannot be used: " + last_error());
+  full.resize(length);
+
+  // DROPFILES, then the wide names, each ended by a NUL, and a NUL that ends the list.
+  DROPFILES header{};
+  header.pFiles = sizeof header;
+  header.fWide = TRUE;
+  std::string drop(sizeof header + (full.size() + 2) * sizeof(wchar_t), '\0');
+  std::memcpy(drop.data(), &header, sizeof header);
+  std::memcpy(drop.data() + sizeof header, full.data(), full.size() * sizeof(wchar_t));
+  const std::string_view effect(reinterpret_cast<const char *>(&drop_effect_copy),
+                                sizeof drop_effect_copy);
+  const clipboard_format formats[] = {
+      {CF_HDROP, bytes_of(drop)},
+      {effect_format.value(), bytes_of(effect)},
+  };
+  return put_on_clipboard(formats);
+}
+
+} // namespace meme::win32

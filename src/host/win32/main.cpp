@@ -1,0 +1,7 @@
+#include "host/win32/application.hpp"
+
+#include <windows.h>
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  meme::win32::run_application();
+}

@@ -1,0 +1,121 @@
+#include "host/win32/main_window.hpp"
+
+#include "host/win32/app_identity.hpp"
+
+#include <stdexcept>
+
+namespace meme::win32 {
+
+using namespace webview2;
+
+namespace {
+
+constexpr const wchar_t *window_class = L"nuonuo-meme-main";
+constexpr WORD icon_resource = 1; // the application icon in the program's resources
+
+HICON program_icon(int size) {
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon_resource),
+                                       IMAGE_ICON, size, size, LR_DEFAULTCOLOR | LR_SHARED));
+}
+
+} // namespace
+
+main_window::main_window() {
+  HINSTANCE program = GetModuleHandleW(nullptr);
+  m_background = CreateSolidBrush(RGB(background_red, background_green, background_blue));
+  WNDCLASSEXW type{};
+  type.cbSize = sizeof type;
+  type.style = CS_HREDRAW | CS_VREDRAW;
+  type.lpfnWndProc = window_procedure;
+  type.hInstance = program;
+  type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  type.hbrBackground = m_background;
+  type.lpszClassName = window_class;
+  type.hIcon = program_icon(GetSystemMetrics(SM_CXICON));
+  type.hIconSm = program_icon(GetSystemMetrics(SM_CXSMICON));
+  RegisterClassExW(&type);
+
+  m_window =
+      CreateWindowExW(0, window_class, product_name, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, program, this);
+  if (m_window == nullptr)
+    throw std::runtime_error("the main window could not be created");
+
+  // The inner size is in logical pixels: scaled for the monitor the window landed on.
+  const UINT dpi = GetDpiForWindow(m_window);
+  RECT frame{0, 0, MulDiv(window_width, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI),
+             MulDiv(window_height, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI)};
+  AdjustWindowRectExForDpi(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
+  SetWindowPos(m_window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+main_window::~main_window() {
+  if (m_background != nullptr)
+    DeleteObject(m_background);
+}
+
+void main_window::show() {
+  ShowWindow(m_window, SW_SHOWNORMAL);
+  UpdateWindow(m_window);
+  SetForegroundWindow(m_window);
+}
+
+void main_window::attach(ICoreWebView2Controller *controller) {
+  m_controller = com_ptr<ICoreWebView2Controller>::share(controller);
+  fit_view();
+}
+
+void main_window::fit_view() {
+  if (!m_controller)
+    return;
+  RECT client{};
+  GetClientRect(m_window, &client);
+  m_controller->put_Bounds(client);
+}
+
+LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
+  switch (message) {
+  case WM_SIZE:
+    if (m_controller) {
+      // A minimised window's page is hidden, so the runtime can throttle it.
+      m_controller->put_IsVisible(w == SIZE_MINIMIZED ? FALSE : TRUE);
+      if (w != SIZE_MINIMIZED)
+        fit_view();
+    }
+    return 0;
+  case WM_MOVE:
+    if (m_controller)
+      m_controller->NotifyParentWindowPositionChanged();
+    return 0;
+  case WM_DPICHANGED: {
+    const auto *suggested = reinterpret_cast<const RECT *>(l);
+    SetWindowPos(m_window, nullptr, suggested->left, suggested->top,
+                 suggested->right - suggested->left, suggested->bottom - suggested->top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+  }
+  case WM_SETFOCUS:
+    if (m_controller)
+      m_controller->MoveFocus(move_focus_programmatic);
+    return 0;
+  case WM_DESTROY:
+    PostQuitMessage(0);
+    return 0;
+  default:
+    return DefWindowProcW(m_window, message, w, l);
+  }
+}
+
+LRESULT CALLBACK main_window::window_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NCCREATE) {
+    auto *self = static_cast<main_window *>(reinterpret_cast<CREATESTRUCTW *>(l)->lpCreateParams);
+    self->m_window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  if (auto *self = reinterpret_cast<main_window *>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+    return self->handle_message(message, w, l);
+  return DefWindowProcW(window, message, w, l);
+}
+
+} // namespace meme::win32

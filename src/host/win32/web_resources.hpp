@@ -1,0 +1,44 @@
+#pragma once
+
+#include "bridge/stored_pages.hpp"
+#include "host/win32/ui_queue.hpp"
+#include "host/win32/webview2.hpp"
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace meme::win32 {
+
+// One answer to a request of the web view.
+struct resource_answer {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// What the page origin answers for `url_path` (still percent-encoded): the stored page by the
+// stored-page fallback rules, or 404 when the program holds no start page at all.
+[[nodiscard]] resource_answer stored_page_answer(std::span<const stored_page> pages,
+                                                 std::string_view url_path);
+
+// The file an asset URL names: the page puts the whole Windows path, encodeURIComponent'ed,
+// after the host's "/". nullopt for what asset_file_path refuses (a ".." component, a NUL, no
+// file name) and for the device namespace (\\.\).
+[[nodiscard]] std::optional<std::string> local_file_path(std::string_view url_path);
+
+// The answer for a local file: its bytes with the type its extension names, or 404.
+[[nodiscard]] resource_answer local_file_answer(const std::string &utf8_path);
+
+// Runs a task off the UI thread (reading a large picture must not stall the window).
+using background_runner = std::function<void(std::function<void()>)>;
+
+// Serves the page origin from `pages` and the asset origin from local files, through the view's
+// WebResourceRequested; nothing of either origin reaches the network.
+void install_web_resources(webview2::ICoreWebView2 *view, webview2::ICoreWebView2Environment *env,
+                           ui_queue &ui, background_runner background,
+                           std::span<const stored_page> pages);
+
+} // namespace meme::win32

@@ -1,0 +1,187 @@
+#include "host/win32/webview2_loader.hpp"
+
+#include "host/win32/com_support.hpp"
+
+#include <atomic>
+#include <system_error>
+
+namespace meme::win32 {
+
+using namespace webview2;
+
+namespace {
+
+// The WebView2 runtime's product id in EdgeUpdate.
+constexpr const wchar_t *runtime_key =
+    L"Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
+std::optional<std::wstring> registry_text(HKEY root, const std::wstring &key, const wchar_t *name) {
+  DWORD bytes = 0;
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+          ERROR_SUCCESS ||
+      bytes < sizeof(wchar_t))
+    return std::nullopt;
+  std::wstring text(bytes / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, text.data(), &bytes) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  text.resize(wcsnlen(text.c_str(), text.size()));
+  return text;
+}
+
+bool is_file(const std::filesystem::path &path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+std::filesystem::path program_folder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length < name.size()) {
+      name.resize(length);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  return std::filesystem::path(name).parent_path();
+}
+
+// Our options: AreBrowserExtensionsEnabled answers FALSE. The runtime asks for the version it
+// must be compatible with; the oldest runtime that has every interface this host declares.
+class environment_options final : public ICoreWebView2EnvironmentOptions,
+                                  public ICoreWebView2EnvironmentOptions6 {
+public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
+    if (out == nullptr)
+      return E_POINTER;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, ICoreWebView2EnvironmentOptions::iid))
+      *out = static_cast<ICoreWebView2EnvironmentOptions *>(this);
+    else if (IsEqualIID(id, ICoreWebView2EnvironmentOptions6::iid))
+      *out = static_cast<ICoreWebView2EnvironmentOptions6 *>(this);
+    else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --m_refs;
+    if (left == 0)
+      delete this;
+    return left;
+  }
+
+  HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR *value) override {
+    return text(m_arguments, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AdditionalBrowserArguments(LPCWSTR value) override {
+    m_arguments = value ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Language(LPWSTR *value) override { return text(m_language, value); }
+  HRESULT STDMETHODCALLTYPE put_Language(LPCWSTR value) override {
+    m_language = value ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_TargetCompatibleBrowserVersion(LPWSTR *value) override {
+    return text(m_target_version, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_TargetCompatibleBrowserVersion(LPCWSTR value) override {
+    m_target_version = value ? value : L"";
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AllowSingleSignOnUsingOSPrimaryAccount(BOOL *allow) override {
+    return flag(m_single_sign_on, allow);
+  }
+  HRESULT STDMETHODCALLTYPE put_AllowSingleSignOnUsingOSPrimaryAccount(BOOL allow) override {
+    m_single_sign_on = allow;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AreBrowserExtensionsEnabled(BOOL *value) override {
+    return flag(m_extensions, value);
+  }
+  HRESULT STDMETHODCALLTYPE put_AreBrowserExtensionsEnabled(BOOL value) override {
+    m_extensions = value;
+    return S_OK;
+  }
+
+private:
+  static HRESULT text(const std::wstring &value, LPWSTR *out) {
+    if (out == nullptr)
+      return E_POINTER;
+    *out = co_string(value);
+    return *out != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+  static HRESULT flag(BOOL value, BOOL *out) {
+    if (out == nullptr)
+      return E_POINTER;
+    *out = value;
+    return S_OK;
+  }
+
+  std::atomic<ULONG> m_refs{1};
+  std::wstring m_arguments;
+  std::wstring m_language;
+  std::wstring m_target_version = L"86.0.616.0";
+  BOOL m_single_sign_on = FALSE;
+  BOOL m_extensions = FALSE;
+};
+
+} // namespace
+
+std::vector<std::filesystem::path> runtime_client_candidates() {
+  std::vector<std::filesystem::path> found;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+    for (const wchar_t *view : {L"SOFTWARE\\WOW6432Node\\", L"SOFTWARE\\"}) {
+      if (auto folder = registry_text(root, std::wstring(view) + runtime_key, L"EBWebView"))
+        found.push_back(std::filesystem::path(*folder) / L"EBWebView" / L"x64" /
+                        L"EmbeddedBrowserWebView.dll");
+    }
+  }
+  return found;
+}
+
+std::optional<std::filesystem::path> installed_runtime_client() {
+  for (auto &candidate : runtime_client_candidates()) {
+    if (is_file(candidate))
+      return candidate;
+  }
+  return std::nullopt;
+}
+
+ICoreWebView2EnvironmentOptions *new_environment_options() {
+  return new environment_options();
+}
+
+environment_start
+start_environment(const std::filesystem::path &user_data_folder,
+                  ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler *handler) {
+  com_ptr<ICoreWebView2EnvironmentOptions> options(new_environment_options());
+  // Full paths only: a DLL of that name elsewhere on the search path is never loaded.
+  if (auto client = installed_runtime_client()) {
+    if (HMODULE dll = LoadLibraryExW(client->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+      auto create = reinterpret_cast<create_environment_internal>(reinterpret_cast<void (*)()>(
+          GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
+      if (create != nullptr)
+        return {true, create(true, 0, user_data_folder.c_str(), options.get(), handler)};
+    }
+  }
+  const auto loader = program_folder() / L"WebView2Loader.dll";
+  if (is_file(loader)) {
+    if (HMODULE dll = LoadLibraryExW(loader.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {
+      auto create = reinterpret_cast<create_environment_with_options>(reinterpret_cast<void (*)()>(
+          GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));
+      if (create != nullptr) {
+        const HRESULT started = create(nullptr, user_data_folder.c_str(), options.get(), handler);
+        // The loader's own answer when it finds no runtime either.
+        return {started != HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), started};
+      }
+    }
+  }
+  return {false, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)};
+}
+
+} // namespace meme::win32

@@ -1,0 +1,34 @@
+#include "host/win32/win32_app_handle.hpp"
+
+#include "core/app_data_dir.hpp"
+#include "host/win32/clipboard.hpp"
+#include "host/win32/folder_picker.hpp"
+#include "host/win32/process_start.hpp"
+
+namespace meme::win32 {
+
+result<std::filesystem::path> win32_app_handle::app_data_dir() {
+  return default_app_data_dir();
+}
+
+std::optional<std::string> win32_app_handle::pick_folder() {
+  return pick_folder_blocking();
+}
+
+void win32_app_handle::send_event(std::string_view name, std::string detail_json) {
+  m_events.send(name, std::move(detail_json));
+}
+
+result<void> win32_app_handle::start_installer(const std::filesystem::path &program) {
+  return start_program_and_exit(program);
+}
+
+result<void> win32_app_handle::copy_image_to_clipboard(media::rgba_image image) {
+  return put_image_on_clipboard(image);
+}
+
+result<void> win32_app_handle::copy_file_to_clipboard(const std::string &path) {
+  return put_file_on_clipboard(path);
+}
+
+} // namespace meme::win32

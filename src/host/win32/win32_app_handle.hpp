@@ -1,0 +1,25 @@
+#pragma once
+
+#include "commands/app_handle.hpp"
+#include "host/win32/page_events.hpp"
+
+namespace meme::win32 {
+
+// What commands may ask of the running Windows application. Called on worker threads; every
+// service here blocks only the calling worker.
+class win32_app_handle final : public app_handle {
+public:
+  explicit win32_app_handle(page_events &events) : m_events(events) {}
+
+  result<std::filesystem::path> app_data_dir() override;
+  std::optional<std::string> pick_folder() override;
+  void send_event(std::string_view name, std::string detail_json) override;
+  result<void> start_installer(const std::filesystem::path &program) override;
+  result<void> copy_image_to_clipboard(media::rgba_image image) override;
+  result<void> copy_file_to_clipboard(const std::string &path) override;
+
+private:
+  page_events &m_events;
+};
+
+} // namespace meme::win32

@@ -1,0 +1,252 @@
+// The Windows file services behind scan_folder, rename_with_tags and the app data files, run
+// against real folders with Chinese names.
+#include "commands/rename_with_tags.hpp"
+#include "commands/scan_folder.hpp"
+#include "core/file_io.hpp"
+#include "core/native_path.hpp"
+#include "core/os_error.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using meme::testing_support::read_file;
+using meme::testing_support::temp_dir;
+using meme::testing_support::write_file;
+
+namespace {
+
+fs::path u8(std::string_view utf8) {
+  return path_from_utf8(utf8);
+}
+
+std::set<std::string> names_in(const fs::path &dir) {
+  std::set<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir))
+    names.insert(path_to_utf8(e.path().filename()));
+  return names;
+}
+
+// A folder whose own name is Chinese, so that every path crosses the system in UTF-16.
+struct chinese_folder {
+  temp_dir root;
+  fs::path path = root.path() / u8("表情包");
+  std::string text = path_to_utf8(path);
+  chinese_folder() { fs::create_directory(path); }
+};
+
+TEST(WindowsScan, ListsChineseNamesWithBackslashPaths) {
+  chinese_folder dir;
+  for (const char *name : {"猫.png", "狗_taged_开心_可爱.JPG", "动图.gif", "说明.txt", "无后缀"})
+    write_file(dir.path / u8(name), "x");
+  fs::create_directory(dir.path / u8("文件夹.png"));
+
+  const std::map<std::string, std::vector<std::string>> expected = {
+      {"猫.png", {}}, {"狗_taged_开心_可爱.JPG", {"开心", "可爱"}}, {"动图.gif", {}}};
+  for (const std::string &folder : {dir.text, dir.text + "\\", dir.text + "/"}) {
+    SCOPED_TRACE(folder);
+    auto scanned = scan_folder(folder);
+    ASSERT_TRUE(scanned) << scanned.error();
+    std::set<std::string> listed;
+    for (const auto &f : scanned.value()) {
+      SCOPED_TRACE(f.name);
+      listed.insert(f.name);
+      const auto it = expected.find(f.name);
+      ASSERT_NE(it, expected.end());
+      // One backslash between folder and name, unless the folder already ends in a separator.
+      const bool ends = folder.back() == '\\' || folder.back() == '/';
+      EXPECT_EQ(f.path, folder + (ends ? "" : "\\") + f.name);
+      EXPECT_EQ(f.tags, it->second);
+      EXPECT_TRUE(fs::exists(u8(f.path)));
+    }
+    EXPECT_EQ(listed.size(), expected.size());
+  }
+
+  // The caller's forward slashes stay as written; the name is joined with a backslash.
+  std::string slashed = dir.text;
+  for (char &c : slashed)
+    if (c == '\\')
+      c = '/';
+  auto scanned = scan_folder(slashed);
+  ASSERT_TRUE(scanned) << scanned.error();
+  for (const auto &f : scanned.value())
+    EXPECT_EQ(f.path, slashed + "\\" + f.name);
+}
+
+TEST(WindowsScan, ReportsMissingFoldersAndFiles) {
+  chinese_folder dir;
+  write_file(dir.path / u8("猫.png"), "x");
+  EXPECT_EQ(scan_folder(dir.text + "\\不存在").error(), "Folder does not exist");
+  EXPECT_EQ(scan_folder("").error(), "Folder does not exist");
+
+  // A file passes the existence check and fails when it is listed, with the system's text.
+  auto file = scan_folder(dir.text + "\\猫.png");
+  ASSERT_FALSE(file);
+  EXPECT_TRUE(file.error().starts_with("Failed to read folder: ")) << file.error();
+  EXPECT_TRUE(file.error().ends_with(")")) << file.error();
+  EXPECT_NE(file.error().find(" (os error "), std::string::npos) << file.error();
+}
+
+TEST(WindowsRename, RenamesChineseNamesInPlace) {
+  chinese_folder dir;
+  struct rename_case {
+    std::string old_name;
+    std::vector<std::string> tags;
+    std::string new_name;
+  };
+  const rename_case cases[] = {
+      {"猫.png", {"开心", "难过"}, "猫_taged_开心_难过.png"},
+      {"猫_taged_开心_难过.png", {"难过"}, "猫_taged_难过.png"},
+      // Letter case only: the same file under its new spelling.
+      {"cat_taged_Funny.png", {"funny"}, "cat_taged_funny.png"},
+      {"CAT.PNG", {"x"}, "CAT_taged_x.PNG"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.old_name);
+    fs::remove_all(dir.path);
+    fs::create_directory(dir.path);
+    write_file(dir.path / u8(c.old_name), "picture");
+    auto renamed = rename_with_tags(dir.text + "\\" + c.old_name, c.tags);
+    ASSERT_TRUE(renamed) << renamed.error();
+    EXPECT_EQ(renamed.value(), dir.text + "\\" + c.new_name);
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{c.new_name});
+    EXPECT_EQ(read_file(dir.path / u8(c.new_name)), "picture");
+  }
+
+  // A folder written with forward slashes keeps them; the new name joins with a backslash.
+  std::string slashed = dir.text;
+  for (char &c : slashed)
+    if (c == '\\')
+      c = '/';
+  fs::remove_all(dir.path);
+  fs::create_directory(dir.path);
+  write_file(dir.path / u8("猫.png"), "picture");
+  auto renamed = rename_with_tags(slashed + "/猫.png", {"x"});
+  ASSERT_TRUE(renamed) << renamed.error();
+  EXPECT_EQ(renamed.value(), slashed + "\\猫_taged_x.png");
+}
+
+TEST(WindowsRename, NeverReplacesAnotherFile) {
+  chinese_folder dir;
+  write_file(dir.path / u8("狗.png"), "plain dog");
+  write_file(dir.path / u8("狗_taged_可爱.png"), "cute dog");
+  fs::create_directory(dir.path / u8("狗_taged_文件夹.png"));
+  // Another file that differs only in letter case is still the taken name.
+  write_file(dir.path / u8("Cat.png"), "cat");
+  write_file(dir.path / u8("cat_taged_A.png"), "tagged cat");
+
+  const std::pair<std::string, std::string> cases[] = {
+      {"狗.png", "可爱"}, {"狗.png", "文件夹"}, {"Cat.png", "a"}};
+  for (const auto &[name, tag] : cases) {
+    SCOPED_TRACE(name + " " + tag);
+    auto renamed = rename_with_tags(dir.text + "\\" + name, {tag});
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error(), "Failed to rename file: " + os_error_text(ERROR_ALREADY_EXISTS));
+  }
+  EXPECT_EQ(read_file(dir.path / u8("狗.png")), "plain dog");
+  EXPECT_EQ(read_file(dir.path / u8("狗_taged_可爱.png")), "cute dog");
+  EXPECT_EQ(read_file(dir.path / u8("Cat.png")), "cat");
+  EXPECT_EQ(read_file(dir.path / u8("cat_taged_A.png")), "tagged cat");
+  EXPECT_EQ(names_in(dir.path),
+            (std::set<std::string>{"狗.png", "狗_taged_可爱.png", "狗_taged_文件夹.png", "Cat.png",
+                                   "cat_taged_A.png"}));
+}
+
+TEST(WindowsRename, RefusalsKeepTheFile) {
+  chinese_folder dir;
+  write_file(dir.path / u8("猫.png"), "x");
+  const std::string cat = dir.text + "\\猫.png";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"a\\b"}, "Invalid filename"},
+      {{"a/b"}, "Invalid filename"},
+      {{"a?b"}, "Failed to rename file: " + os_error_text(ERROR_INVALID_NAME)},
+  };
+  for (const auto &[tags, error] : cases) {
+    SCOPED_TRACE(tags.front());
+    auto renamed = rename_with_tags(cat, tags);
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error(), error);
+    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"猫.png"});
+  }
+  EXPECT_EQ(rename_with_tags(dir.text + "\\不存在.png", {"a"}).error(), "File does not exist");
+  EXPECT_EQ(rename_with_tags("C:\\", {"a"}).error(), "Invalid filename");
+}
+
+TEST(WindowsReplaceFile, ReplacesOrLeavesTheOldFileWhole) {
+  chinese_folder dir;
+  const fs::path file = dir.path / u8("设置.json");
+  write_file(file, "old content");
+  ASSERT_TRUE(replace_file_atomically(file, "新的"));
+  EXPECT_EQ(read_file(file), "新的");
+  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"设置.json"});
+
+  // A folder under the name cannot be replaced: the folder stays, no temporary is left.
+  const fs::path taken = dir.path / u8("标签.json");
+  fs::create_directory(taken);
+  write_file(taken / "inside", "kept");
+  auto written = replace_file_atomically(taken, "x");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), os_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(read_file(taken / "inside"), "kept");
+  EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"设置.json", "标签.json"}));
+
+  EXPECT_EQ(replace_file_atomically(dir.path / u8("无") / "f.json", "x").error(),
+            os_error_text(ERROR_PATH_NOT_FOUND));
+}
+
+TEST(WindowsFileQueries, SameFileAndPathInfo) {
+  chinese_folder dir;
+  write_file(dir.path / u8("猫.png"), "12345");
+  const std::string cat = dir.text + "\\猫.png";
+  EXPECT_TRUE(is_same_file(cat, dir.text + "/猫.PNG"));
+  EXPECT_FALSE(is_same_file(cat, dir.text));
+  EXPECT_FALSE(is_same_file(cat, dir.text + "\\不存在.png"));
+
+  const auto info = query_path(cat);
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->is_regular);
+  EXPECT_EQ(info->size, 5u);
+  EXPECT_TRUE(query_path(dir.path)->is_directory);
+  EXPECT_FALSE(query_path(dir.text + "\\不存在"));
+
+  ASSERT_EQ(make_directories(dir.path / u8("一") / u8("二")), 0);
+  EXPECT_TRUE(fs::is_directory(dir.path / u8("一") / u8("二")));
+  EXPECT_EQ(make_directories(dir.path / u8("一")), 0);
+  EXPECT_TRUE(is_already_exists(make_directories(dir.path / u8("猫.png"))));
+}
+
+TEST(WindowsErrorText, SystemMessageThenTheCode) {
+  // The wording differs between Windows versions and Wine: the form and the code are checked.
+  for (const DWORD code : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                           ERROR_ALREADY_EXISTS, ERROR_FILE_EXISTS, ERROR_INVALID_NAME}) {
+    SCOPED_TRACE(code);
+    const std::string text = os_error_text(static_cast<int>(code));
+    const std::string suffix = " (os error " + std::to_string(code) + ")";
+    ASSERT_TRUE(text.ends_with(suffix)) << text;
+    const std::string message = text.substr(0, text.size() - suffix.size());
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(message.back(), ' ');
+  }
+  EXPECT_TRUE(is_already_exists(ERROR_ALREADY_EXISTS));
+  EXPECT_TRUE(is_already_exists(ERROR_FILE_EXISTS));
+  EXPECT_FALSE(is_already_exists(ERROR_FILE_NOT_FOUND));
+
+  // std::filesystem may report an errno; it is described by the system code it stands for.
+  const std::pair<std::error_code, DWORD> filesystem_cases[] = {
+      {std::error_code(ENOENT, std::generic_category()), ERROR_FILE_NOT_FOUND},
+      {std::error_code(EACCES, std::generic_category()), ERROR_ACCESS_DENIED},
+      {std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()), ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto &[error, code] : filesystem_cases)
+    EXPECT_EQ(os_error_text(error), os_error_text(static_cast<int>(code))) << error.message();
+}
+
+} // namespace

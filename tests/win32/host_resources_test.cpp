@@ -1,0 +1,216 @@
+// The Windows host's stored pages and asset URLs, served through a fake web view's
+// WebResourceRequested: the answers, their types and statuses, and what is refused.
+
+#include "fake_webview2.hpp"
+
+#include "core/win32/utf16.hpp"
+#include "host/win32/ui_queue.hpp"
+#include "host/win32/web_resources.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+namespace meme::testing_support {
+namespace {
+
+using meme::win32::narrow;
+using meme::win32::widen;
+
+// Brotli-compressed with the brotli tool, as the build embeds the page.
+constexpr std::array<unsigned char, 21> index_html{0x1f, 0x22, 0x00, 0xf8, 0xa5, 0x5e, 0x78,
+                                                   0x7a, 0x90, 0x42, 0x28, 0x11, 0x46, 0x37,
+                                                   0x80, 0x81, 0x0a, 0x41, 0x38, 0x8d, 0x0b};
+constexpr std::array<unsigned char, 25> app_js{0x0f, 0x0a, 0x80, 0x63, 0x6f, 0x6e, 0x73, 0x6f, 0x6c,
+                                               0x65, 0x2e, 0x6c, 0x6f, 0x67, 0x28, 0x27, 0xe8, 0xa1,
+                                               0xa8, 0xe6, 0x83, 0x85, 0x27, 0x29, 0x03};
+constexpr std::array<unsigned char, 19> style_css{0x0f, 0x07, 0x80, 0x62, 0x6f, 0x64, 0x79,
+                                                  0x7b, 0x63, 0x6f, 0x6c, 0x6f, 0x72, 0x3a,
+                                                  0x72, 0x65, 0x64, 0x7d, 0x03};
+constexpr std::string_view index_text = "<!doctype html><title>start</title>";
+constexpr std::string_view app_text = "console.log('表情')";
+constexpr std::string_view style_text = "body{color:red}";
+
+const stored_page pages[] = {
+    {"/index.html", index_html, index_text.size()},
+    {"/assets/app-1a2b.js", app_js, app_text.size()},
+    {"/assets/style-3c4d.css", style_css, style_text.size()},
+};
+
+// encodeURIComponent of the page, on UTF-8.
+std::wstring encode_uri_component(std::string_view utf8) {
+  constexpr std::string_view kept = "-_.!~*'()";
+  std::string out;
+  for (unsigned char c : utf8) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        kept.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      constexpr char hex[] = "0123456789ABCDEF";
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return widen(out);
+}
+
+class resources_test : public ::testing::Test {
+protected:
+  resources_test() {
+    // Reading runs on a thread of its own here, as on the real worker pool.
+    auto background = [](std::function<void()> task) { std::thread(std::move(task)).detach(); };
+    meme::win32::install_web_resources(view.get(), environment.get(), ui, background, table);
+  }
+
+  // The response to one request, once the host has finished it.
+  com_ptr<fake_response> request(const std::wstring &uri) {
+    auto args = make_fake<fake_resource_args>(uri);
+    view->web_resource_requested->Invoke(view.get(), args.get());
+    if (args->deferral) {
+      EXPECT_TRUE(pump_until([&] { return args->deferral->completed == 1; }));
+    }
+    return args->response;
+  }
+
+  std::span<const stored_page> table = pages;
+  meme::win32::ui_queue ui;
+  com_ptr<fake_view> view = make_fake<fake_view>();
+  com_ptr<fake_environment> environment = make_fake<fake_environment>();
+};
+
+TEST_F(resources_test, BothOriginsAreHandedToTheHost) {
+  EXPECT_EQ(view->filters,
+            (std::vector<std::wstring>{L"http://app.localhost/*", L"http://asset.localhost/*"}));
+  EXPECT_EQ(view->filter_contexts, (std::vector<web_resource_context>{web_resource_context_all,
+                                                                      web_resource_context_all}));
+}
+
+TEST_F(resources_test, StoredPagesFollowTheFallbackRules) {
+  struct page_case {
+    const wchar_t *uri;
+    std::string_view body, type;
+  };
+  const page_case cases[] = {
+      {L"http://app.localhost/", index_text, "text/html; charset=utf-8"},
+      {L"http://app.localhost/index.html", index_text, "text/html; charset=utf-8"},
+      {L"http://app.localhost/tags", index_text, "text/html; charset=utf-8"},
+      {L"http://app.localhost/gallery/", index_text, "text/html; charset=utf-8"},
+      {L"http://app.localhost/assets/app-1a2b.js", app_text, "text/javascript; charset=utf-8"},
+      {L"http://app.localhost/assets/app-1a2b.js?v=2#top", app_text,
+       "text/javascript; charset=utf-8"},
+      {L"http://app.localhost/assets/style-3c4d.css", style_text, "text/css; charset=utf-8"},
+      {L"http://app.localhost/assets/missing-0000.js", index_text, "text/html; charset=utf-8"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(narrow(c.uri));
+    auto response = request(c.uri);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->reason, L"OK");
+    EXPECT_EQ(response->body, c.body);
+    EXPECT_EQ(response->headers, L"Content-Type: " + widen(c.type));
+  }
+}
+
+TEST_F(resources_test, AProgramWithoutAStartPageAnswers404) {
+  table = std::span<const stored_page>(pages + 1, 2);
+  view = make_fake<fake_view>();
+  meme::win32::install_web_resources(view.get(), environment.get(), ui, {}, table);
+  auto response = request(L"http://app.localhost/tags");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 404);
+}
+
+TEST_F(resources_test, RequestsOfOtherOriginsAreLeftToTheView) {
+  for (const wchar_t *uri : {L"https://example.com/", L"http://app.localhost.example.com/x"}) {
+    SCOPED_TRACE(narrow(uri));
+    EXPECT_FALSE(request(uri));
+  }
+}
+
+class local_files_test : public resources_test {
+protected:
+  local_files_test() {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    folder = std::filesystem::path(temp) /
+             (L"meme_host_" + std::to_wstring(GetCurrentProcessId()) + L" 表情 包");
+    std::filesystem::create_directories(folder / L"子 文件夹");
+    write(L"猫.png", "\x89PNG fake");
+    write(L"50%#.GIF", "GIF89a");
+    write(L"noext", "bytes");
+  }
+  ~local_files_test() override {
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+  }
+  void write(const std::wstring &name, std::string_view bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+  }
+  // The URL the page makes for a path (localFileUrl).
+  static std::wstring asset_url(const std::filesystem::path &path) {
+    return L"http://asset.localhost/" + encode_uri_component(narrow(path.wstring()));
+  }
+  std::filesystem::path folder;
+};
+
+TEST_F(local_files_test, PicturesAreServedWithTheirTypeToThePageOrigin) {
+  struct file_case {
+    const wchar_t *name;
+    std::string_view body, type;
+  };
+  const file_case cases[] = {
+      {L"猫.png", "\x89PNG fake", "image/png"},
+      {L"50%#.GIF", "GIF89a", "image/gif"},
+      {L"noext", "bytes", "application/octet-stream"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(narrow(c.name));
+    auto response = request(asset_url(folder / c.name));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, c.body);
+    EXPECT_EQ(response->headers, L"Content-Type: " + widen(c.type) +
+                                     L"\r\nAccess-Control-Allow-Origin: http://app.localhost");
+  }
+}
+
+TEST_F(local_files_test, MissingFilesAndFoldersAnswer404) {
+  for (const auto &path : {folder / L"狗.png", folder / L"子 文件夹"}) {
+    SCOPED_TRACE(narrow(path.wstring()));
+    auto response = request(asset_url(path));
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 404);
+    EXPECT_TRUE(response->headers.ends_with(L"Access-Control-Allow-Origin: http://app.localhost"));
+  }
+}
+
+TEST_F(local_files_test, PathsThatMustNotBeServedAreRefused) {
+  const std::wstring in_folder = encode_uri_component(narrow(folder.wstring()));
+  const std::wstring refused[] = {
+      // a ".." component, however it is written
+      in_folder + L"%5C..%5C" + encode_uri_component(narrow(folder.filename().wstring())) +
+          L"%5C%E7%8C%AB.png",
+      in_folder + L"%2F..%2Fx.png",
+      L"..%5Cx.png",
+      // a NUL byte cuts the name the system would see
+      in_folder + L"%5C%E7%8C%AB.png%00.txt",
+      // no file name
+      in_folder + L"%5C",
+      L"",
+      // the device namespace
+      L"%5C%5C.%5Cpipe%5Cx",
+  };
+  for (const auto &encoded : refused) {
+    SCOPED_TRACE(narrow(encoded));
+    auto response = request(L"http://asset.localhost/" + encoded);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 403);
+  }
+}
+
+} // namespace
+} // namespace meme::testing_support

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/os_error.hpp"
+
+#include <string>
+
+#include <windows.h>
+
+namespace meme::testing_support {
+
+// The system's texts for the failures the file tests provoke. Their wording differs between
+// Windows and Wine; the codes do not.
+inline std::string missing_file_text() {
+  return os_error_text(ERROR_FILE_NOT_FOUND);
+}
+// A folder where a file is read or replaced.
+inline std::string folder_in_the_way_text() {
+  return os_error_text(ERROR_ACCESS_DENIED);
+}
+
+// A folder's read-only attribute does not stop anyone writing in it.
+inline bool folder_permissions_apply() {
+  return false;
+}
+
+} // namespace meme::testing_support

@@ -1,0 +1,175 @@
+#include "core/win32/utf16.hpp"
+#include "host/win32/clipboard.hpp"
+#include "media/clipboard_encodings.hpp"
+
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstring>
+#include <future>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace meme;
+using namespace meme::testing_support;
+
+namespace {
+
+// 3 x 2: opaque colours, a half-transparent and a fully transparent pixel.
+const media::rgba_image picture{3, 2, {255, 0,  0,  255, 0,   255, 0,  255, 0,   0,   255, 255, //
+                                       10,  20, 30, 128, 200, 100, 50, 0,   255, 255, 255, 255}};
+
+// What another program sees: the formats in the order offered, and the bytes of each.
+class clipboard_reader {
+public:
+  clipboard_reader() { m_open = ::OpenClipboard(nullptr); }
+  ~clipboard_reader() {
+    if (m_open)
+      ::CloseClipboard();
+  }
+  [[nodiscard]] bool open() const { return m_open; }
+
+  [[nodiscard]] std::vector<UINT> formats() const {
+    std::vector<UINT> found;
+    for (UINT f = ::EnumClipboardFormats(0); f != 0; f = ::EnumClipboardFormats(f))
+      found.push_back(f);
+    return found;
+  }
+  [[nodiscard]] std::string bytes(UINT format) const {
+    HANDLE data = ::GetClipboardData(format);
+    if (data == nullptr)
+      return {};
+    const auto *p = static_cast<const char *>(::GlobalLock(data));
+    std::string copy(p, ::GlobalSize(data));
+    ::GlobalUnlock(data);
+    return copy;
+  }
+
+private:
+  bool m_open = false;
+};
+
+std::ptrdiff_t position(const std::vector<UINT> &formats, UINT format) {
+  const auto at = std::find(formats.begin(), formats.end(), format);
+  return at == formats.end() ? -1 : at - formats.begin();
+}
+
+TEST(Win32Clipboard, PictureIsOfferedAsPngThenAsDibV5WithAlpha) {
+  ASSERT_TRUE(win32::put_image_on_clipboard(picture));
+  const UINT png = ::RegisterClipboardFormatW(L"PNG");
+  clipboard_reader clipboard;
+  ASSERT_TRUE(clipboard.open());
+  const auto formats = clipboard.formats();
+  ASSERT_GE(position(formats, png), 0);
+  EXPECT_GT(position(formats, CF_DIBV5), position(formats, png));
+
+  EXPECT_TRUE(clipboard.bytes(png) == media::encode_png(picture).value());
+
+  const std::string dib = clipboard.bytes(CF_DIBV5);
+  BITMAPV5HEADER header{};
+  ASSERT_GE(dib.size(), sizeof header + 3 * 2 * 4);
+  std::memcpy(&header, dib.data(), sizeof header);
+  EXPECT_EQ(header.bV5Size, sizeof header);
+  EXPECT_EQ(header.bV5Width, 3);
+  EXPECT_EQ(header.bV5Height, 2); // positive: rows from the bottom
+  EXPECT_EQ(header.bV5BitCount, 32);
+  EXPECT_EQ(header.bV5Compression, static_cast<DWORD>(BI_BITFIELDS));
+  EXPECT_EQ(header.bV5RedMask, 0x00FF0000u);
+  EXPECT_EQ(header.bV5GreenMask, 0x0000FF00u);
+  EXPECT_EQ(header.bV5BlueMask, 0x000000FFu);
+  EXPECT_EQ(header.bV5AlphaMask, 0xFF000000u);
+  const char *pixels = dib.data() + header.bV5Size;
+  if (header.bV5Compression == BI_BITFIELDS && header.bV5Size == sizeof(BITMAPINFOHEADER))
+    pixels += 12; // masks after a short header
+  for (std::uint32_t y = 0; y < 2; ++y)
+    for (std::uint32_t x = 0; x < 3; ++x) {
+      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
+      const auto *rgba = &picture.pixels[(y * 3 + x) * 4];
+      const auto *bgra = reinterpret_cast<const std::uint8_t *>(pixels + ((1 - y) * 3 + x) * 4);
+      EXPECT_EQ(bgra[0], rgba[2]);
+      EXPECT_EQ(bgra[1], rgba[1]);
+      EXPECT_EQ(bgra[2], rgba[0]);
+      EXPECT_EQ(bgra[3], rgba[3]); // straight alpha: a transparent pixel stays transparent
+    }
+}
+
+TEST(Win32Clipboard, FileIsOfferedAsTheShellCopiesIt) {
+  temp_dir dir;
+  const UINT drop_effect = ::RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT);
+  const std::string folder = win32::narrow(dir.path().wstring());
+  struct file_case {
+    std::string given, listed;
+  };
+  const file_case cases[] = {
+      {folder + "\\dance.gif", folder + "\\dance.gif"},
+      {folder + "\\it's 开心 😀.GIF", folder + "\\it's 开心 😀.GIF"},
+      {folder + "/sub/../moved.gif", folder + "\\moved.gif"}, // the shell wants full, backslashed
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.given);
+    ASSERT_TRUE(win32::put_file_on_clipboard(c.given));
+    clipboard_reader clipboard;
+    ASSERT_TRUE(clipboard.open());
+    const auto formats = clipboard.formats();
+    ASSERT_GE(position(formats, CF_HDROP), 0);
+    EXPECT_GT(position(formats, drop_effect), position(formats, CF_HDROP));
+
+    const std::string drop = clipboard.bytes(CF_HDROP);
+    DROPFILES header{};
+    ASSERT_GE(drop.size(), sizeof header);
+    std::memcpy(&header, drop.data(), sizeof header);
+    EXPECT_TRUE(header.fWide);
+    std::wstring names(reinterpret_cast<const wchar_t *>(drop.data() + header.pFiles),
+                       (drop.size() - header.pFiles) / sizeof(wchar_t));
+    // One name, then the NUL that ends it and the NUL that ends the list.
+    EXPECT_EQ(names.substr(0, names.find(L'\0')), win32::widen(c.listed));
+    EXPECT_EQ(names.substr(names.find(L'\0'), 2), std::wstring(2, L'\0'));
+
+    const std::string effect = clipboard.bytes(drop_effect);
+    ASSERT_GE(effect.size(), sizeof(DWORD));
+    DWORD value = 0;
+    std::memcpy(&value, effect.data(), sizeof value);
+    EXPECT_EQ(value, DWORD{1}); // DROPEFFECT_COPY
+  }
+}
+
+TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
+  ASSERT_TRUE(win32::put_image_on_clipboard(picture));
+  // Another program's window holds the clipboard until both copies have given up.
+  std::promise<void> holding, done;
+  std::thread holder([&] {
+    HWND window = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    nullptr, nullptr);
+    const bool opened = window != nullptr && ::OpenClipboard(window);
+    EXPECT_TRUE(opened);
+    holding.set_value();
+    done.get_future().wait();
+    if (opened)
+      ::CloseClipboard();
+    if (window != nullptr)
+      ::DestroyWindow(window);
+  });
+  holding.get_future().wait();
+  auto image = win32::put_image_on_clipboard({1, 1, {1, 2, 3, 4}});
+  auto file = win32::put_file_on_clipboard("C:\\x.gif");
+  done.set_value();
+  holder.join();
+  ASSERT_FALSE(image);
+  EXPECT_TRUE(image.error().starts_with("the clipboard is held by another program"))
+      << image.error();
+  ASSERT_FALSE(file);
+
+  clipboard_reader clipboard;
+  ASSERT_TRUE(clipboard.open());
+  EXPECT_TRUE(clipboard.bytes(::RegisterClipboardFormatW(L"PNG")) ==
+              media::encode_png(picture).value());
+  EXPECT_EQ(position(clipboard.formats(), CF_HDROP), -1);
+}
+
+} // namespace
