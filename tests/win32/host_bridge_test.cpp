@@ -61,7 +61,9 @@ TEST_F(bridge_test, AnswersCarryTheirRequestIdAndTheCommandsReply) {
        L"8\nerror\ncommand Get_app_version not found"},
       {L"9\n{\"cmd\":", L"9\nerror\nmalformed command request"},
       {L"10\n[\"get_app_version\"]", L"10\nerror\nmalformed command request"},
-      {L"11\n{\"cmd\":\"save_settings\",\"args\":{\"folderPath\":5}}", nullptr},
+      {L"11\n{\"cmd\":\"save_settings\",\"args\":{\"folderPath\":5}}",
+       L"11\nerror\ninvalid args `folderPath` for command `save_settings`: invalid type: number, "
+       L"expected a string"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(meme::win32::narrow(c.message));
@@ -69,11 +71,7 @@ TEST_F(bridge_test, AnswersCarryTheirRequestIdAndTheCommandsReply) {
     post(c.message);
     ASSERT_TRUE(pump_until([&] { return !view->posted.empty(); }));
     ASSERT_EQ(view->posted.size(), 1u);
-    if (c.answer != nullptr)
-      EXPECT_EQ(view->posted[0], c.answer);
-    else // the argument decoder's own text, naming the command and the key
-      EXPECT_TRUE(view->posted[0].starts_with(L"11\nerror\n"))
-          << meme::win32::narrow(view->posted[0]);
+    EXPECT_EQ(view->posted[0], c.answer);
   }
 }
 
