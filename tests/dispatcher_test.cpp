@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +19,12 @@ using namespace meme;
 using namespace meme::testing_support;
 
 namespace {
+
+// A path as it stands between the quotes of a JSON string (Windows paths hold backslashes).
+std::string json_chars(const std::string &text) {
+  const std::string quoted = nlohmann::json(text).dump();
+  return quoted.substr(1, quoted.size() - 2);
+}
 
 // Counts what commands ask of it; the folder chooser waits until the test lets it answer.
 class scripted_app final : public app_handle {
@@ -86,7 +94,7 @@ TEST_F(dispatcher_test, bad_arguments_fail_before_the_body_runs) {
   fs::create_directories(dir / "appdata");
   write_file(dir / "appdata" / "settings.json", R"({"folder_path":"/old"})");
   write_file(dir / "cat.png", "x");
-  const std::string cat = (dir / "cat.png").string();
+  const std::string cat = json_chars(path_to_utf8(dir / "cat.png"));
 
   struct bad_case {
     std::string request, error;
@@ -134,8 +142,10 @@ TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) 
       {R"({"cmd":"get_app_version"})", R"("0.0.9")"},
       {R"({"cmd":"load_settings","args":{"appHandle":1}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", "[]"},
-      {R"({"cmd":"scan_folder","args":{"folderPath":")" + dir.str() + R"(","extra":true}})",
-       R"([{"name":"cat_taged_a.png","path":")" + (dir / "cat_taged_a.png").string() +
+      {R"({"cmd":"scan_folder","args":{"folderPath":")" + json_chars(dir.str()) +
+           R"(","extra":true}})",
+       R"([{"name":"cat_taged_a.png","path":")" +
+           json_chars(path_to_utf8(dir / "cat_taged_a.png")) +
            R"(","is_tagged":true,"tags":["a"]}])"},
       {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
