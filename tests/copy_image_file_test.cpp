@@ -29,8 +29,10 @@ TEST(copy_image_file, the_extension_alone_chooses_the_route) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     fake_app_handle app;
-    const std::string path = path_to_utf8(dir.path() / path_from_utf8(c.name));
-    write_bytes(path_from_utf8(path), c.bytes);
+    // UTF-8 both ways: the names are Chinese, and Windows would read them in its code page.
+    const std::filesystem::path file = dir.path() / path_from_utf8(c.name);
+    const std::string path = path_to_utf8(file);
+    write_bytes(file, c.bytes);
     auto copied = copy_image_file(app, path);
     ASSERT_TRUE(copied) << copied.error();
     EXPECT_EQ(app.clipboard_file.has_value(), c.file_route);
