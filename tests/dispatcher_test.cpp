@@ -9,10 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <semaphore>
+#include <mutex>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,29 @@ using namespace meme;
 using namespace meme::testing_support;
 
 namespace {
+
+// A one-shot signal. Not std::binary_semaphore: mingw's GCC 12 library can lose its wake-up,
+// and the waiting test then never ends under Wine.
+class gate {
+public:
+  void release() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_open = true;
+    }
+    m_changed.notify_all();
+  }
+  void acquire() {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return m_open; });
+    m_open = false;
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_open = false;
+};
 
 // Counts what commands ask of it; the folder chooser waits until the test lets it answer.
 class scripted_app final : public app_handle {
@@ -41,8 +65,8 @@ public:
   result<void> start_installer(const fs::path &) override { return {}; }
 
   std::atomic<int> data_dir_calls = 0;
-  std::binary_semaphore chooser_open{0};
-  std::binary_semaphore chooser_may_close{0};
+  gate chooser_open;
+  gate chooser_may_close;
   bool chooser_throws = false;
 
 private:
