@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace meme::net {
 
@@ -10,5 +11,8 @@ namespace meme::net {
 
 // "HTTP error: " followed by status_line(status).
 [[nodiscard]] std::string http_error_text(int status);
+
+// Whether `text` starts with `prefix` (lower case), ASCII case ignored: header names and tokens.
+[[nodiscard]] bool starts_with_nocase(std::string_view text, std::string_view prefix);
 
 } // namespace meme::net

@@ -1,4 +1,5 @@
 #include "net/http_get.hpp"
+#include "net/http_status.hpp"
 
 #include <curl/curl.h>
 
@@ -19,19 +20,6 @@ struct curl_cleanup {
 void init_curl_once() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
 }
 
 std::string_view trim(std::string_view text) {

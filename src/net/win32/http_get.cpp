@@ -1,4 +1,5 @@
 #include "net/http_get.hpp"
+#include "net/http_status.hpp"
 
 #include "core/win32/utf16.hpp"
 
@@ -91,19 +92,6 @@ std::optional<std::uint64_t> number_at_start(std::string_view text) {
   if (ec != std::errc() || end == text.data())
     return std::nullopt;
   return value;
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size())
-    return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i])
-      return false;
-  }
-  return true;
 }
 
 // The parts of an address WinHTTP asks for separately.
