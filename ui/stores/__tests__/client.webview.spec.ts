@@ -44,9 +44,12 @@ describe('invokeCommand over the Windows web view', () => {
     expect(b.request).toBe('{"cmd":"load_tags","args":{}}')
     expect(a.id).toMatch(/^\d+$/)
     expect(b.id).not.toBe(a.id)
-    webview.deliver(`${a.id}\nok\n[]`)
+    // The scan's packed reply is expanded into records, as on Linux.
+    webview.deliver(`${a.id}\nok\n["D:\\\\表情\\\\","cat_taged_a.png",10,11]`)
     webview.deliver(`${b.id}\nok\n["猫"]`)
-    await expect(first).resolves.toEqual([])
+    await expect(first).resolves.toEqual([
+      { name: 'cat_taged_a.png', path: 'D:\\表情\\cat_taged_a.png', is_tagged: true, tags: ['a'] },
+    ])
     await expect(second).resolves.toEqual(['猫'])
   })
 
