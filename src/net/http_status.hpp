@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace meme::net {
 
@@ -11,8 +10,5 @@ namespace meme::net {
 
 // "HTTP error: " followed by status_line(status).
 [[nodiscard]] std::string http_error_text(int status);
-
-// Whether `text` starts with `prefix` (lower case), ASCII case ignored: header names and tokens.
-[[nodiscard]] bool starts_with_nocase(std::string_view text, std::string_view prefix);
 
 } // namespace meme::net

@@ -1,10 +1,9 @@
 #include "net/http_get.hpp"
-#include "net/http_status.hpp"
+#include "net/http_headers.hpp"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -31,14 +30,6 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::optional<std::uint64_t> number_at_start(std::string_view text) {
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end == text.data())
-    return std::nullopt;
-  return value;
-}
-
 // Follows the header lines of every response curl reads, redirects included, and hands the
 // sink the head of the response whose body will follow.
 struct transfer_state {
@@ -63,14 +54,7 @@ struct transfer_state {
     } else if (starts_with_nocase(line, "location:")) {
       has_location = !trim(line.substr(9)).empty();
     } else if (starts_with_nocase(line, "content-range:")) {
-      auto value = trim(line.substr(14));
-      if (starts_with_nocase(value, "bytes ")) {
-        value.remove_prefix(6);
-        head.range_start = number_at_start(value);
-        auto slash = value.find('/');
-        if (slash != std::string_view::npos)
-          head.complete_size = number_at_start(value.substr(slash + 1));
-      }
+      read_content_range(trim(line.substr(14)), head);
     }
   }
 

@@ -1,5 +1,5 @@
 #include "net/http_get.hpp"
-#include "net/http_status.hpp"
+#include "net/http_headers.hpp"
 
 #include "core/win32/utf16.hpp"
 
@@ -7,7 +7,6 @@
 #include <winhttp.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -84,16 +83,6 @@ std::optional<std::wstring> header(HINTERNET request, DWORD query) {
   return value;
 }
 
-std::optional<std::uint64_t> number_at_start(std::string_view text) {
-  while (!text.empty() && text.front() == ' ')
-    text.remove_prefix(1);
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end == text.data())
-    return std::nullopt;
-  return value;
-}
-
 // The parts of an address WinHTTP asks for separately.
 struct address {
   bool https = false;
@@ -159,19 +148,8 @@ response_head read_head(HINTERNET request, DWORD status) {
   head.status = static_cast<int>(status);
   if (auto length = header(request, WINHTTP_QUERY_CONTENT_LENGTH))
     head.content_length = number_at_start(win32::narrow(*length));
-  if (auto range = header(request, WINHTTP_QUERY_CONTENT_RANGE)) {
-    const std::string value = win32::narrow(*range);
-    std::string_view rest = value;
-    while (!rest.empty() && rest.front() == ' ')
-      rest.remove_prefix(1);
-    if (starts_with_nocase(rest, "bytes ")) {
-      rest.remove_prefix(6);
-      head.range_start = number_at_start(rest);
-      const auto slash = rest.find('/');
-      if (slash != std::string_view::npos)
-        head.complete_size = number_at_start(rest.substr(slash + 1));
-    }
-  }
+  if (auto range = header(request, WINHTTP_QUERY_CONTENT_RANGE))
+    read_content_range(win32::narrow(*range), head);
   return head;
 }
 
