@@ -63,13 +63,16 @@ test('scan_folder answers the records of a folder', async () => {
     ['x_taged_.jpg', []],
   ]
   for (const [name] of names) writeFileSync(join(folder, name), '')
+  // enough pictures for the reply to come in several parts
+  const many = Array.from({ length: 2600 }, (_, i) => [`图${i}_taged_t${i % 7}.jpg`, [`t${i % 7}`]])
+  for (const [name] of many) writeFileSync(join(folder, name), '')
   const answer = await app.invoke('scan_folder', { folderPath: folder })
   assert.equal(answer.ok, true, answer.error)
   const byName = (a, b) => (a.name < b.name ? -1 : 1)
   const record = (name, tags) => ({ name, path: join(folder, name), is_tagged: tags !== null, tags: tags ?? [] })
   assert.deepEqual(
     answer.value.sort(byName),
-    [record('猫_taged_开心_可爱.png', ['开心', '可爱']), ...names.map(([n, t]) => record(n, t))].sort(byName),
+    [record('猫_taged_开心_可爱.png', ['开心', '可爱']), ...[...names, ...many].map(([n, t]) => record(n, t))].sort(byName),
   )
 })
 

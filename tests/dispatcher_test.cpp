@@ -114,9 +114,14 @@ std::string json_path(const fs::path &path) {
   return nlohmann::json(path_to_utf8(path)).dump();
 }
 
-// The folder's lead as the packed scan reply writes it: separator appended, escaped to ASCII.
-std::string packed_folder(const fs::path &folder) {
+// The folder as a scan's listing writes it: separator appended, escaped to ASCII.
+std::string listed_folder(const fs::path &folder) {
   return nlohmann::json(path_to_utf8(folder) + path_separator).dump(-1, ' ', true);
+}
+
+// The opening line of a part of a scan's listing.
+nlohmann::json header_of(const reply &part) {
+  return nlohmann::json::parse(part.body.substr(0, part.body.find('\n')));
 }
 
 TEST_F(dispatcher_test, bad_arguments_fail_before_the_body_runs) {
@@ -173,7 +178,7 @@ TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) 
       {R"({"cmd":"load_tags","args":{}})", "[]"},
       {R"({"cmd":"scan_folder","args":{"folderPath":)" + json_path(dir.path()) +
            R"(,"extra":true}})",
-       "[" + packed_folder(dir.path()) + R"(,"cat_taged_a.png",10,11])"},
+       "[0,1," + listed_folder(dir.path()) + "]\ncat_taged_a.png0:0;"},
       {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
   };
@@ -183,6 +188,41 @@ TEST_F(dispatcher_test, results_travel_as_json_text_and_extra_keys_are_ignored) 
     EXPECT_TRUE(r.ok) << r.body;
     EXPECT_EQ(r.body, c.body);
   }
+}
+
+TEST_F(dispatcher_test, a_scan_asked_in_parts_comes_in_parts) {
+  for (int i = 0; i < 1030; ++i)
+    write_file(dir / ("p" + std::to_string(i) + ".png"), "");
+  const std::string scan =
+      R"({"cmd":"scan_folder","args":{"folderPath":)" + json_path(dir.path()) + "}}";
+  const std::string in_parts = scan.substr(0, scan.size() - 1) + R"(,"parts":true})";
+
+  const reply first = call(in_parts);
+  ASSERT_TRUE(first.ok) << first.body;
+  const std::uint64_t number = header_of(first).at(0);
+  EXPECT_NE(number, 0u);
+  EXPECT_EQ(header_of(first).at(1), 1024);
+  EXPECT_EQ(header_of(first).at(2), nlohmann::json::parse(listed_folder(dir.path())));
+  // Asked ahead as the page does: the request after the last part finds the reply closed.
+  const std::string more = R"({"more":)" + std::to_string(number) + "}";
+  std::promise<reply> second, beyond;
+  bridge.dispatch_request(more, [&](reply r) { second.set_value(std::move(r)); });
+  bridge.dispatch_request(more, [&](reply r) { beyond.set_value(std::move(r)); });
+  const reply last = second.get_future().get();
+  ASSERT_TRUE(last.ok) << last.body;
+  EXPECT_EQ(header_of(last), nlohmann::json::parse("[0,6]"));
+  EXPECT_EQ(beyond.get_future().get().body,
+            "no reply in progress has the number " + std::to_string(number));
+
+  EXPECT_EQ(header_of(call(scan)).at(1), 1030) << "asked whole, answered whole";
+  EXPECT_EQ(call(R"({"cmd":"get_app_version","parts":true})").body, R"("0.0.9")")
+      << "a command without parts answers whole";
+  const std::string missing = json_path(dir / "missing");
+  EXPECT_EQ(
+      call(R"({"cmd":"scan_folder","args":{"folderPath":)" + missing + R"(},"parts":true})").body,
+      "Folder does not exist");
+  for (const char *bad : {R"({"more":-1})", R"({"more":"1"})", R"({"more":1.5})"})
+    EXPECT_EQ(call(bad).body, "malformed command request") << bad;
 }
 
 TEST_F(dispatcher_test, a_slow_command_does_not_delay_a_quick_one) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace meme;
@@ -50,43 +51,80 @@ std::u16string utf16_of(const std::string &text) {
   return out;
 }
 
-// The page's expansion of a packed reply (ui/stores/packedReplies.ts), as the records' JSON.
-std::string expanded_json(const std::string &packed) {
-  for (const char c : packed)
-    EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "packed replies are ASCII";
-  const auto array = nlohmann::json::parse(packed);
-  EXPECT_EQ(array.size() % 3, 1u);
-  const std::string lead = array.at(0);
+// The page's expansion of a scan's listing (ui/stores/packedReplies.ts), as the records' JSON.
+// Parts as the listing writes them, before the bridge numbers them.
+std::string expanded_json(const std::vector<std::string> &parts) {
+  std::string folder;
   nlohmann::ordered_json records = nlohmann::ordered_json::array();
-  for (std::size_t i = 1; i + 2 < array.size(); i += 3) {
-    const std::string name = array[i];
-    const std::size_t start = array[i + 1], end = array[i + 2];
-    // The tags' text cut out in UTF-16 units, then its non-empty "_" parts.
-    const std::u16string text = utf16_of(name).substr(start, end - start);
-    std::vector<std::string> tags;
-    std::u16string unit_run;
-    for (const char16_t u : text + u"_") {
-      if (u != u'_') {
-        unit_run.push_back(u);
-      } else if (!unit_run.empty()) {
-        // back to UTF-8 through the JSON reader's \u escapes
-        std::string literal = "\"";
-        for (const char16_t v : std::exchange(unit_run, {})) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(v));
-          literal += hex;
-        }
-        tags.push_back(nlohmann::json::parse(literal + "\"").get<std::string>());
-      }
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const std::string &part = parts[p];
+    const std::size_t line_end = part.find('\n');
+    const auto header = nlohmann::json::parse(part.substr(0, line_end));
+    for (const char c : part.substr(0, line_end))
+      EXPECT_LT(static_cast<unsigned char>(c), 0x80) << "the opening line is ASCII";
+    EXPECT_EQ(header.size(), p == 0 ? 2u : 1u);
+    if (p == 0)
+      folder = header.at(1);
+    const std::size_t count = header.at(0);
+    const std::size_t spans_at = part.size() - 4 * count;
+    const std::string names = part.substr(line_end + 1, spans_at - line_end - 1);
+    std::vector<std::string> listed;
+    for (std::size_t at = 0; count != 0;) {
+      const std::size_t slash = names.find('/', at);
+      listed.push_back(names.substr(at, slash - at));
+      if (slash == std::string::npos)
+        break;
+      at = slash + 1;
     }
-    nlohmann::ordered_json o;
-    o["name"] = name;
-    o["path"] = lead + name;
-    o["is_tagged"] = start != 0;
-    o["tags"] = tags;
-    records.push_back(std::move(o));
+    EXPECT_EQ(listed.size(), count);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      const std::string &name = listed[i];
+      const auto digits = [&](std::size_t at) {
+        return static_cast<std::size_t>(part[at] - '0') * 64 +
+               static_cast<std::size_t>(part[at + 1] - '0');
+      };
+      const std::size_t start = digits(spans_at + 4 * i), end = digits(spans_at + 4 * i + 2);
+      // The tags' text cut out in UTF-16 units, then its non-empty "_" parts.
+      const std::u16string text = utf16_of(name).substr(start, end - start);
+      std::vector<std::string> tags;
+      std::u16string unit_run;
+      for (const char16_t u : text + u"_") {
+        if (u != u'_') {
+          unit_run.push_back(u);
+        } else if (!unit_run.empty()) {
+          // back to UTF-8 through the JSON reader's \u escapes
+          std::string literal = "\"";
+          for (const char16_t v : std::exchange(unit_run, {})) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", static_cast<unsigned>(v));
+            literal += hex;
+          }
+          tags.push_back(nlohmann::json::parse(literal + "\"").get<std::string>());
+        }
+      }
+      nlohmann::ordered_json o;
+      o["name"] = name;
+      o["path"] = folder + name;
+      o["is_tagged"] = start != 0;
+      o["tags"] = tags;
+      records.push_back(std::move(o));
+    }
   }
   return records.dump();
+}
+
+// The listing of a folder in parts of the given sizes.
+std::vector<std::string> listing_parts(const std::string &folder, scan_part_sizes sizes) {
+  std::vector<std::string> parts;
+  bool closed = false;
+  auto listed = scan_folder_listing_parts(folder, sizes, [&](std::string_view part, bool last) {
+    EXPECT_FALSE(closed) << "nothing after the last part";
+    parts.emplace_back(part);
+    closed = last;
+  });
+  EXPECT_TRUE(listed) << listed.error();
+  EXPECT_TRUE(closed);
+  return parts;
 }
 
 TEST(RecordJson, WritesCompactObjectsInKeyOrder) {
@@ -160,9 +198,9 @@ TEST(ScanFolderJson, WritesWhatTheRecordsWouldGive) {
     ASSERT_TRUE(direct) << direct.error();
     EXPECT_EQ(records.value().size(), 12u);
     EXPECT_EQ(direct.value(), reference_json(records.value()));
-    auto packed = scan_folder_packed(path);
-    ASSERT_TRUE(packed) << packed.error();
-    EXPECT_EQ(expanded_json(packed.value()), reference_json(records.value()));
+    auto listing = scan_folder_listing(path);
+    ASSERT_TRUE(listing) << listing.error();
+    EXPECT_EQ(expanded_json({listing.value()}), reference_json(records.value()));
   }
 
   fs::create_directory(dir / "empty");
@@ -170,10 +208,10 @@ TEST(ScanFolderJson, WritesWhatTheRecordsWouldGive) {
   EXPECT_EQ(scan_folder_json((dir / "missing").string()).error(), "Folder does not exist");
   EXPECT_EQ(scan_folder_json((folder / "cat.png").string()).error(),
             "Failed to read folder: Not a directory (os error 20)");
-  EXPECT_EQ(scan_folder_packed((dir / "empty").string()).value(),
-            "[\"" + (dir / "empty").string() + "/\"]");
-  EXPECT_EQ(scan_folder_packed((dir / "missing").string()).error(), "Folder does not exist");
-  EXPECT_EQ(scan_folder_packed((folder / "cat.png").string()).error(),
+  EXPECT_EQ(scan_folder_listing((dir / "empty").string()).value(),
+            "[0,\"" + (dir / "empty").string() + "/\"]\n");
+  EXPECT_EQ(scan_folder_listing((dir / "missing").string()).error(), "Folder does not exist");
+  EXPECT_EQ(scan_folder_listing((folder / "cat.png").string()).error(),
             "Failed to read folder: Not a directory (os error 20)");
 }
 
@@ -190,9 +228,34 @@ TEST(ScanFolderJson, GrowsPastItsFirstBuffer) {
   ASSERT_TRUE(direct) << direct.error();
   EXPECT_GT(direct.value().size(), 64u * 1024);
   EXPECT_EQ(direct.value(), reference_json(records.value()));
-  auto packed = scan_folder_packed(dir.str());
-  ASSERT_TRUE(packed) << packed.error();
-  EXPECT_EQ(expanded_json(packed.value()), reference_json(records.value()));
+  EXPECT_EQ(expanded_json(listing_parts(dir.str(), {SIZE_MAX, SIZE_MAX})),
+            reference_json(records.value()));
+}
+
+TEST(ScanFolderListing, SplitsIntoGrowingParts) {
+  temp_dir dir;
+  for (int i = 0; i < 40; ++i)
+    write_file(dir / ("p" + std::to_string(i) + (i % 3 == 0 ? "_taged_猫_x.png" : ".jpg")), "");
+  const auto records = reference_json(scan_folder(dir.str()).value());
+  struct size_case {
+    scan_part_sizes sizes;
+    std::vector<std::size_t> counts;
+  };
+  const size_case cases[] = {
+      {{1, 8}, {1, 2, 4, 8, 8, 8, 8, 1}},
+      {{5, 5}, {5, 5, 5, 5, 5, 5, 5, 5}}, // exactly full: no empty part after the last
+      {{3, 100}, {3, 6, 12, 19}},
+      {{100, 100}, {40}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.counts.size());
+    const auto parts = listing_parts(dir.str(), c.sizes);
+    std::vector<std::size_t> counts;
+    for (const auto &part : parts)
+      counts.push_back(nlohmann::json::parse(part.substr(0, part.find('\n'))).at(0));
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(expanded_json(parts), records);
+  }
 }
 
 } // namespace

@@ -29,7 +29,7 @@ import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { parseArgs } from 'node:util'
 
-import { App, PAGE_REPLIES, START_PAGE, appBinary, freshEnvironment } from '../../e2e/lib/app.mjs'
+import { App, PAGE_CLIENT, START_PAGE, appBinary, freshEnvironment } from '../../e2e/lib/app.mjs'
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 const shippedBinary = process.env.MEME_SHIPPED_BIN ?? join(repo, 'build/src/host/gtk/nuonuo-meme')
@@ -165,29 +165,22 @@ async function scanReply(app) {
   // nine rounds of a large reply outlast the harness's script timeout on a loaded machine
   await app.send('POST', '/timeouts', { script: 900_000 })
   const result = await app.evaluate(
-    `${PAGE_REPLIES}
+    `${PAGE_CLIENT}
      const [folderPath, rounds] = args
-     const { ipc } = window.webkit.messageHandlers
-     const request = () => JSON.stringify({ cmd: 'scan_folder', args: { folderPath } })
-     const packed = await ipc.postMessage(request())
-     const first = pageReplies.decodeReply('scan_folder', packed)
-     // the same records in the plain JSON that the page would parse without the packing
+     const first = await invokeCommand('scan_folder', { folderPath })
+     // the same records in the plain JSON that the page would parse without the listing
      const text = JSON.stringify(first)
-     const full = [], reply = [], decode = [], parse = []
+     // the listing's size, asked whole
+     const listing = await window.webkit.messageHandlers.ipc.postMessage(
+       JSON.stringify({ cmd: 'scan_folder', args: { folderPath } }))
+     const full = [], parse = []
      let kept = 0
      for (let r = 0; r < rounds; r++) {
        const steps = [
          async () => {
-           // what invokeCommand does, less the error wrapping
            const start = performance.now()
-           const answer = await ipc.postMessage(request())
-           const arrived = performance.now()
-           if (typeof answer !== 'string') throw new Error('reply is not a text')
-           kept += pageReplies.decodeReply('scan_folder', answer).length
-           const end = performance.now()
-           full.push(end - start)
-           reply.push(arrived - start)
-           decode.push(end - arrived)
+           kept += (await invokeCommand('scan_folder', { folderPath })).length
+           full.push(performance.now() - start)
          },
          async () => {
            const start = performance.now()
@@ -198,16 +191,15 @@ async function scanReply(app) {
        if (r % 2) steps.reverse()
        for (const step of steps) await step()
      }
-     return { records: first.length, chars: text.length, packedChars: packed.length, full, reply, decode, parse, kept }`,
+     return { records: first.length, chars: text.length, listingChars: listing.length, full, parse, kept }`,
     scanFolder,
     9,
   )
   if (result.records !== RECORDS)
     throw new Error(`scan_folder answered ${result.records} records, not ${RECORDS}`)
   console.log(
-    `  plain JSON text ${(result.chars / 1e6).toFixed(1)} M characters, the reply as sent ` +
-      `${(result.packedChars / 1e6).toFixed(1)} M; postMessage until the reply arrives: median ` +
-      `${fmt(median(result.reply), 'ms')}, decoding it: median ${fmt(median(result.decode), 'ms')}`,
+    `  plain JSON text ${(result.chars / 1e6).toFixed(1)} M characters, the listing ` +
+      `${(result.listingChars / 1e6).toFixed(1)} M, sent in parts`,
   )
   report('100,000 records reach the page', median(result.full), median(result.parse), 'ms', 2)
 }

@@ -176,15 +176,15 @@ int main(int argc, char **argv) {
     }
     sink += json.value().size();
   };
-  std::size_t packed_bytes = 0;
-  auto packed_reply = [&] {
-    auto packed = meme::scan_folder_packed(folder);
-    if (!packed) {
-      std::fprintf(stderr, "scan_folder_packed failed: %s\n", packed.error().c_str());
+  std::size_t listing_bytes = 0;
+  auto listing_reply = [&] {
+    auto listed = meme::scan_folder_listing(folder);
+    if (!listed) {
+      std::fprintf(stderr, "scan_folder_listing failed: %s\n", listed.error().c_str());
       std::exit(1);
     }
-    packed_bytes = packed.value().size();
-    sink += packed_bytes;
+    listing_bytes = listed.value().size();
+    sink += listing_bytes;
   };
   auto baseline = [&] { sink += readdir_stat_loop(folder); };
   auto listing = [&] { sink += listing_only(folder); };
@@ -194,14 +194,14 @@ int main(int argc, char **argv) {
   scan_and_reply();
 
   // Three interleaved passes, so that drift on the machine hits every side alike.
-  std::vector<double> base_runs, ours_runs, scan_runs, list_runs, direct_runs, packed_runs;
+  std::vector<double> base_runs, ours_runs, scan_runs, list_runs, direct_runs, listing_runs;
   for (int r = 0; r < 3; ++r) {
     base_runs.push_back(median_ms(baseline));
     ours_runs.push_back(median_ms(scan_and_reply));
     scan_runs.push_back(median_ms(scan_only));
     list_runs.push_back(median_ms(listing));
     direct_runs.push_back(median_ms(direct_reply));
-    packed_runs.push_back(median_ms(packed_reply));
+    listing_runs.push_back(median_ms(listing_reply));
   }
   const auto middle = [](std::vector<double> &v) {
     std::sort(v.begin(), v.end());
@@ -209,7 +209,7 @@ int main(int argc, char **argv) {
   };
   const double base_ms = middle(base_runs), ours_ms = middle(ours_runs),
                scan_ms = middle(scan_runs), list_ms = middle(list_runs),
-               direct_ms = middle(direct_runs), packed_ms = middle(packed_runs);
+               direct_ms = middle(direct_runs), listing_ms = middle(listing_runs);
 
   std::printf("folder              %s (%d entries)\n", folder.c_str(), entries);
   std::printf("records             %zu, JSON %zu bytes\n", records, json_bytes);
@@ -221,10 +221,10 @@ int main(int argc, char **argv) {
               ours_ms, ours_ms / base_ms);
   std::printf("scan_folder_json    %8.2f ms (median): the reply straight from the listing\n",
               direct_ms);
-  std::printf("scan_folder_packed  %8.2f ms (median): the reply the command sends, %zu bytes\n",
-              packed_ms, packed_bytes);
+  std::printf("scan_folder_listing %8.2f ms (median): the reply the command sends, %zu bytes\n",
+              listing_ms, listing_bytes);
   std::printf(
-      "ratio               %8.3f (scan_folder_packed / readdir+stat loop; target <= 0.35)\n",
-      packed_ms / base_ms);
+      "ratio               %8.3f (scan_folder_listing / readdir+stat loop; target <= 0.35)\n",
+      listing_ms / base_ms);
   return sink == 0 ? 1 : 0;
 }

@@ -32,29 +32,22 @@ function freePort() {
 export class WebDriverError extends Error {}
 
 /**
- * The page's own reply decoding (ui/stores/packedReplies.ts, compiled with the page's esbuild),
- * for scripts run in the page: `pageReplies.decodeReply(name, text)`.
+ * The page's command client, ui/stores/client.ts as the page has it (compiled with the page's
+ * esbuild), for scripts run in the page: `invokeCommand(name, args)` sends, decodes and rejects
+ * with a failure's text exactly as the page does.
  */
-export const PAGE_REPLIES = createRequire(join(repo, 'ui/package.json'))('esbuild').buildSync({
-  entryPoints: [join(repo, 'ui/stores/packedReplies.ts')],
-  bundle: true,
-  format: 'iife',
-  globalName: 'pageReplies',
-  target: 'es2022',
-  write: false,
+export const PAGE_CLIENT = `${createRequire(join(repo, 'ui/package.json'))('esbuild')
+  .buildSync({
+    entryPoints: [join(repo, 'ui/stores/client.ts')],
+    bundle: true,
+    format: 'iife',
+    globalName: 'pageClient',
+    target: 'es2022',
+    write: false,
+  })
   // its body runs inside the scripts' async functions, where a "use strict" may not stand
-}).outputFiles[0].text.replace(/^\s*"use strict";/, '')
-
-/**
- * The page's command client as ui/stores/client.ts has it, for scripts run in the page: a reply
- * is decoded as the page decodes it; a failure rejects with its text.
- */
-export const PAGE_CLIENT = `
-  ${PAGE_REPLIES}
-  const invokeCommand = (cmd, args = {}) =>
-    window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args })).then(
-      (reply) => pageReplies.decodeReply(cmd, reply),
-      (error) => { throw typeof error === 'string' ? error : error.message })
+  .outputFiles[0].text.replace(/^\s*"use strict";/, '')}
+  const { invokeCommand } = pageClient
 `
 
 /** The environment of an application whose user's folders all lie in `home`. */

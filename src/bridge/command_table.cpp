@@ -2,11 +2,12 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/record_json.hpp"
+#include "bridge/reply_parts.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
-#include "commands/download_update.hpp"
 #include "commands/copy_image_file.hpp"
+#include "commands/download_update.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
@@ -56,8 +57,16 @@ const std::array<command, 12> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
-       // Packed: a hundred thousand records cross the page's bridge in a fraction of the time.
-       return scan_folder_packed(folder_path);
+       // A listing, not records: a hundred thousand records cross the page's bridge in a
+       // fraction of the time, and the page expands them (ui/stores/packedReplies.ts).
+       return scan_folder_listing(folder_path).map([](const std::string &listing) {
+         return numbered_part(listing, 0);
+       });
+     },
+     [](const json &args, app_handle &, const part_sink &part) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       // The page expands the first part while the rest is listed and sent.
+       return scan_folder_listing_parts(folder_path, scan_part_sizes{1024, 8192}, part);
      }},
     {"rename_with_tags",
      [](const json &args, app_handle &) {

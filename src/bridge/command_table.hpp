@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/reply.hpp"
 #include "commands/app_handle.hpp"
 #include "core/result.hpp"
 
@@ -15,9 +16,14 @@ namespace meme {
 // A command's body as the bridge sees it: JSON arguments in, the JSON text of the result out.
 using command_body = std::function<result<std::string>(const nlohmann::json &args, app_handle &)>;
 
+// The same for a command whose reply may also reach the page in parts, each in a text of its own.
+using parted_command_body =
+    std::function<result<void>(const nlohmann::json &args, app_handle &, const part_sink &)>;
+
 struct command {
   std::string_view name;
   command_body run;
+  parted_command_body run_in_parts = {};
 };
 
 [[nodiscard]] std::span<const command> command_table();

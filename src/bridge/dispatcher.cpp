@@ -4,8 +4,35 @@
 #include "bridge/command_table.hpp"
 
 #include <exception>
+#include <utility>
 
 namespace meme {
+
+namespace {
+
+// Runs a command's body; exceptions stop here: a fault in one command never takes the window down.
+template <typename Body> reply guarded(const command &cmd, Body &&body) {
+  try {
+    return body();
+  } catch (const bad_argument &e) {
+    return {false, bad_argument_text(cmd.name, e)};
+  } catch (const std::exception &e) {
+    return {false, "command " + std::string(cmd.name) + " failed: " + e.what()};
+  } catch (...) {
+    return {false, "command " + std::string(cmd.name) + " failed"};
+  }
+}
+
+template <typename T> reply reply_of(result<T> outcome) {
+  if (!outcome)
+    return {false, outcome.error()};
+  if constexpr (std::is_void_v<T>)
+    return {true, {}};
+  else
+    return {true, std::move(outcome).value()};
+}
+
+} // namespace
 
 std::string unknown_command_text(std::string_view name) {
   return "command " + std::string(name) + " not found";
@@ -16,35 +43,66 @@ bool dispatcher::dispatch(std::string_view name, nlohmann::json args, reply_hand
   if (cmd == nullptr)
     return false;
   m_pool.submit([cmd, args = std::move(args), done = std::move(done), &app = m_app] {
-    reply answer;
-    // Exceptions stop here: a fault in one command never takes the window down.
-    try {
-      auto outcome = cmd->run(args, app);
-      answer = outcome ? reply{true, std::move(outcome).value()} : reply{false, outcome.error()};
-    } catch (const bad_argument &e) {
-      answer = {false, bad_argument_text(cmd->name, e)};
-    } catch (const std::exception &e) {
-      answer = {false, "command " + std::string(cmd->name) + " failed: " + e.what()};
-    } catch (...) {
-      answer = {false, "command " + std::string(cmd->name) + " failed"};
-    }
-    done(std::move(answer));
+    done(guarded(*cmd, [&] { return reply_of(cmd->run(args, app)); }));
   });
   return true;
 }
 
+void dispatcher::dispatch_in_parts(const command &cmd, nlohmann::json args, reply_handler done) {
+  m_pool.submit(
+      [&cmd, &app = m_app, parts = m_parts, args = std::move(args), done = std::move(done)] {
+        // The first part answers the request itself; a number is taken only when a second follows.
+        bool answered = false;
+        std::uint64_t number = 0;
+        const part_sink sink = [&](std::string_view part, bool last) {
+          if (!answered) {
+            number = last ? 0 : parts->open();
+            answered = true;
+            done({true, numbered_part(part, number)});
+          } else {
+            parts->add(number, {true, numbered_part(part, last ? 0 : number)}, last);
+          }
+        };
+        reply outcome = guarded(cmd, [&] { return reply_of(cmd.run_in_parts(args, app, sink)); });
+        if (outcome.ok)
+          return;
+        if (answered)
+          parts->add(number, std::move(outcome), true);
+        else
+          done(std::move(outcome));
+      });
+}
+
 void dispatcher::dispatch_request(std::string_view request_json, reply_handler done) {
   auto request = nlohmann::json::parse(request_json, nullptr, false);
-  if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-      !request["cmd"].is_string()) {
+  if (request.is_discarded() || !request.is_object()) {
+    done({false, "malformed command request"});
+    return;
+  }
+  if (const auto more = request.find("more"); more != request.end()) {
+    if (!more->is_number_unsigned()) {
+      done({false, "malformed command request"});
+      return;
+    }
+    m_parts->take(more->get<std::uint64_t>(), std::move(done));
+    return;
+  }
+  if (!request.contains("cmd") || !request["cmd"].is_string()) {
     done({false, "malformed command request"});
     return;
   }
   const std::string name = request["cmd"].get<std::string>();
   nlohmann::json args =
       request.contains("args") ? std::move(request["args"]) : nlohmann::json::object();
-  if (!dispatch(name, std::move(args), done))
+  const auto parts = request.find("parts");
+  const bool in_parts = parts != request.end() && parts->is_boolean() && parts->get<bool>();
+  const command *cmd = find_command(name);
+  if (cmd == nullptr)
     done({false, unknown_command_text(name)});
+  else if (in_parts && cmd->run_in_parts)
+    dispatch_in_parts(*cmd, std::move(args), std::move(done));
+  else
+    dispatch(name, std::move(args), std::move(done));
 }
 
 } // namespace meme

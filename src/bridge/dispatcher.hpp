@@ -1,23 +1,19 @@
 #pragma once
 
-#include "commands/app_handle.hpp"
+#include "bridge/reply.hpp"
+#include "bridge/reply_parts.hpp"
 #include "bridge/worker_pool.hpp"
+#include "commands/app_handle.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace meme {
 
-// What a command answers: the JSON text of its result, or its one error text.
-struct reply {
-  bool ok = false;
-  std::string body;
-};
-
-using reply_handler = std::function<void(reply)>;
+struct command;
 
 // The text a page sees for a name that is not in the command table.
 [[nodiscard]] std::string unknown_command_text(std::string_view name);
@@ -31,13 +27,21 @@ public:
   // worker and `done` is called there with its reply; an exception becomes an error reply.
   bool dispatch(std::string_view name, nlohmann::json args, reply_handler done);
 
-  // One request as the page sends it, {"cmd": name, "args": {...}}. Unknown names and malformed
-  // requests are answered through `done` too, on the calling thread.
+  // One request as the page sends it, answered through `done` (on the calling thread for unknown
+  // names and malformed requests):
+  //   {"cmd": name, "args": {...}}                 the command's whole reply;
+  //   {"cmd": name, "args": {...}, "parts": true}  its first part, for a command that answers in
+  //                                                parts (the others answer whole);
+  //   {"more": number}                             the next part of that reply.
   void dispatch_request(std::string_view request_json, reply_handler done);
 
 private:
+  void dispatch_in_parts(const command &cmd, nlohmann::json args, reply_handler done);
+
   app_handle &m_app;
   worker_pool &m_pool;
+  // Shared with running tasks: the pool may finish one after the dispatcher is gone.
+  std::shared_ptr<reply_parts> m_parts = std::make_shared<reply_parts>();
 };
 
 } // namespace meme

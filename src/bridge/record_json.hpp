@@ -1,8 +1,10 @@
 #pragma once
 
+#include "bridge/reply.hpp"
 #include "commands/scan_folder.hpp"
 #include "core/result.hpp"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,22 @@ namespace meme {
 // meme_files_json(scan_folder(folder_path)) and the same errors, without building records.
 [[nodiscard]] result<std::string> scan_folder_json(const std::string &folder_path);
 
-// The same records packed for the page, which expands them (ui/stores/packedReplies.ts): a JSON
-// array of ASCII text, the folder with its separator first, then three items per picture: its
-// name, and the start and end (UTF-16 offsets) of the text after its "taged" part, whose
-// non-empty "_" parts are its tags; 0, 0 for a name that is not tagged. The path of a record is
-// the folder followed by its name.
-[[nodiscard]] result<std::string> scan_folder_packed(const std::string &folder_path);
+// A scan's pictures as the page reads them (ui/stores/packedReplies.ts): a listing, in parts of
+// `first` pictures, then twice as many each time up to `most`. A part is an opening line of JSON,
+// [count] (in the first part [count, folder with its separator]), then the names of its pictures
+// as listed, joined by "/" (which no name holds), then four ASCII characters a picture: the start
+// and end, in UTF-16 units, of the name's text after its "taged" part, whose non-empty "_" parts
+// are its tags, each as two base-64 digits from '0'; "0000" for a name that is not tagged. The
+// path of a picture is the folder followed by its name. Errors are those of scan_folder; a failure
+// after some parts were sent comes as the result.
+struct scan_part_sizes {
+  std::size_t first;
+  std::size_t most;
+};
+[[nodiscard]] result<void> scan_folder_listing_parts(const std::string &folder_path,
+                                                     scan_part_sizes sizes, const part_sink &sink);
+
+// The same listing in one part.
+[[nodiscard]] result<std::string> scan_folder_listing(const std::string &folder_path);
 
 } // namespace meme

@@ -223,6 +223,10 @@ char *write_u_escape(char *out, unsigned unit) {
 
 } // namespace
 
+bool is_utf8(std::string_view text) {
+  return check_utf8(text).valid;
+}
+
 char *write_json_chars_if_utf8(char *out, std::string_view text) {
   const auto check = check_utf8(text);
   if (!check.valid)

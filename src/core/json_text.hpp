@@ -28,4 +28,7 @@ char *write_json_chars_if_utf8(char *out, std::string_view text);
 // At most six bytes a byte of text; nullptr when the text is not UTF-8.
 char *write_json_ascii_chars_if_utf8(char *out, std::string_view text);
 
+// Whether the text is valid UTF-8 (no overlong forms, surrogates or code points above U+10FFFF).
+[[nodiscard]] bool is_utf8(std::string_view text);
+
 } // namespace meme

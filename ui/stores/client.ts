@@ -1,6 +1,7 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
-import { decodeReply } from './packedReplies'
+import type { MemeFile } from './memes'
+import { decodeReply, expandListingPart } from './packedReplies'
 
 interface IpcHandler {
   postMessage(message: string): Promise<unknown>
@@ -87,18 +88,59 @@ function errorText(error: unknown): string {
 export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Promise<T> {
   const handler = ipcHandler()
   if (!handler) throw `${BRIDGE_MISSING}: ${name}`
+  if (name === 'scan_folder') return (await scanInParts(handler, args)) as T
+  const reply = await send(handler, name, JSON.stringify({ cmd: name, args }))
+  return decoded(name, () => decodeReply(name, reply)) as T
+}
+
+async function send(handler: IpcHandler, name: string, message: string): Promise<string> {
   let reply: unknown
   try {
-    reply = await handler.postMessage(JSON.stringify({ cmd: name, args }))
+    reply = await handler.postMessage(message)
   } catch (error) {
     throw errorText(error)
   }
   if (typeof reply !== 'string') throw `Invalid reply to ${name}: not a JSON text`
+  return reply
+}
+
+function decoded<T>(name: string, decode: () => T): T {
   try {
-    return decodeReply(name, reply) as T
+    return decode()
   } catch (error) {
     throw `Invalid reply to ${name}: ${errorText(error)}`
   }
+}
+
+// Requests for the next parts kept waiting at the host, so that it sends one while the page
+// expands another.
+const PARTS_AHEAD = 2
+
+// A large folder's listing comes in parts: the page expands each while the host lists and sends
+// the rest.
+async function scanInParts(handler: IpcHandler, args: CommandArgs): Promise<MemeFile[]> {
+  const name = 'scan_folder'
+  const files: MemeFile[] = []
+  const first = await send(handler, name, JSON.stringify({ cmd: name, args, parts: true }))
+  const { next: number, folder } = decoded(name, () => expandListingPart(first, files))
+  const asked: Promise<string>[] = []
+  const ask = () => {
+    const reply = send(handler, name, JSON.stringify({ more: number }))
+    // Those asked past the last part are refused; only the awaited ones count.
+    reply.catch(() => undefined)
+    asked.push(reply)
+  }
+  if (number !== 0) for (let i = 0; i < PARTS_AHEAD; i++) ask()
+  for (let next = number; next !== 0; ) {
+    const text = await (asked.shift() as Promise<string>)
+    next = decoded(name, () => {
+      const part = expandListingPart(text, files, folder)
+      if (part.next !== 0 && part.next !== number) throw new Error('not a listing of pictures')
+      return part.next
+    })
+    if (next !== 0) ask()
+  }
+  return files
 }
 
 /**

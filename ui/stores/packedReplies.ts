@@ -1,38 +1,72 @@
 // Reply texts as invokeCommand resolves them, whatever carried them. Most are the result's JSON;
-// a scan's reply comes packed (src/bridge/record_json.hpp) because a hundred thousand plain
+// a scan's reply is a listing (src/bridge/record_json.hpp), because a hundred thousand plain
 // records take several times longer to cross the bridge than to parse, and is expanded here into
 // exactly the records the plain JSON would give.
 import type { MemeFile } from './memes'
 
-/** The value of a command's reply text; throws when the text is not what the command answers. */
+const NOT_A_LISTING = 'not a listing of pictures'
+
+/** The value of a command's whole reply text; throws when it is not what the command answers. */
 export function decodeReply(name: string, text: string): unknown {
-  const value: unknown = JSON.parse(text)
-  return name === 'scan_folder' ? expandMemeFiles(value) : value
+  if (name !== 'scan_folder') return JSON.parse(text)
+  const files: MemeFile[] = []
+  const { next } = expandListingPart(text, files)
+  if (next !== 0) throw new Error(NOT_A_LISTING)
+  return files
+}
+
+export interface ListingPart {
+  /** The number to ask the rest of the reply under; 0 after the last part. */
+  next: number
+  /** The folder, with its separator, that the first part names. */
+  folder: string
 }
 
 /**
- * [folder with its separator, then per picture: name, start, end] -> the pictures' records, in
- * order. Start and end delimit the name's text after its "taged" part; 0, 0: not tagged.
+ * One part of a scan's listing, its records appended to `files` in order. The first part names
+ * the folder; later ones are given it. A part: an opening JSON line [next, count] ([next, count,
+ * folder] in the first), the names joined by "/", then four characters a picture: the start and
+ * end of its text after the "taged" part (UTF-16 offsets, two base-64 digits from '0' each);
+ * 0, 0 when it is not tagged.
  */
-export function expandMemeFiles(packed: unknown): MemeFile[] {
-  if (!Array.isArray(packed) || packed.length % 3 !== 1 || typeof packed[0] !== 'string')
-    throw new Error('not a packed list of pictures')
-  const folder: string = packed[0]
-  const files: MemeFile[] = []
-  for (let i = 1; i < packed.length; i += 3) {
-    const name: unknown = packed[i]
-    const start: unknown = packed[i + 1]
-    const end: unknown = packed[i + 2]
-    if (typeof name !== 'string' || typeof start !== 'number' || typeof end !== 'number')
-      throw new Error('not a packed list of pictures')
+export function expandListingPart(text: string, files: MemeFile[], folder?: string): ListingPart {
+  const lineEnd = text.indexOf('\n')
+  if (lineEnd < 0) throw new Error(NOT_A_LISTING)
+  const head: unknown = JSON.parse(text.slice(0, lineEnd))
+  if (!Array.isArray(head) || head.length !== (folder === undefined ? 3 : 2))
+    throw new Error(NOT_A_LISTING)
+  const [next, count] = head as unknown[]
+  const base: unknown = folder ?? head[2]
+  if (!isCount(next) || !isCount(count) || typeof base !== 'string') throw new Error(NOT_A_LISTING)
+  const spansAt = text.length - 4 * count
+  if (spansAt < lineEnd + 1 || (count === 0 && spansAt !== lineEnd + 1))
+    throw new Error(NOT_A_LISTING)
+  const names = count === 0 ? [] : text.slice(lineEnd + 1, spansAt).split('/')
+  if (names.length !== count) throw new Error(NOT_A_LISTING)
+  for (let i = 0, at = spansAt; i < count; i++, at += 4) {
+    const name = names[i] as string
+    const start = digits(text, at)
+    const end = digits(text, at + 2)
+    if (!(start <= end && end <= name.length)) throw new Error(NOT_A_LISTING)
     files.push({
       name,
-      path: folder + name,
+      path: base + name,
       is_tagged: start !== 0,
       tags: start === end ? [] : tagsOf(name.slice(start, end)),
     })
   }
-  return files
+  return { next, folder: base }
+}
+
+function isCount(value: unknown): value is number {
+  return typeof value === 'number' && Number.isSafeInteger(value) && value >= 0
+}
+
+// Two base-64 digits from '0'; NaN past the end, which the range check refuses.
+function digits(text: string, at: number): number {
+  const high = text.charCodeAt(at) - 48
+  const low = text.charCodeAt(at + 1) - 48
+  return high >= 0 && high < 64 && low >= 0 && low < 64 ? high * 64 + low : NaN
 }
 
 // The non-empty "_" parts, as the host reads tags from a name.

@@ -36,13 +36,58 @@ describe('invokeCommand', () => {
   })
 
   test('posts the name and the arguments as one JSON text; no arguments send {}', async () => {
-    const postMessage = bridge(async (message) => (message.includes('scan_folder') ? '["/表情/"]' : 'null'))
-    await invokeCommand('scan_folder', { folderPath: '/表情' })
+    const postMessage = bridge(async () => 'null')
     await invokeCommand('load_tags')
+    await invokeCommand('save_settings', { folderPath: '/表情' })
     expect(postMessage.mock.calls.map(([message]) => message)).toEqual([
-      '{"cmd":"scan_folder","args":{"folderPath":"/表情"}}',
       '{"cmd":"load_tags","args":{}}',
+      '{"cmd":"save_settings","args":{"folderPath":"/表情"}}',
     ])
+  })
+
+  describe('a scan in parts', () => {
+    // A host that lists the pictures a, b, c, ... one part each, under the reply number 5.
+    function partsHost(names: string[]) {
+      const parts = names.map((name, i) => {
+        const next = i === names.length - 1 ? 0 : 5
+        return i === 0 ? `[${next},1,"/表情/"]\n${name}0000` : `[${next},1]\n${name}0000`
+      })
+      let given = 0
+      return bridge(async (message) => {
+        if (message.startsWith('{"cmd"')) return parts[given++]
+        if (message !== '{"more":5}') throw new Error(`unexpected ${message}`)
+        if (given === parts.length) throw new Error('no reply in progress has the number 5')
+        return parts[given++]
+      })
+    }
+
+    test('asks for the first part, then the rest ahead, and resolves with every record', async () => {
+      const postMessage = partsHost(['a.png', 'b.png', 'c.png', 'd.png'])
+      const files = await invokeCommand<{ path: string }[]>('scan_folder', { folderPath: '/表情' })
+      expect(files.map((f) => f.path)).toEqual(['/表情/a.png', '/表情/b.png', '/表情/c.png', '/表情/d.png'])
+      const sent = postMessage.mock.calls.map(([message]) => message)
+      expect(sent[0]).toBe('{"cmd":"scan_folder","args":{"folderPath":"/表情"},"parts":true}')
+      // three parts after the first, and one asked past the end, whose refusal is no error
+      expect(sent.slice(1)).toEqual(Array(4).fill('{"more":5}'))
+    })
+
+    test('a folder in one part asks nothing more', async () => {
+      const postMessage = partsHost(['a.png'])
+      await expect(invokeCommand('scan_folder', { folderPath: '/表情' })).resolves.toHaveLength(1)
+      expect(postMessage).toHaveBeenCalledTimes(1)
+    })
+
+    test.each([
+      ['an error in a later part rejects with its text', new Error('Failed to read entry: x'), 'Failed to read entry: x'],
+      ['a part under another number is refused', '[9,1]\nb.png0000', 'Invalid reply to scan_folder: not a listing of pictures'],
+    ])('%s', async (_, second, rejection) => {
+      bridge(async (message) => {
+        if (message.startsWith('{"cmd"')) return '[5,1,"/m/"]\na.png0000'
+        if (second instanceof Error) throw second
+        return second
+      })
+      await expect(invokeCommand('scan_folder', { folderPath: '/m' })).rejects.toBe(rejection)
+    })
   })
 
   test('a command error rejects with exactly its text, as a string', async () => {

@@ -40,12 +40,12 @@ describe('invokeCommand over the Windows web view', () => {
     const first = invokeCommand('scan_folder', { folderPath: 'D:\\表情' })
     const second = invokeCommand('load_tags')
     const [a, b] = [webview.request(0), webview.request(1)]
-    expect(a.request).toBe('{"cmd":"scan_folder","args":{"folderPath":"D:\\\\表情"}}')
+    expect(a.request).toBe('{"cmd":"scan_folder","args":{"folderPath":"D:\\\\表情"},"parts":true}')
     expect(b.request).toBe('{"cmd":"load_tags","args":{}}')
     expect(a.id).toMatch(/^\d+$/)
     expect(b.id).not.toBe(a.id)
-    // The scan's packed reply is expanded into records, as on Linux.
-    webview.deliver(`${a.id}\nok\n["D:\\\\表情\\\\","cat_taged_a.png",10,11]`)
+    // The scan's listing is expanded into records, as on Linux.
+    webview.deliver(`${a.id}\nok\n[0,1,"D:\\\\表情\\\\"]\ncat_taged_a.png0:0;`)
     webview.deliver(`${b.id}\nok\n["猫"]`)
     await expect(first).resolves.toEqual([
       { name: 'cat_taged_a.png', path: 'D:\\表情\\cat_taged_a.png', is_tagged: true, tags: ['a'] },

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace meme {
+
+// What a command answers: the JSON text of its result, or its one error text.
+struct reply {
+  bool ok = false;
+  std::string body;
+};
+
+using reply_handler = std::function<void(reply)>;
+
+// Takes a reply's parts in order as a command writes them; `last` on the final one.
+using part_sink = std::function<void(std::string_view part, bool last)>;
+
+} // namespace meme
