@@ -92,8 +92,7 @@ g_ptr<WebKitSettings> new_view_settings() {
   return settings;
 }
 
-void build_main_window(main_window &main, WebKitWebContext *context,
-                       WebKitUserContentManager *content) {
+void create_view(main_window &main, WebKitWebContext *context, WebKitUserContentManager *content) {
   auto settings = new_view_settings();
   main.view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, "settings",
@@ -111,7 +110,9 @@ void build_main_window(main_window &main, WebKitWebContext *context,
                    &main);
   // window.close() in the page, and WebDriver ending its session.
   g_signal_connect_swapped(main.view, "close", G_CALLBACK(gtk_widget_destroy), main.window);
+}
 
+void dress_window(main_window &main) {
   GtkWindow *window = GTK_WINDOW(main.window);
   gtk_window_set_title(window, product_name);
   gtk_window_set_default_size(window, window_width, window_height);
@@ -127,6 +128,11 @@ void build_main_window(main_window &main, WebKitWebContext *context,
 } // namespace
 
 void run_application(int argc, char **argv) {
+  // The view draws without the GPU; so need not the shell, and GL and the DMA-BUF renderer then
+  // only cost start-up time and memory (Mesa's compiler loaded into each process). A user's own
+  // setting of either still wins.
+  g_setenv("GDK_GL", "disable", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(&argc, &argv))
     fail_to_run("GTK could not open a display");
   g_set_application_name(product_name);
@@ -152,11 +158,11 @@ void run_application(int argc, char **argv) {
   g_ptr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   install_message_boxes(content.get(), GTK_WINDOW(main.window));
   install_bridge_transport(content.get(), commands);
-  build_main_window(main, context.get(), content.get());
+  create_view(main, context.get(), content.get());
   attach_page_events(main.view);
-
-  // Loading first starts the web process while the window is being mapped.
+  // Loading first starts the web process while the window is dressed and mapped.
   webkit_web_view_load_uri(main.view, start_page);
+  dress_window(main);
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
