@@ -210,6 +210,17 @@ async function scanReply(app) {
 const probeArea = [40, 80, 1120, 680]
 const BLANK = 990 // per mille of one colour: a window that has not painted its page yet
 
+// A bare WebKitGTK window on the same page: how low the shipped build could go at best.
+function compileBareWebKit(dir) {
+  const bare = join(dir, 'bare_webkit')
+  const flags = execFileSync('pkg-config', ['--cflags', '--libs', 'webkit2gtk-4.1'], {
+    encoding: 'utf8',
+  })
+  const source = join(repo, 'bench/bridge/bare_webkit.c')
+  execFileSync('cc', ['-O2', '-o', bare, source, ...flags.trim().split(/\s+/)])
+  return bare
+}
+
 function compileProbe(dir) {
   const probe = join(dir, 'screen_probe')
   const source = join(repo, 'bench/bridge/screen_probe.c')
@@ -475,6 +486,7 @@ async function startup() {
   if (options.shots) mkdirSync(options.shots, { recursive: true })
   try {
     const probe = compileProbe(work)
+    const bare = compileBareWebKit(work)
     const candidates = [
       { label: 'shipped app', command: shippedBinary, args: () => [] },
       {
@@ -494,6 +506,7 @@ async function startup() {
           '--window-size=1200,800',
         ],
       },
+      { label: 'bare webkit', command: bare, args: () => [url] },
     ]
     // one launch each first, so both start from a warm file cache
     for (const c of candidates) await launch(probe, { ...c, label: `${c.label} (warm-up)` })
@@ -506,7 +519,7 @@ async function startup() {
             : null
         results[i].push(await launch(probe, c, shot))
       }
-    const [ours, theirs] = results.map((r) => ({
+    const [ours, theirs, floor] = results.map((r) => ({
       paintMs: median(r.map((x) => x.paintMs)),
       cpuMs: median(r.map((x) => x.cpuMs)),
       pssMB: median(r.map((x) => x.pssMB)),
@@ -522,6 +535,9 @@ async function startup() {
     report('memory, PSS of all processes', ours.pssMB, theirs.pssMB, 'MB', 0.5)
     console.log('  the same, each resident page of the application counted once:')
     report('memory, resident pages once', ours.onceMB, theirs.onceMB, 'MB', 0.5)
+    console.log('  the floor: a bare WebKitGTK window (bench/bridge/bare_webkit.c) on the same page:')
+    report('floor: bare WebKitGTK first paint', floor.paintMs, theirs.paintMs, 'ms', null)
+    report('floor: bare WebKitGTK PSS', floor.pssMB, theirs.pssMB, 'MB', null)
   } finally {
     server.close()
     rmSync(work, { recursive: true, force: true })
