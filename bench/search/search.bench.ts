@@ -51,6 +51,16 @@ function makeRecords(count: number): MemeFile[] {
   return records
 }
 
+// The records as the host lists them (src/bridge/record_json.hpp), in one part: names joined by
+// "/", then the UTF-16 span of each one's tag text, two base-64 digits from '0' per offset.
+function listingOf(records: MemeFile[]): string {
+  const digits = (n: number) => String.fromCharCode(48 + (n >> 6), 48 + (n & 63))
+  const spans = records.map(({ name, is_tagged }) =>
+    is_tagged ? digits(name.indexOf('_taged_') + 7) + digits(name.lastIndexOf('.')) : '0000',
+  )
+  return `[0,${records.length},"/home/u/\u8868\u60c5\u5305/"]\n${records.map((r) => r.name).join('/')}${spans.join('')}`
+}
+
 // the typed search text, keystroke by keystroke, in several searches
 const keystrokes = ['c', 'ca', 'cat', 'p', 'pn', 'png', '开', '开心', '猫', '猫猫', 'f', 'fu', 'fun', 'funny', ' ', '表情', 'zzz', 'gif', '可爱', 'a',
   'k', 'kx', 'kai', 'kaix', 'kaixin', 'm', 'mm', 'maom', 'b', 'bq', 'biaoqing', 'dgr', 'mo', 'moy']
@@ -63,8 +73,8 @@ function median(samples: number[]): number {
 
 async function main() {
   const records = makeRecords(RECORDS)
-  const reply = JSON.stringify(records)
-  // the page's bridge, answered in process: scan_folder delivers the records as JSON text
+  const reply = listingOf(records)
+  // the page's bridge, answered in process: scan_folder delivers the records as the host's listing
   ;(globalThis as { window?: unknown }).window = {
     webkit: {
       messageHandlers: {
