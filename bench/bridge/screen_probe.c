@@ -39,7 +39,13 @@ int main(int argc, char **argv) {
   const int step = atoi(argv[5]);
   const long interval_ms = atol(argv[6]);
   const int64_t end = now_ns() + (int64_t)atol(argv[7]) * 1000000000;
-  Display *display = XOpenDisplay(NULL);
+  // In long series of launches, opening the display now and then failed: a few tries first.
+  Display *display = NULL;
+  for (int attempt = 0; attempt < 20 && display == NULL; ++attempt) {
+    display = XOpenDisplay(NULL);
+    if (display == NULL)
+      nanosleep(&(struct timespec){0, 100000000}, NULL);
+  }
   if (display == NULL || w <= 0 || h <= 0 || step <= 0) {
     fprintf(stderr, "screen_probe: no display or a bad rectangle\n");
     return 2;
