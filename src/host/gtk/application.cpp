@@ -128,9 +128,8 @@ void dress_window(main_window &main) {
 } // namespace
 
 void run_application(int argc, char **argv) {
-  // The view draws without the GPU; so need not the shell, and GL and the DMA-BUF renderer then
-  // only cost start-up time and memory (Mesa's compiler loaded into each process). A user's own
-  // setting of either still wins.
+  // The view draws without the GPU: GTK's own GL and WebKit's DMA-BUF renderer would only add
+  // start-up time. A user's own setting of either still wins.
   g_setenv("GDK_GL", "disable", FALSE);
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(&argc, &argv))
