@@ -42,10 +42,14 @@ bool dispatcher::dispatch(std::string_view name, nlohmann::json args, reply_hand
   const command *cmd = find_command(name);
   if (cmd == nullptr)
     return false;
-  m_pool.submit([cmd, args = std::move(args), done = std::move(done), &app = m_app] {
-    done(guarded(*cmd, [&] { return reply_of(cmd->run(args, app)); }));
-  });
+  dispatch_whole(*cmd, std::move(args), std::move(done));
   return true;
+}
+
+void dispatcher::dispatch_whole(const command &cmd, nlohmann::json args, reply_handler done) {
+  m_pool.submit([&cmd, args = std::move(args), done = std::move(done), &app = m_app] {
+    done(guarded(cmd, [&] { return reply_of(cmd.run(args, app)); }));
+  });
 }
 
 void dispatcher::dispatch_in_parts(const command &cmd, nlohmann::json args, reply_handler done) {
@@ -102,7 +106,7 @@ void dispatcher::dispatch_request(std::string_view request_json, reply_handler d
   else if (in_parts && cmd->run_in_parts)
     dispatch_in_parts(*cmd, std::move(args), std::move(done));
   else
-    dispatch(name, std::move(args), std::move(done));
+    dispatch_whole(*cmd, std::move(args), std::move(done));
 }
 
 } // namespace meme

@@ -36,6 +36,7 @@ public:
   void dispatch_request(std::string_view request_json, reply_handler done);
 
 private:
+  void dispatch_whole(const command &cmd, nlohmann::json args, reply_handler done);
   void dispatch_in_parts(const command &cmd, nlohmann::json args, reply_handler done);
 
   app_handle &m_app;

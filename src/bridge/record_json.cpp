@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace meme {
 
@@ -307,7 +308,7 @@ result<std::string> scan_folder_listing(const std::string &folder_path) {
   std::string listing;
   auto listed =
       scan_folder_listing_parts(folder_path, {SIZE_MAX, SIZE_MAX},
-                                [&](std::string_view part, bool) { listing = std::string(part); });
+                                [&](std::string part, bool) { listing = std::move(part); });
   if (!listed)
     return failure{listed.error()};
   return listing;

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <string>
-#include <string_view>
 
 namespace meme {
 
@@ -14,7 +13,8 @@ struct reply {
 
 using reply_handler = std::function<void(reply)>;
 
-// Takes a reply's parts in order as a command writes them; `last` on the final one.
-using part_sink = std::function<void(std::string_view part, bool last)>;
+// Takes a reply's parts in order as a command writes them, each handed over; `last` on the final
+// one.
+using part_sink = std::function<void(std::string part, bool last)>;
 
 } // namespace meme
