@@ -28,7 +28,7 @@ let app
 let folder
 let window
 
-const pictures = { png: "it's 开心 #1.png", gif: '跳舞 100%.gif' }
+const pictures = { png: "it's 开心 #1.png", gif: '跳舞 & #2.gif' }
 
 function shot(name) {
   if (shots) execFileSync('import', ['-window', 'root', join(shots, `${name}.png`)])
