@@ -53,7 +53,8 @@ TEST(GlobalShortcut, TheHotkeyRestoresAMinimisedWindowThenTellsThePage) {
   ShowWindow(window.handle(), SW_MINIMIZE);
   ASSERT_TRUE(IsIconic(window.handle()));
 
-  SendMessageW(window.handle(), WM_HOTKEY, search_hotkey_id, MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
+  SendMessageW(window.handle(), WM_HOTKEY, search_hotkey_id,
+               MAKELPARAM(MOD_CONTROL | MOD_ALT, 'M'));
   EXPECT_FALSE(IsIconic(window.handle()));
   EXPECT_EQ(told, 1);
   EXPECT_TRUE(restored_first);
