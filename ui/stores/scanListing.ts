@@ -1,7 +1,7 @@
-// A scan's reply is a listing (src/bridge/record_json.hpp) rather than the records' JSON, because a
-// hundred thousand plain records take several times longer to cross the bridge than to parse; it
-// is expanded here into exactly the records the plain JSON would give. A large folder's listing
-// comes in parts: the page expands each while the host lists and sends the rest.
+// A scan's reply is a listing rather than the records' JSON, because a hundred thousand plain
+// records take several times longer to cross the bridge than to parse; it is expanded here into
+// exactly the records the plain JSON would give. A large folder's listing comes in parts: the page
+// expands each while the host lists and sends the rest.
 import type { MemeFile } from './records'
 
 const NOT_A_LISTING = 'not a listing of pictures'
