@@ -4,8 +4,8 @@
 // there before them. Run: npm --prefix ui run bench:search
 import { performance } from 'node:perf_hooks'
 import { createPinia, setActivePinia } from 'pinia'
-import type { MemeFile } from '@/stores/memes'
 import { useMemeStore } from '@/stores/memes'
+import type { MemeFile } from '@/stores/records'
 import { isPinyinQuery, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
 
 const RECORDS = 100_000

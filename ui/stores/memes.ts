@@ -2,15 +2,8 @@ import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
+import type { MemeFile } from './records'
 import { useSettingsStore } from './settings'
-
-/** One picture of the chosen folder, exactly as scan_folder delivers it. */
-export interface MemeFile {
-  name: string
-  path: string
-  is_tagged: boolean
-  tags: string[]
-}
 
 export const DEFAULT_TAGS: readonly string[] = [
   '开心', '难过', '生气', '惊讶', '疑惑', '可爱', '搞笑', '吐槽',
@@ -349,6 +342,11 @@ export const useMemeStore = defineStore('emoji', () => {
     await saveTagsToStorage()
   }
 
+  /** Puts the picture itself on the system clipboard. */
+  async function copyImage(path: string): Promise<void> {
+    await invokeCommand<null>('copy_image_file', { filePath: path })
+  }
+
   function setSearchQuery(text: string) {
     searchQuery.value = text
     currentPage.value = 1
@@ -375,6 +373,7 @@ export const useMemeStore = defineStore('emoji', () => {
     tagFile,
     addTag,
     deleteTag,
+    copyImage,
     setSearchQuery,
     goToPage,
     loadTagsFromStorage,

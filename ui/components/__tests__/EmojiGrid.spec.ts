@@ -1,9 +1,11 @@
 import { flushPromises, mount } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import EmojiGrid from '@/components/EmojiGrid.vue'
 import EmojiModal from '@/components/EmojiModal.vue'
+import { widgetKit } from '@/components/kit'
 import { invokeCommand } from '@/stores/client'
-import type { MemeFile } from '@/stores/memes'
+import type { MemeFile } from '@/stores/records'
 import { deferred, fakeBackend } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({
@@ -18,7 +20,7 @@ function memes(count: number): MemeFile[] {
 const mounted: ReturnType<typeof mount>[] = []
 
 function mountGrid(files: MemeFile[], selectedIndex = 0) {
-  const wrapper = mount(EmojiGrid, { props: { files, selectedIndex }, attachTo: document.body })
+  const wrapper = mount(EmojiGrid, { props: { files, selectedIndex }, attachTo: document.body, global: { plugins: [widgetKit] } })
   mounted.push(wrapper)
   return wrapper
 }
@@ -30,6 +32,7 @@ function press(key: string, init: KeyboardEventInit = {}) {
 }
 
 beforeEach(() => {
+  setActivePinia(createPinia())
   vi.mocked(invokeCommand).mockReset()
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })

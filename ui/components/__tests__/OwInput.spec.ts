@@ -64,3 +64,38 @@ describe('OwInput', () => {
     expect(mount(OwInput).find('.ow-input-prefix').exists()).toBe(false)
   })
 })
+
+describe('OwInput plain', () => {
+  test('is the bare field: one input carrying the caller\'s class, no box and no prefix', () => {
+    const wrapper = mount(OwInput, { props: { plain: true, placeholder: '标签' }, attrs: { class: 'tag-input' }, slots: { prefix: '<i>🔍</i>' } })
+    expect(wrapper.element.tagName).toBe('INPUT')
+    expect(wrapper.classes()).toEqual(['ow-text-field', 'tag-input'])
+    expect(wrapper.attributes('placeholder')).toBe('标签')
+    expect(wrapper.find('i').exists()).toBe(false)
+  })
+
+  test.each([false, true])('plain %s passes keydown and blur on, and focus() reaches the field', async (plain) => {
+    const wrapper = mount(OwInput, { props: { plain }, attachTo: document.body })
+    const field = wrapper.get('input')
+    await field.trigger('keydown', { key: 'Escape' })
+    await field.trigger('blur')
+    expect((wrapper.emitted('keydown')?.[0]?.[0] as KeyboardEvent).key).toBe('Escape')
+    expect(wrapper.emitted('blur')).toEqual([[]])
+    wrapper.vm.focus()
+    expect(document.activeElement).toBe(field.element)
+    wrapper.unmount()
+  })
+})
+
+test.each([false, true])('plain %s: a composition that ends with no input event after it still raises input', async (plain) => {
+  const wrapper = mount(OwInput, { props: { plain } })
+  const field = wrapper.get('input')
+  const input = field.element as HTMLInputElement
+  await field.trigger('compositionstart')
+  input.value = 'kai xin'
+  await field.trigger('input', { isComposing: true })
+  input.value = '开心'
+  await field.trigger('compositionend', { data: '开心' })
+  await field.trigger('compositionend', { data: '开心' }) // nothing new: no second input
+  expect(wrapper.emitted('input')).toEqual([['kai xin'], ['开心']])
+})

@@ -29,6 +29,7 @@ describe('invokeCommand', () => {
   test.each([
     ['"0.0.9"', '0.0.9'],
     ['null', null],
+    ['["开心","a\\"b"]', ['开心', 'a"b']],
     ['[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]', [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }]],
   ])('the reply %s resolves to its JSON value', async (reply, value) => {
     bridge(async () => reply)

@@ -1,7 +1,8 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { invokeCommand } from '@/stores/client'
-import { useMemeStore, type MemeFile } from '@/stores/memes'
+import { useMemeStore } from '@/stores/memes'
+import type { MemeFile } from '@/stores/records'
 import { loadPinyin, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
 import { fakeBackend } from '@/test/commands'
 

@@ -8,7 +8,7 @@ import { invokeCommand } from '@/stores/client'
 import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
-import { DOWNLOAD_PROGRESS_EVENT, UpdateManager, updateManager } from '@/update/updateManager'
+import { DOWNLOAD_PROGRESS_EVENT } from '@/stores/update'
 import App from '@/views/App.vue'
 
 vi.mock('@/stores/client', async (original) => ({
@@ -20,8 +20,6 @@ vi.mock('@/stores/client', async (original) => ({
 beforeEach(() => {
   vi.mocked(invokeCommand).mockReset()
   vi.spyOn(console, 'error').mockImplementation(() => {})
-  // one manager per page load
-  Object.assign(updateManager, new UpdateManager())
 })
 
 async function mountApp(handlers: Record<string, CommandHandler>) {

@@ -1,6 +1,6 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
-import { onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/stores/client'
 
 /** What the host sends once its global shortcut (Ctrl+Alt+M) has brought the window forward. */
 export const SEARCH_SHORTCUT_EVENT = 'search_shortcut'
@@ -28,4 +28,9 @@ export function useSearchShortcut() {
 /** For the search view, in its setup: `selectSearch` runs on every press of the shortcut. */
 export function onSearchShortcut(selectSearch: () => void) {
   watch(presses, () => selectSearch())
+}
+
+/** Minimises the window, so the focus goes back to the program the user came from. */
+export async function minimizeWindow(): Promise<void> {
+  await invokeCommand<null>('minimize_window')
 }

@@ -1,8 +1,10 @@
 import { flushPromises } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { invokeCommand } from '@/stores/client'
+import type { UpdateInfo } from '@/stores/records'
+import { DOWNLOAD_PROGRESS_EVENT, isNewerVersion, useUpdateStore } from '@/stores/update'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
-import { DOWNLOAD_PROGRESS_EVENT, isNewerVersion, UpdateManager, type UpdateInfo } from '@/update/updateManager'
 
 vi.mock('@/stores/client', async (original) => ({
   ...(await original<typeof import('@/stores/client')>()),
@@ -28,6 +30,7 @@ function progress(received: number, total: number | null) {
 
 let errors: ReturnType<typeof vi.spyOn>
 beforeEach(() => {
+  setActivePinia(createPinia())
   vi.mocked(invokeCommand).mockReset()
   errors = vi.spyOn(console, 'error').mockImplementation(() => {})
 })
@@ -58,87 +61,85 @@ describe('checkForUpdates', () => {
     ['no update information', () => null, false],
   ])('%s', async (_, answer, newer) => {
     fakeBackend({ get_app_version: () => '0.0.9', check_for_updates: answer })
-    const manager = new UpdateManager()
-    expect(await manager.checkForUpdates()).toBe(newer)
-    expect(manager.getIsUpdateAvailable()).toBe(newer)
-    expect(manager.getUpdateInfo()).toEqual(newer ? release : null)
+    const update = useUpdateStore()
+    expect(await update.checkForUpdates()).toBe(newer)
+    expect(update.isUpdateAvailable).toBe(newer)
+    expect(update.updateInfo).toEqual(newer ? release : null)
     expect(errors).not.toHaveBeenCalled()
   })
 
   test('a failing check answers false and logs it', async () => {
     fakeBackend({ get_app_version: () => '0.0.9', check_for_updates: fail('HTTP error: 404 Not Found') })
-    const manager = new UpdateManager()
-    expect(await manager.checkForUpdates()).toBe(false)
+    const update = useUpdateStore()
+    expect(await update.checkForUpdates()).toBe(false)
     expect(errors).toHaveBeenCalledWith('Failed to check for updates:', 'HTTP error: 404 Not Found')
   })
 
   test('without the running version every published version counts as newer', async () => {
     fakeBackend({ get_app_version: fail('no'), check_for_updates: () => ({ ...release, version: '0.0.1' }) })
-    const manager = new UpdateManager()
-    expect(await manager.checkForUpdates()).toBe(true)
+    const update = useUpdateStore()
+    expect(await update.checkForUpdates()).toBe(true)
     expect(errors).toHaveBeenCalledWith('Failed to get current version:', 'no')
   })
 
   test('a later check that finds nothing keeps the update found before', async () => {
-    const manager = new UpdateManager()
+    const update = useUpdateStore()
     fakeBackend({ get_app_version: () => '0.0.9', check_for_updates: () => release })
-    await manager.checkForUpdates()
+    await update.checkForUpdates()
     fakeBackend({ get_app_version: () => '0.0.9', check_for_updates: () => null })
-    expect(await manager.checkForUpdates()).toBe(false)
-    expect(manager.getUpdateInfo()).toEqual(release)
-    expect(manager.getIsUpdateAvailable()).toBe(true)
+    expect(await update.checkForUpdates()).toBe(false)
+    expect(update.updateInfo).toEqual(release)
+    expect(update.isUpdateAvailable).toBe(true)
   })
 })
 
 describe('downloadUpdate', () => {
-  async function managerWithRelease(handlers: Record<string, CommandHandler>) {
+  async function storeWithRelease(handlers: Record<string, CommandHandler>) {
     const sent = fakeBackend({ get_app_version: () => '0.0.9', check_for_updates: () => release, ...handlers })
-    const manager = new UpdateManager()
-    await manager.checkForUpdates()
-    return { manager, sent }
+    const update = useUpdateStore()
+    await update.checkForUpdates()
+    return { update, sent }
   }
 
   test('does nothing without an update', async () => {
     const sent = fakeBackend({})
-    await new UpdateManager().downloadUpdate()
+    await useUpdateStore().downloadUpdate()
     expect(sent).toEqual([])
   })
 
   test('sends the address, guards against a second download, and reports progress in percent', async () => {
     const finished = deferred<null>()
-    const { manager, sent } = await managerWithRelease({ download_update: () => finished.promise })
-    const percents: number[] = []
-    manager.setProgressCallback((percent) => percents.push(percent))
-
-    const running = manager.downloadUpdate()
+    const { update, sent } = await storeWithRelease({ download_update: () => finished.promise })
+    const running = update.downloadUpdate()
     await flushPromises()
-    expect(manager.getIsDownloading()).toBe(true)
-    await manager.downloadUpdate() // a second call while the first runs
+    expect(update.isDownloading).toBe(true)
+    await update.downloadUpdate() // a second call while the first runs
     expect(sent.filter((c) => c.name === 'download_update')).toEqual([
       { name: 'download_update', args: { downloadUrl: release.download_url } },
     ])
 
-    progress(0, 4000)
-    progress(1000, 4000)
-    progress(500, null) // no length from the server: the published size stands in
-    progress(4000, 4000)
+    const percents: number[] = []
+    // [500, null]: no length from the server, the published size stands in
+    for (const [received, total] of [[0, 4000], [1000, 4000], [500, null], [4000, 4000]] as const) {
+      progress(received, total)
+      percents.push(update.downloadProgress)
+    }
     expect(percents).toEqual([0, 25, 50, 100])
-    expect(manager.getDownloadProgress()).toBe(100)
 
     finished.resolve(null)
     await running
-    expect(manager.getIsDownloading()).toBe(false)
+    expect(update.isDownloading).toBe(false)
     progress(1, 4000) // events after the end change nothing
-    expect(percents).toHaveLength(4)
+    expect(update.downloadProgress).toBe(100)
   })
 
   test('a failure is logged, passed on, and allows another try', async () => {
-    const { manager, sent } = await managerWithRelease({ download_update: fail('Failed to read chunk: x') })
-    await expect(manager.downloadUpdate()).rejects.toBe('Failed to read chunk: x')
+    const { update, sent } = await storeWithRelease({ download_update: fail('Failed to read chunk: x') })
+    await expect(update.downloadUpdate()).rejects.toBe('Failed to read chunk: x')
     expect(errors).toHaveBeenCalledWith('Failed to download update:', 'Failed to read chunk: x')
-    expect(manager.getIsDownloading()).toBe(false)
-    expect(manager.getIsUpdateAvailable()).toBe(true)
-    await expect(manager.downloadUpdate()).rejects.toBe('Failed to read chunk: x')
+    expect(update.isDownloading).toBe(false)
+    expect(update.isUpdateAvailable).toBe(true)
+    await expect(update.downloadUpdate()).rejects.toBe('Failed to read chunk: x')
     expect(namesOf(sent).filter((name) => name === 'download_update')).toHaveLength(2)
   })
 })
@@ -146,7 +147,7 @@ describe('downloadUpdate', () => {
 describe('applyUpdate', () => {
   test('does nothing until an update is known', async () => {
     const sent = fakeBackend({})
-    await new UpdateManager().applyUpdate()
+    await useUpdateStore().applyUpdate()
     expect(sent).toEqual([])
   })
 
@@ -156,9 +157,9 @@ describe('applyUpdate', () => {
       check_for_updates: () => release,
       apply_update: fail('Update file not found'),
     })
-    const manager = new UpdateManager()
-    await manager.checkForUpdates()
-    await expect(manager.applyUpdate()).rejects.toBe('Update file not found')
+    const update = useUpdateStore()
+    await update.checkForUpdates()
+    await expect(update.applyUpdate()).rejects.toBe('Update file not found')
     expect(errors).toHaveBeenCalledWith('Failed to apply update:', 'Update file not found')
     expect(namesOf(sent)).toContain('apply_update')
   })

@@ -2,10 +2,10 @@ import { mount } from '@vue/test-utils'
 import { describe, expect, test } from 'vitest'
 import { widgetKit } from '@/components/kit'
 import { pageList } from '@/components/pageList'
-import Pagination from '@/components/Pagination.vue'
+import PaginationBar from '@/components/PaginationBar.vue'
 
 function mountBar(current: number, total: number) {
-  return mount(Pagination, { props: { current, total }, global: { plugins: [widgetKit] } })
+  return mount(PaginationBar, { props: { current, total }, global: { plugins: [widgetKit] } })
 }
 
 describe('page list', () => {
@@ -26,7 +26,7 @@ describe('page list', () => {
   })
 })
 
-describe('Pagination', () => {
+describe('PaginationBar', () => {
   test('buttons: previous, the list with the current page primary, next', () => {
     const wrapper = mountBar(4, 8)
     const buttons = wrapper.findAll('.ow-btn-wrapper')

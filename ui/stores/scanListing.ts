@@ -1,17 +1,37 @@
-// Reply texts as invokeCommand resolves them, whatever carried them. Most are the result's JSON;
-// a scan's reply is a listing (src/bridge/record_json.hpp), because a hundred thousand plain
-// records take several times longer to cross the bridge than to parse, and is expanded here into
-// exactly the records the plain JSON would give.
-import type { MemeFile } from './memes'
+// A scan's reply is a listing rather than the records' JSON, because a hundred thousand plain
+// records take several times longer to cross the bridge than to parse; it is expanded here into
+// exactly the records the plain JSON would give. A large folder's listing comes in parts: the page
+// expands each while the host lists and sends the rest.
+import type { MemeFile } from './records'
 
 const NOT_A_LISTING = 'not a listing of pictures'
 
-/** The value of a command's whole reply text; throws when it is not what the command answers. */
-export function decodeReply(name: string, text: string): unknown {
-  if (name !== 'scan_folder') return JSON.parse(text)
+// Requests for the next parts kept waiting at the host, so that it sends one while the page
+// expands another.
+const PARTS_AHEAD = 2
+
+/**
+ * The records of a scan. `post` sends one message and resolves with the reply text, or rejects
+ * with an error text (a string); a part that is not a listing throws an Error.
+ */
+export async function scanInParts(post: (message: string) => Promise<string>, args: Record<string, unknown>): Promise<MemeFile[]> {
   const files: MemeFile[] = []
-  const { next } = expandListingPart(text, files)
-  if (next !== 0) throw new Error(NOT_A_LISTING)
+  const first = await post(JSON.stringify({ cmd: 'scan_folder', args, parts: true }))
+  const { next: number, folder } = expandListingPart(first, files)
+  const asked: Promise<string>[] = []
+  const ask = () => {
+    const reply = post(JSON.stringify({ more: number }))
+    // Those asked past the last part are refused; only the awaited ones count.
+    reply.catch(() => undefined)
+    asked.push(reply)
+  }
+  if (number !== 0) for (let i = 0; i < PARTS_AHEAD; i++) ask()
+  for (let next = number; next !== 0; ) {
+    const part = expandListingPart(await (asked.shift() as Promise<string>), files, folder)
+    if (part.next !== 0 && part.next !== number) throw new Error(NOT_A_LISTING)
+    next = part.next
+    if (next !== 0) ask()
+  }
   return files
 }
 

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import { decodeReply, expandListingPart } from '@/stores/packedReplies'
-import type { MemeFile } from '@/stores/memes'
+import type { MemeFile } from '@/stores/records'
+import { expandListingPart, scanInParts } from '@/stores/scanListing'
 
 // Listings as the host writes them (names as they are, UTF-16 offsets of the tag text as two
 // base-64 digits from '0'), against the plain records.
@@ -13,7 +13,14 @@ const record = (folder: string, name: string, tags: string[] | null): MemeFile =
 const span = (start: number, end: number) =>
   [start >> 6, start & 63, end >> 6, end & 63].map((d) => String.fromCharCode(48 + d)).join('')
 
-describe('decodeReply of scan_folder', () => {
+// A host that answers the scan with one listing and has no further part to give.
+const listed = (listing: string) =>
+  scanInParts(async (message) => {
+    if (message.startsWith('{"cmd"')) return listing
+    throw 'no reply in progress'
+  }, {})
+
+describe('a listing in one part', () => {
   test.each<[string, string, MemeFile[]]>([
     ['an empty folder', '[0,0,"/m/"]\n', []],
     [
@@ -49,15 +56,15 @@ describe('decodeReply of scan_folder', () => {
       `[0,1,"D:\\\\\\u8868\\u60c5\\\\"]\na_taged_b.png${span(8, 9)}`,
       [record('D:\\表情\\', 'a_taged_b.png', ['b'])],
     ],
-  ])('%s', (_, listing, records) => {
-    const decoded = decodeReply('scan_folder', listing)
+  ])('%s', async (_, listing, records) => {
+    const decoded = await listed(listing)
     expect(decoded).toEqual(records)
     // the same value the plain JSON gives, key order included
     expect(JSON.stringify(decoded)).toBe(JSON.stringify(records))
   })
 
-  test('each record gets its own tag list', () => {
-    const [a, b] = decodeReply('scan_folder', '[0,2,"/m/"]\na.png/b.png00000000') as MemeFile[]
+  test('each record gets its own tag list', async () => {
+    const [a, b] = await listed('[0,2,"/m/"]\na.png/b.png00000000')
     expect(a?.tags).not.toBe(b?.tags)
   })
 
@@ -72,9 +79,9 @@ describe('decodeReply of scan_folder', () => {
     ['an offset past the name', `[0,1,"/m/"]\na.png${span(0, 6)}`],
     ['an end before its start', `[0,1,"/m/"]\na_taged_b.png${span(9, 8)}`],
     ['a digit out of range', '[0,1,"/m/"]\na.png0~00'],
-    ['more parts to come', '[3,0,"/m/"]\n'],
-  ])('%s is refused', (_, listing) => {
-    expect(() => decodeReply('scan_folder', listing)).toThrow()
+    ['more parts promised than the host has', '[3,0,"/m/"]\n'],
+  ])('%s is refused', async (_, listing) => {
+    await expect(listed(listing)).rejects.toBeTruthy()
   })
 })
 
@@ -87,12 +94,4 @@ test('later parts add to the records under the first part\'s folder', () => {
   })
   expect(files).toEqual([record('/m/', 'a.png', null), record('/m/', 'b_taged_x.png', ['x'])])
   expect(() => expandListingPart('[0,0,"/n/"]\n', files, '/m/')).toThrow('not a listing of pictures')
-})
-
-test.each([
-  ['get_app_version', '"0.0.9"', '0.0.9'],
-  ['load_tags', '["开心","a\\"b"]', ['开心', 'a"b']],
-  ['any', '[{"name":"a.png"}]', [{ name: 'a.png' }]],
-])('other replies are their JSON value: %s %s', (name, text, value) => {
-  expect(decodeReply(name, text)).toEqual(value)
 })

@@ -1,0 +1,23 @@
+// The records the backend's commands and events deliver, exactly as their JSON has them.
+
+/** One picture of the chosen folder, exactly as scan_folder delivers it. */
+export interface MemeFile {
+  name: string
+  path: string
+  is_tagged: boolean
+  tags: string[]
+}
+
+/** A published release, as check_for_updates answers it. */
+export interface UpdateInfo {
+  version: string
+  download_url: string
+  changelog: string
+  size: number
+}
+
+/** What download_update reports while it runs; total is null when the server does not say. */
+export interface DownloadProgress {
+  received: number
+  total: number | null
+}
