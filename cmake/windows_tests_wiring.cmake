@@ -36,3 +36,8 @@ endif()
 if(TARGET nuonuo-meme)
   add_subdirectory(win32/standin_runtime)
 endif()
+
+# The host's real windows, in an X server of their own.
+if(TARGET meme::host_win32)
+  add_subdirectory(win32/desktop)
+endif()

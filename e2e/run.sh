@@ -11,7 +11,7 @@ if [ ! -x "$MEME_APP_BIN" ]; then
   echo "e2e: build it with -DMEME_AUTOMATION=ON (see scripts/test), or set MEME_APP_BIN" >&2
   exit 2
 fi
-for tool in Xvfb WebKitWebDriver xdotool node; do
+for tool in Xvfb WebKitWebDriver xdotool xclip openbox node; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing: run scripts/bootstrap" >&2; exit 2; }
 done
 

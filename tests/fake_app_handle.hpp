@@ -38,7 +38,7 @@ public:
     return start_hook ? start_hook(installer) : result<void>{};
   }
 
-  result<void> copy_image_to_clipboard(media::rgba_image image) override {
+  result<void> copy_image_to_clipboard(media::rgba_image image, const std::string &) override {
     if (clipboard_error)
       return fail(*clipboard_error);
     clipboard_image = std::move(image);
@@ -52,12 +52,21 @@ public:
     return {};
   }
 
+  result<void> minimize_window() override {
+    if (window_error)
+      return fail(*window_error);
+    ++minimized;
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
+  std::optional<std::string> window_error; // set: minimize_window() fails with this text
+  int minimized = 0;
   int data_dir_calls = 0;
   int pick_calls = 0;
   std::vector<std::pair<std::string, std::string>> events; // name, detail JSON

@@ -53,7 +53,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 12> table{{
+const std::array<command, 13> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -110,6 +110,8 @@ const std::array<command, 12> table{{
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(copy_image_file(app, file_path));
      }},
+    {"minimize_window",
+     [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));

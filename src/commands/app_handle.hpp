@@ -33,11 +33,16 @@ public:
   // with exit code 0 and never returns.
   [[nodiscard]] virtual result<void> start_installer(const installer_file &installer) = 0;
   // Offers a decoded picture on the system clipboard as PNG and as a 32-bit BMP, each made only
-  // when a paste asks for it. Blocks the calling worker until the clipboard holds the picture.
-  // Where there is no desktop (meme-cmd) it fails.
-  [[nodiscard]] virtual result<void> copy_image_to_clipboard(media::rgba_image) {
+  // when a paste asks for it, and as HTML showing the file at `source_path`. Blocks the calling
+  // worker until the clipboard holds the picture. Where there is no desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> copy_image_to_clipboard(media::rgba_image,
+                                                             const std::string & /*source_path*/) {
     return fail("no clipboard is available");
   }
+
+  // Minimises the main window, so the focus goes back to the program the user came from; returns
+  // at once. Where there is no window (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> minimize_window() { return fail("no window is open"); }
 
   // Offers a file on the system clipboard as a file list, the form in which the desktop's file
   // manager copies files. Blocks the calling worker until the clipboard holds it.

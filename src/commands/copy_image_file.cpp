@@ -38,7 +38,7 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
   auto image = media::decode_picture(file_path, opened.file);
   if (!image)
     return fail("Failed to open image: " + image.error());
-  if (auto copied = app.copy_image_to_clipboard(std::move(image).value()); !copied)
+  if (auto copied = app.copy_image_to_clipboard(std::move(image).value(), file_path); !copied)
     return fail("Failed to copy to clipboard: " + copied.error());
   return {};
 }

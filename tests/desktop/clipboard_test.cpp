@@ -1,6 +1,7 @@
 // copy_image_file through the GTK host, checked from outside the process with xclip.
 #include "commands/copy_image_file.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
+#include "media/clipboard_encodings.hpp"
 #include "media/picture.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
@@ -51,11 +52,15 @@ std::string bytes_of(const std::vector<std::uint8_t> &pixels) {
   return std::string(pixels.begin(), pixels.end());
 }
 
-void expect_clipboard_holds(const rgba_image &want) {
+// The picture copied from `source`: PNG, BMP, then HTML showing the file, in that order.
+void expect_clipboard_holds(const rgba_image &want, const std::string &source) {
   const std::string targets = xclip("TARGETS");
   EXPECT_NE(targets.find("image/png"), std::string::npos) << targets;
   EXPECT_NE(targets.find("image/bmp"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("text/html"), std::string::npos) << targets;
   EXPECT_LT(targets.find("image/png"), targets.find("image/bmp")) << targets;
+  EXPECT_LT(targets.find("image/bmp"), targets.find("text/html")) << targets;
+  EXPECT_EQ(xclip("text/html"), media::picture_html(source));
 
   auto from_png = media::decode_png(xclip("image/png"));
   ASSERT_TRUE(from_png) << from_png.error();
@@ -97,7 +102,7 @@ TEST_F(DesktopClipboard, PicturesArriveAsPngAndBmpWithTheirPixels) {
     write_bytes(dir / c.name, c.bytes);
     auto copied = copy((dir / c.name).string());
     ASSERT_TRUE(copied) << copied.error();
-    expect_clipboard_holds(c.want);
+    expect_clipboard_holds(c.want, (dir / c.name).string());
   }
 }
 
@@ -138,7 +143,7 @@ TEST_F(DesktopClipboard, AFailedCopyLeavesThePreviousPicture) {
     auto copied = copy(c.path);
     ASSERT_FALSE(copied);
     EXPECT_EQ(copied.error().rfind(c.error, 0), 0u) << copied.error();
-    expect_clipboard_holds(sample);
+    expect_clipboard_holds(sample, (dir / "good.png").string());
   }
 }
 
@@ -168,5 +173,7 @@ TEST_F(DesktopClipboard, AGifArrivesAsTheFileWhateverItsName) {
     EXPECT_EQ(std::string(back), path);
     g_free(back);
     EXPECT_EQ(xclip("x-special/gnome-copied-files"), "copy\n" + uri);
+    EXPECT_LT(targets.find("x-special/gnome-copied-files"), targets.find("text/html")) << targets;
+    EXPECT_EQ(xclip("text/html"), media::picture_html(path));
   }
 }

@@ -60,16 +60,50 @@ std::ptrdiff_t position(const std::vector<UINT> &formats, UINT format) {
   return at == formats.end() ? -1 : at - formats.begin();
 }
 
-TEST(Win32Clipboard, PictureIsOfferedAsPngThenAsDibV5WithAlpha) {
-  ASSERT_TRUE(host::put_image_on_clipboard(picture));
+const std::string source = "C:\\表情\\it's #1.png";
+
+// The fragment of an "HTML Format" text, found through its header's byte offsets.
+std::string html_fragment(const std::string &html) {
+  const auto number = [&](const char *label) {
+    const std::size_t at = html.find(label);
+    return at == std::string::npos ? std::string::npos
+                                   : std::stoul(html.substr(at + std::strlen(label), 10));
+  };
+  const std::size_t start = number("StartFragment:"), end = number("EndFragment:");
+  if (start == std::string::npos || end == std::string::npos || end < start || end > html.size())
+    return "no fragment in: " + html;
+  return html.substr(start, end - start);
+}
+
+TEST(Win32Clipboard, PictureIsOfferedAsPngAnOpaqueDibADibV5WithAlphaAndHtml) {
+  ASSERT_TRUE(host::put_image_on_clipboard(picture, source));
   const UINT png = ::RegisterClipboardFormatW(L"PNG");
+  const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
   clipboard_reader clipboard;
   ASSERT_TRUE(clipboard.open());
   const auto formats = clipboard.formats();
   ASSERT_GE(position(formats, png), 0);
-  EXPECT_GT(position(formats, CF_DIBV5), position(formats, png));
+  EXPECT_GT(position(formats, CF_DIB), position(formats, png));
+  EXPECT_GT(position(formats, CF_DIBV5), position(formats, CF_DIB));
+  EXPECT_GT(position(formats, html), position(formats, CF_DIBV5));
 
   EXPECT_TRUE(clipboard.bytes(png) == media::encode_png(picture).value());
+  EXPECT_EQ(html_fragment(clipboard.bytes(html)),
+            "<img src=\"file:///C:/%E8%A1%A8%E6%83%85/it%27s%20%231.png\">");
+
+  // 24 bits over white: the transparent pixel (bottom row, middle) reads white, not black.
+  const std::string opaque = clipboard.bytes(CF_DIB);
+  BITMAPINFOHEADER info{};
+  ASSERT_GE(opaque.size(), sizeof info + 2 * 12);
+  std::memcpy(&info, opaque.data(), sizeof info);
+  EXPECT_EQ(info.biBitCount, 24);
+  EXPECT_EQ(info.biCompression, static_cast<DWORD>(BI_RGB));
+  EXPECT_EQ(info.biHeight, 2);
+  const auto *bottom = reinterpret_cast<const std::uint8_t *>(opaque.data() + info.biSize);
+  EXPECT_EQ((std::vector<int>(bottom, bottom + 9)),
+            (std::vector<int>{142, 137, 132, 255, 255, 255, 255, 255, 255}));
+  const auto *top = bottom + 12;
+  EXPECT_EQ((std::vector<int>(top, top + 9)), (std::vector<int>{0, 0, 255, 0, 255, 0, 255, 0, 0}));
 
   const std::string dib = clipboard.bytes(CF_DIBV5);
   BITMAPV5HEADER header{};
@@ -102,6 +136,7 @@ TEST(Win32Clipboard, PictureIsOfferedAsPngThenAsDibV5WithAlpha) {
 TEST(Win32Clipboard, FileIsOfferedAsTheShellCopiesIt) {
   temp_dir dir;
   const UINT drop_effect = ::RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT);
+  const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
   const std::string folder = win32::narrow(dir.path().wstring());
   struct file_case {
     std::string given, listed;
@@ -119,6 +154,8 @@ TEST(Win32Clipboard, FileIsOfferedAsTheShellCopiesIt) {
     const auto formats = clipboard.formats();
     ASSERT_GE(position(formats, CF_HDROP), 0);
     EXPECT_GT(position(formats, drop_effect), position(formats, CF_HDROP));
+    EXPECT_GT(position(formats, html), position(formats, drop_effect));
+    EXPECT_EQ(html_fragment(clipboard.bytes(html)), media::picture_html(c.listed));
 
     const std::string drop = clipboard.bytes(CF_HDROP);
     DROPFILES header{};
@@ -156,7 +193,7 @@ TEST(Win32Clipboard, RefusedFormatIsFreedAndReported) {
       }
       return ::SetClipboardData(format, memory);
     };
-    auto put = host::put_image_on_clipboard(picture);
+    auto put = host::put_image_on_clipboard(picture, source);
     host::detail::set_clipboard_data = real;
 
     ASSERT_FALSE(put);
@@ -169,7 +206,7 @@ TEST(Win32Clipboard, RefusedFormatIsFreedAndReported) {
 }
 
 TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
-  ASSERT_TRUE(host::put_image_on_clipboard(picture));
+  ASSERT_TRUE(host::put_image_on_clipboard(picture, source));
   // Another program's window holds the clipboard until both copies have given up.
   std::promise<void> holding, done;
   std::thread holder([&] {
@@ -185,7 +222,7 @@ TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
       ::DestroyWindow(window);
   });
   holding.get_future().wait();
-  auto image = host::put_image_on_clipboard({1, 1, {1, 2, 3, 4}});
+  auto image = host::put_image_on_clipboard({1, 1, {1, 2, 3, 4}}, source);
   auto file = host::put_file_on_clipboard("C:\\x.gif");
   done.set_value();
   holder.join();

@@ -7,6 +7,7 @@
 #include "host/gtk/bridge_transport.hpp"
 #include "host/gtk/clipboard.hpp"
 #include "host/gtk/glib_support.hpp"
+#include "host/gtk/global_shortcut.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
 #include "host/gtk/page_events.hpp"
@@ -14,6 +15,7 @@
 #include "host/gtk/web_resources.hpp"
 #include "host/gtk/window_icon.hpp"
 #include "host/reload_limit.hpp"
+#include "host/search_shortcut.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -139,6 +141,20 @@ void dress_window(main_window &main) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 }
 
+// From any program: the window comes to the front, restored, and the page opens its search.
+void take_search_shortcut(main_window &main) {
+  auto taken = take_global_shortcut([&main](guint32 time) {
+    gtk_window_present_with_time(GTK_WINDOW(main.window), time);
+    gtk_widget_grab_focus(GTK_WIDGET(main.view));
+    send_page_event(search_shortcut_event, "null");
+  });
+  if (!taken) {
+    std::fprintf(stderr, "global shortcut %s unavailable: %s; going on without it\n",
+                 search_shortcut_name, taken.error().c_str());
+    std::fflush(stderr);
+  }
+}
+
 } // namespace
 
 void run_application(int argc, char **argv) {
@@ -180,6 +196,7 @@ void run_application(int argc, char **argv) {
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
+  take_search_shortcut(main);
   gtk_main();
   hand_clipboard_to_manager();
 

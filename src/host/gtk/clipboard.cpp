@@ -18,18 +18,21 @@ struct offer {
   std::optional<std::string> bmp;
   std::string uri_list;           // file route
   std::string gnome_copied_files; // file route
+  std::string html;               // both routes
 };
 
-enum target_id : guint { png_target, bmp_target, uri_list_target, gnome_files_target };
+enum target_id : guint { png_target, bmp_target, uri_list_target, gnome_files_target, html_target };
 
 const GtkTargetEntry image_targets[] = {
     {const_cast<gchar *>("image/png"), 0, png_target},
     {const_cast<gchar *>("image/bmp"), 0, bmp_target},
+    {const_cast<gchar *>("text/html"), 0, html_target},
 };
 
 const GtkTargetEntry file_targets[] = {
     {const_cast<gchar *>("text/uri-list"), 0, uri_list_target},
     {const_cast<gchar *>("x-special/gnome-copied-files"), 0, gnome_files_target},
+    {const_cast<gchar *>("text/html"), 0, html_target},
 };
 
 void set_bytes(GtkSelectionData *selection, const std::string &bytes) {
@@ -61,6 +64,9 @@ void answer_paste(GtkClipboard *, GtkSelectionData *selection, guint target, gpo
   case gnome_files_target:
     set_bytes(selection, held.gnome_copied_files);
     break;
+  case html_target:
+    set_bytes(selection, held.html);
+    break;
   default:
     break;
   }
@@ -86,9 +92,10 @@ result<void> put_on_clipboard(std::unique_ptr<offer> held, const GtkTargetEntry 
 
 } // namespace
 
-result<void> offer_image(media::rgba_image image) {
+result<void> offer_image(media::rgba_image image, const std::string &source_path) {
   auto held = std::make_unique<offer>();
   held->image = std::move(image);
+  held->html = media::picture_html(source_path);
   return put_on_clipboard(std::move(held), image_targets, G_N_ELEMENTS(image_targets));
 }
 
@@ -105,6 +112,7 @@ result<void> offer_file(const std::string &path) {
   auto held = std::make_unique<offer>();
   held->uri_list = std::string(uri) + "\r\n";
   held->gnome_copied_files = std::string("copy\n") + uri;
+  held->html = media::picture_html(path);
   g_free(uri);
   return put_on_clipboard(std::move(held), file_targets, G_N_ELEMENTS(file_targets));
 }

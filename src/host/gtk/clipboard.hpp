@@ -10,11 +10,13 @@ namespace meme::host {
 // The desktop clipboard. Both run on the GTK main thread only. Whatever they offer is handed to
 // the desktop's clipboard manager, where there is one, when the main loop ends.
 
-// Offers the picture as image/png and image/bmp; each is encoded once, on the first paste
-// that asks for it. A failure carries a description.
-[[nodiscard]] result<void> offer_image(media::rgba_image image);
+// Offers the picture as image/png and image/bmp, each encoded once, on the first paste that asks
+// for it, then as text/html: an <img> of the file it came from, for rich-text boxes. A failure
+// carries a description.
+[[nodiscard]] result<void> offer_image(media::rgba_image image, const std::string &source_path);
 
-// Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files.
+// Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files,
+// then text/html with an <img> of it.
 [[nodiscard]] result<void> offer_file(const std::string &path);
 
 // Hands what this program offers on the clipboard to the desktop's clipboard manager, so a

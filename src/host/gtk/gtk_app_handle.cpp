@@ -7,6 +7,8 @@
 #include "host/gtk/process_start.hpp"
 #include "host/gtk/ui_queue.hpp"
 
+#include <gtk/gtk.h>
+
 #include <future>
 #include <memory>
 
@@ -41,13 +43,22 @@ template <typename F> result<void> on_main_and_wait(F &&task) {
 
 } // namespace
 
-result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image) {
+result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image,
+                                                     const std::string &source_path) {
   auto pixels = std::make_shared<media::rgba_image>(std::move(image));
-  return on_main_and_wait([pixels] { return offer_image(std::move(*pixels)); });
+  return on_main_and_wait(
+      [pixels, source_path] { return offer_image(std::move(*pixels), source_path); });
 }
 
 result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
   return on_main_and_wait([path] { return offer_file(path); });
+}
+
+result<void> gtk_app_handle::minimize_window() {
+  if (owner_ == nullptr)
+    return fail("no window is open");
+  run_on_main([owner = owner_] { gtk_window_iconify(owner); });
+  return {};
 }
 
 } // namespace meme::host

@@ -19,8 +19,10 @@ public:
   void send_event(std::string_view name, std::string detail_json) override;
   result<void> start_installer(const installer_file &installer) override;
   // Hand the picture or file to the clipboard on the main thread and wait for it there.
-  result<void> copy_image_to_clipboard(media::rgba_image image) override;
+  result<void> copy_image_to_clipboard(media::rgba_image image,
+                                       const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
+  result<void> minimize_window() override;
 
 private:
   GtkWindow *owner_ = nullptr;

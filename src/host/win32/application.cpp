@@ -5,9 +5,11 @@
 #include "bridge/worker_pool.hpp"
 #include "core/win32/known_folders.hpp"
 #include "core/win32/utf16.hpp"
+#include "host/search_shortcut.hpp"
 #include "host/win32/app_identity.hpp"
 #include "host/win32/bridge_transport.hpp"
 #include "host/win32/com_support.hpp"
+#include "host/win32/global_shortcut.hpp"
 #include "host/win32/main_window.hpp"
 #include "host/win32/message_boxes.hpp"
 #include "host/win32/page_events.hpp"
@@ -124,6 +126,15 @@ void run_application() {
     running->on_view(environment, controller);
   });
 
+  running->app.set_window(running->window.handle());
+  // From any program: the window comes to the front, restored, and the page opens its search.
+  running->window.on_global_shortcut(
+      [running] { running->events.send(search_shortcut_event, "null"); });
+  if (auto taken = take_global_shortcut(running->window.handle()); !taken) {
+    std::fprintf(stderr, "global shortcut %s unavailable: %s; going on without it\n",
+                 search_shortcut_name, taken.error().c_str());
+    std::fflush(stderr);
+  }
   running->window.show();
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -102,6 +102,13 @@ result<void> put_on_clipboard(std::span<const clipboard_format> formats) {
   return {};
 }
 
+// CF_HTML with the NUL that readers of the clipboard's text formats expect.
+std::string html_text(const std::string &utf8_path) {
+  std::string html = media::cf_html(media::picture_html(utf8_path));
+  html.push_back('\0');
+  return html;
+}
+
 result<UINT> registered_format(const wchar_t *name) {
   const UINT id = ::RegisterClipboardFormatW(name);
   if (id == 0)
@@ -114,17 +121,26 @@ result<UINT> registered_format(const wchar_t *name) {
 
 detail::set_clipboard_data_call detail::set_clipboard_data = ::SetClipboardData;
 
-result<void> put_image_on_clipboard(const media::rgba_image &image) {
+result<void> put_image_on_clipboard(const media::rgba_image &image,
+                                    const std::string &source_path) {
   auto png_format = registered_format(L"PNG");
   if (!png_format)
     return fail(png_format.error());
+  auto html_format = registered_format(L"HTML Format");
+  if (!html_format)
+    return fail(html_format.error());
   auto png = media::encode_png(image);
   if (!png)
     return fail(png.error());
+  const std::string dib = media::encode_dib_over_white(image);
   const std::string bmp = media::encode_bmp_v5(image);
+  const std::string html = html_text(source_path);
+  // The opaque CF_DIB before CF_DIBV5: a reader that takes the first bitmap gets no black.
   const clipboard_format formats[] = {
       {png_format.value(), bytes_of(png.value())},
+      {CF_DIB, bytes_of(dib)},
       {CF_DIBV5, bytes_of(std::string_view(bmp).substr(bmp_file_header_size))},
+      {html_format.value(), bytes_of(html)},
   };
   return put_on_clipboard(formats);
 }
@@ -133,6 +149,9 @@ result<void> put_file_on_clipboard(const std::string &utf8_path) {
   auto effect_format = registered_format(CFSTR_PREFERREDDROPEFFECT);
   if (!effect_format)
     return fail(effect_format.error());
+  auto html_format = registered_format(L"HTML Format");
+  if (!html_format)
+    return fail(html_format.error());
   const std::wstring path = win32::widen(utf8_path);
   // The shell expects full paths with backslashes.
   const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -153,9 +172,11 @@ result<void> put_file_on_clipboard(const std::string &utf8_path) {
   std::memcpy(drop.data() + sizeof header, full.data(), full.size() * sizeof(wchar_t));
   const std::string_view effect(reinterpret_cast<const char *>(&drop_effect_copy),
                                 sizeof drop_effect_copy);
+  const std::string html = html_text(win32::narrow(full));
   const clipboard_format formats[] = {
       {CF_HDROP, bytes_of(drop)},
       {effect_format.value(), bytes_of(effect)},
+      {html_format.value(), bytes_of(html)},
   };
   return put_on_clipboard(formats);
 }

@@ -12,10 +12,14 @@ namespace meme::host {
 // The Windows clipboard. Each call opens it (retrying while another program holds it), empties
 // it, stores its formats in order and closes it; a failure carries a description.
 
-// The picture as the registered format "PNG", then as CF_DIBV5 (32 bits with alpha).
-[[nodiscard]] result<void> put_image_on_clipboard(const media::rgba_image &image);
+// The picture as the registered format "PNG", then as CF_DIB (24 bits, over white, for readers
+// that ignore alpha), as CF_DIBV5 (32 bits with alpha), and as "HTML Format": an <img> of the
+// file at `source_path`, for rich-text boxes.
+[[nodiscard]] result<void> put_image_on_clipboard(const media::rgba_image &image,
+                                                  const std::string &source_path);
 
-// The file itself, as the shell copies files: CF_HDROP, then "Preferred DropEffect" = copy.
+// The file itself, as the shell copies files: CF_HDROP, then "Preferred DropEffect" = copy,
+// then "HTML Format" with an <img> of the file (a GIF keeps its animation there too).
 [[nodiscard]] result<void> put_file_on_clipboard(const std::string &utf8_path);
 
 namespace detail {

@@ -1,6 +1,7 @@
 #include "host/win32/main_window.hpp"
 
 #include "host/win32/app_identity.hpp"
+#include "host/win32/global_shortcut.hpp"
 
 #include <stdexcept>
 
@@ -66,6 +67,15 @@ void main_window::attach(ICoreWebView2Controller *controller) {
   fit_view();
 }
 
+void main_window::bring_to_front() {
+  if (IsIconic(m_window))
+    ShowWindow(m_window, SW_RESTORE);
+  // Allowed here: the process received the hotkey, the last input of the desktop.
+  SetForegroundWindow(m_window);
+  if (m_controller)
+    m_controller->MoveFocus(move_focus_programmatic);
+}
+
 void main_window::fit_view() {
   if (!m_controller)
     return;
@@ -98,6 +108,13 @@ LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
   case WM_SETFOCUS:
     if (m_controller)
       m_controller->MoveFocus(move_focus_programmatic);
+    return 0;
+  case WM_HOTKEY:
+    if (w == search_hotkey_id) {
+      bring_to_front();
+      if (m_on_shortcut)
+        m_on_shortcut();
+    }
     return 0;
   case WM_DESTROY:
     PostQuitMessage(0);

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace meme::host {
 
 // The one main window: 1200 x 800 logical pixels at a place the system chooses, resizable to any
@@ -20,6 +22,10 @@ public:
   void show();
   // The view to keep filling the client area with; UI thread.
   void attach(webview2::ICoreWebView2Controller *controller);
+  // Restores the window if minimised, brings it to the front and gives the view the focus.
+  void bring_to_front();
+  // Runs on the UI thread after the global shortcut's WM_HOTKEY has brought the window forward.
+  void on_global_shortcut(std::function<void()> handler) { m_on_shortcut = std::move(handler); }
 
 private:
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM w, LPARAM l);
@@ -29,6 +35,7 @@ private:
   HWND m_window = nullptr;
   HBRUSH m_background = nullptr;
   com_ptr<webview2::ICoreWebView2Controller> m_controller;
+  std::function<void()> m_on_shortcut;
 };
 
 } // namespace meme::host

@@ -24,12 +24,21 @@ result<void> win32_app_handle::start_installer(const installer_file &installer) 
   return start_program_and_exit(installer.path());
 }
 
-result<void> win32_app_handle::copy_image_to_clipboard(media::rgba_image image) {
-  return put_image_on_clipboard(image);
+result<void> win32_app_handle::copy_image_to_clipboard(media::rgba_image image,
+                                                       const std::string &source_path) {
+  return put_image_on_clipboard(image, source_path);
 }
 
 result<void> win32_app_handle::copy_file_to_clipboard(const std::string &path) {
   return put_file_on_clipboard(path);
+}
+
+// Asynchronous: the window's own thread minimises it, the worker does not wait on the UI.
+result<void> win32_app_handle::minimize_window() {
+  if (m_window == nullptr)
+    return fail("no window is open");
+  ::ShowWindowAsync(m_window, SW_MINIMIZE);
+  return {};
 }
 
 } // namespace meme::host

@@ -3,6 +3,8 @@
 #include "commands/app_handle.hpp"
 #include "host/win32/page_events.hpp"
 
+#include <windows.h>
+
 namespace meme::host {
 
 // What commands may ask of the running Windows application. Called on worker threads; every
@@ -10,16 +12,21 @@ namespace meme::host {
 class win32_app_handle final : public app_handle {
 public:
   explicit win32_app_handle(page_events &events) : m_events(events) {}
+  // The window minimize_window minimises; set on the UI thread before commands run.
+  void set_window(HWND window) { m_window = window; }
 
   result<std::filesystem::path> app_data_dir() override;
   std::optional<std::string> pick_folder() override;
   void send_event(std::string_view name, std::string detail_json) override;
   result<void> start_installer(const installer_file &installer) override;
-  result<void> copy_image_to_clipboard(media::rgba_image image) override;
+  result<void> copy_image_to_clipboard(media::rgba_image image,
+                                       const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
+  result<void> minimize_window() override;
 
 private:
   page_events &m_events;
+  HWND m_window = nullptr;
 };
 
 } // namespace meme::host

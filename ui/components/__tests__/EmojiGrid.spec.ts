@@ -175,6 +175,27 @@ describe('copy message', () => {
     expect(document.body.querySelector('.copy-overlay')).toBeNull()
   })
 
+  test.each([
+    // copy answer, commands sent
+    ['copied', ['copy_image_file', 'minimize_window']],
+    ['failed', ['copy_image_file']],
+  ])('Ctrl+Enter copies as Ctrl+C does, then minimises only when %s is copied', async (outcome, names) => {
+    const sent = fakeBackend({
+      copy_image_file: () => {
+        if (outcome === 'failed') throw 'File does not exist'
+        return null
+      },
+      minimize_window: () => null,
+    })
+    const wrapper = mountGrid(memes(3), 2)
+    const event = press('Enter', { ctrlKey: true })
+    await flushPromises()
+    expect(event.defaultPrevented).toBe(true)
+    expect(sent.map((c) => c.name)).toEqual(names)
+    expect(sent[0]!.args).toEqual({ filePath: '/memes/m2.png' })
+    expect(wrapper.findComponent(EmojiModal).exists()).toBe(false) // no preview
+  })
+
   test('a failed copy is logged and shows nothing', async () => {
     fakeBackend({
       copy_image_file: () => {

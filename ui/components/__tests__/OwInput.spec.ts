@@ -35,6 +35,15 @@ describe('OwInput', () => {
     expect(order).toEqual(['input', 'keyupEnter'])
   })
 
+  test('selectAll() focuses the field with its whole text selected', () => {
+    const wrapper = mount(OwInput, { props: { value: '开心 cat' }, attachTo: document.body })
+    wrapper.vm.selectAll()
+    const field = wrapper.get('input').element
+    expect(document.activeElement).toBe(field)
+    expect([field.selectionStart, field.selectionEnd]).toEqual([0, '开心 cat'.length])
+    wrapper.unmount()
+  })
+
   test('focus() puts the keyboard focus into the field', () => {
     const wrapper = mount(OwInput, { attachTo: document.body })
     wrapper.vm.focus()

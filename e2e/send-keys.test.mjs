@@ -1,0 +1,143 @@
+// Finding and sending without leaving the keyboard: Ctrl+Alt+M from another program brings the
+// window with its search ready, Ctrl+Enter copies the selected picture and gets out of the way.
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
+import { join } from 'node:path'
+import { after, before, test } from 'node:test'
+
+import { App } from './lib/app.mjs'
+import {
+  activeWindow,
+  clipboardBytes,
+  clipboardTargets,
+  isMinimized,
+  openFocusHolder,
+  pressGlobally,
+  startWindowManager,
+} from './lib/desktop.mjs'
+import { pressKey, typeText } from './lib/fixtures.mjs'
+import { click, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { drawGif, drawPicture, pngSize } from './lib/pictures.mjs'
+
+// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
+const shots = process.env.MEME_E2E_SHOTS
+
+let stopWindowManager
+let app
+let folder
+let window
+
+const pictures = { png: "it's 开心 #1.png", gif: '跳舞 & #2.gif' }
+
+function shot(name) {
+  if (shots) execFileSync('import', ['-window', 'root', join(shots, `${name}.png`)])
+}
+
+/** The file URL the clipboard's HTML carries: every byte but A-Z a-z 0-9 - . _ ~ encoded. */
+function fileUrl(path) {
+  const encode = (part) =>
+    encodeURIComponent(part).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)
+  return 'file://' + path.split('/').map(encode).join('/')
+}
+
+function searchBox() {
+  return app.execute(`
+    const box = document.querySelector('.ow-input')
+    return {
+      path: location.pathname,
+      value: box.value,
+      focused: document.activeElement === box,
+      selected: [box.selectionStart, box.selectionEnd],
+    }`)
+}
+
+async function waitForSelectedSearch(value) {
+  const want = { path: '/gallery', value, focused: true, selected: [0, value.length] }
+  try {
+    await app.waitFor(async () => JSON.stringify(await searchBox()) === JSON.stringify(want))
+  } catch {
+    assert.deepEqual(await searchBox(), want)
+  }
+}
+
+async function waitUntil(check, what) {
+  try {
+    await app.waitFor(async () => check())
+  } catch {
+    assert.fail(`timed out waiting until ${what}`)
+  }
+}
+
+before(async () => {
+  stopWindowManager = await startWindowManager()
+  app = await App.start()
+  folder = join(app.home, '表情 包')
+  mkdirSync(folder)
+  drawPicture(join(folder, pictures.png), '开心', 0)
+  drawPicture(join(folder, '难过.webp'), '难过', 1)
+  drawGif(join(folder, pictures.gif), '跳舞')
+  await startWithFolder(app, folder)
+  window = await mainWindow()
+})
+after(async () => {
+  await app?.quit()
+  await stopWindowManager?.()
+})
+
+test('Ctrl+Alt+M in another program brings the window, in the search view with its text selected', async () => {
+  await app.execute(`document.querySelector('.ow-input').focus()`)
+  typeText(window, 'abc')
+  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === 'abc'`))
+  await openView(app, '/tags')
+  const holder = await openFocusHolder('focus-holder')
+  try {
+    pressGlobally('ctrl+alt+m')
+    await waitUntil(() => activeWindow() === window, 'the application has the focus')
+    await waitForSelectedSearch('abc')
+    shot('search-shortcut')
+    // typing starts a new search
+    typeText(window, 'x')
+    await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === 'x'`))
+  } finally {
+    holder.close()
+  }
+})
+
+test('Ctrl+Enter copies the selected picture, HTML with it, and minimises; Ctrl+Alt+M restores', async () => {
+  const routes = [
+    { name: pictures.png, targets: ['image/png', 'image/bmp', 'text/html'] },
+    { name: pictures.gif, targets: ['text/uri-list', 'x-special/gnome-copied-files', 'text/html'] },
+  ]
+  for (const route of routes) {
+    // all pictures again, from the keyboard
+    pressKey(window, 'ctrl+a')
+    pressKey(window, 'BackSpace')
+    await app.waitFor(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 3`))
+    await click(app, `.emoji-cell[title="${route.name}"]`)
+    await app.waitFor(() =>
+      app.execute(`return document.querySelector('.emoji-cell--selected')?.title === arguments[0]`, route.name),
+    )
+    const holder = await openFocusHolder('chat')
+    pressGlobally('ctrl+alt+m')
+    await waitUntil(() => activeWindow() === window, 'the application has the focus')
+    await waitForSelectedSearch('')
+
+    pressKey(window, 'ctrl+Return')
+    await waitUntil(() => isMinimized(window), `${route.name}: the window is minimised`)
+    const targets = clipboardTargets()
+    const order = route.targets.map((target) => targets.indexOf(target))
+    assert.ok(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), `${route.name}: ${targets}`)
+    const path = join(folder, route.name)
+    assert.equal(clipboardBytes('text/html').toString('utf8'), `<img src="${fileUrl(path)}">`)
+    if (route.name === pictures.png) assert.deepEqual(pngSize(clipboardBytes('image/png')), [160, 160])
+    else assert.equal(decodeURIComponent(clipboardBytes('text/uri-list').toString('utf8').trim()), `file://${path}`)
+    assert.equal(await app.execute(`return document.querySelector('.modal-backdrop') === null`), true)
+
+    // and back from the chat, minimised as it is
+    pressGlobally('ctrl+alt+m')
+    await waitUntil(() => !isMinimized(window) && activeWindow() === window, 'the window is back with the focus')
+    await waitForSelectedSearch('')
+    holder.close()
+  }
+})
