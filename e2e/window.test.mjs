@@ -3,6 +3,7 @@ import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
 import { pressKey, windowsNamed, xdotool } from './lib/fixtures.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
 const TITLE = '糯糯表情包管理器'
 let app
@@ -70,7 +71,7 @@ test('zoom keys and Ctrl+wheel reach the page but do not zoom it', async () => {
   xdotool('keydown', 'ctrl')
   for (const button of ['4', '4', '5']) xdotool('click', button)
   xdotool('keyup', 'ctrl')
-  const input = await app.waitFor(async () => {
+  const input = await waitUntil(async () => {
     const seen = await app.execute('return window.__input')
     return seen.keys >= 4 && seen.wheels >= 3 && seen
   })
