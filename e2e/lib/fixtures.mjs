@@ -75,7 +75,8 @@ export function pressKey(windowId, key) {
 
 export function typeText(windowId, text) {
   xdotool('windowfocus', '--sync', windowId)
-  xdotool('type', '--delay', '20', text)
+  // the X server and the page queue the keys in order: no pause between them
+  xdotool('type', '--delay', '0', text)
 }
 
 /**
