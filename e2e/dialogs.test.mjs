@@ -5,16 +5,16 @@ import { after, before, test } from 'node:test'
 
 import { APP_VERSION, App, START_PAGE } from './lib/app.mjs'
 import { CHOOSER_TITLE, chooseFolder, pressKey, windowsNamed, xdotool } from './lib/fixtures.mjs'
+import { TITLE, mainWindow as findMainWindow } from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
-const TITLE = '糯糯表情包管理器'
 let app
 let mainWindow
 
 before(async () => {
   app = await App.start()
   await app.navigate(START_PAGE)
-  ;[mainWindow] = await waitUntil(() => windowsNamed(TITLE))
+  mainWindow = await findMainWindow()
 })
 after(async () => {
   await app?.quit()
