@@ -4,16 +4,17 @@ import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { APP_VERSION, App, START_PAGE } from './lib/app.mjs'
-import { CHOOSER_TITLE, chooseHomeFolder, pressKey, windowsNamed, xdotool } from './lib/fixtures.mjs'
+import { CHOOSER_TITLE, chooseFolder, pressKey, windowsNamed, xdotool } from './lib/fixtures.mjs'
+import { TITLE, mainWindow as findMainWindow } from './lib/page.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
-const TITLE = '糯糯表情包管理器'
 let app
 let mainWindow
 
 before(async () => {
   app = await App.start()
   await app.navigate(START_PAGE)
-  ;[mainWindow] = await app.waitFor(() => windowsNamed(TITLE))
+  mainWindow = await findMainWindow()
 })
 after(async () => {
   await app?.quit()
@@ -25,11 +26,11 @@ test('alert shows a native message box and the page does not wait for it', async
   assert.deepEqual(boxesOpen(), [])
   const returned = await app.execute('return alert("加载文件失败，请重试")')
   assert.equal(returned, null)
-  const [box] = await app.waitFor(() => boxesOpen().length === 1 && boxesOpen())
+  const [box] = await waitUntil(() => boxesOpen().length === 1 && boxesOpen())
   // the page goes on while the box is open
   assert.equal((await app.invoke('get_app_version')).value, APP_VERSION)
   pressKey(box, 'Return')
-  await app.waitFor(() => boxesOpen().length === 0)
+  await waitUntil(() => boxesOpen().length === 0)
 })
 
 test('confirm resolves to the button chosen in its box', async () => {
@@ -38,10 +39,10 @@ test('confirm resolves to the button chosen in its box', async () => {
     ['Escape', false],
   ]) {
     await app.execute('window.__choice = window.confirm("删除这个标签？")')
-    const [box] = await app.waitFor(() => boxesOpen().length === 1 && boxesOpen())
+    const [box] = await waitUntil(() => boxesOpen().length === 1 && boxesOpen())
     pressKey(box, key)
     assert.equal(await app.evaluate('return await window.__choice'), chosen, key)
-    await app.waitFor(() => boxesOpen().length === 0)
+    await waitUntil(() => boxesOpen().length === 0)
   }
 })
 
@@ -52,15 +53,15 @@ test('select_folder answers null when its chooser is dismissed; the window stays
       .then((reply) => JSON.parse(reply), (error) => 'rejected: ' + error)
     window.__picks = [ask(), ask()]`)
   // each call opens its own chooser, and neither blocks the page or the other commands
-  await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 2)
+  await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 2)
   assert.equal((await app.invoke('get_app_version')).value, APP_VERSION)
   // both are modal: the newest holds the input, so Escape closes them newest first
   for (const left of [1, 0]) {
     pressKey(windowsNamed(CHOOSER_TITLE)[0], 'Escape')
-    await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === left)
+    await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === left)
   }
   assert.deepEqual(await app.evaluate('return await Promise.all(window.__picks)'), [null, null])
-  await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 0)
+  await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 0)
 })
 
 test('select_folder answers the path of the folder chosen', async () => {
@@ -70,8 +71,8 @@ test('select_folder answers the path of the folder chosen', async () => {
     window.__pick = window.webkit.messageHandlers.ipc
       .postMessage(JSON.stringify({ cmd: 'select_folder', args: {} }))
       .then((reply) => JSON.parse(reply), (error) => 'rejected: ' + error)`)
-  const [chooser] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
-  await chooseHomeFolder(chooser, '我的 表情包 #1')
+  const [chooser] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+  await chooseFolder(chooser, chosen)
   assert.equal(await app.evaluate('return await window.__pick'), chosen)
 })
 
@@ -88,18 +89,28 @@ test('while the chooser of 更换文件夹 is open the window takes no clicks, a
     xdotool('mousemove', '--window', mainWindow, String(x), String(y), 'click', '1')
   }
   const path = () => app.execute('return location.pathname')
-  await app.waitFor(async () => (await path()) === '/')
+  await waitUntil(async () => (await path()) === '/')
+  // the page notes each press that reaches it
+  await app.execute(`window.__pressed = []
+    addEventListener('mousedown', (e) => window.__pressed.push(e.target.closest('button')?.textContent.trim()), true)`)
   await clickOn('.sidebar-footer button', '更换文件夹')
-  const [chooser] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+  const [chooser] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
   // no window manager here: the chooser opens over the sidebar unless moved off it
   xdotool('windowmove', '--sync', chooser, '400', '0')
   await clickOn('.sidebar-footer button', '更换文件夹')
   await clickOn('.sidebar-nav button', '标签管理')
-  await new Promise((done) => setTimeout(done, 1000))
   assert.equal(windowsNamed(CHOOSER_TITLE).length, 1)
   assert.equal(await path(), '/')
   pressKey(chooser, 'Escape')
-  await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 0)
+  await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 0)
   await clickOn('.sidebar-nav button', '标签管理')
-  await app.waitFor(async () => (await path()) === '/tags')
+  await waitUntil(async () => (await path()) === '/tags')
+  // presses reach the page in order: the two made while the chooser was open came to nothing
+  const pressed = await app.execute('return window.__pressed')
+  assert.deepEqual(
+    pressed.map((text) => ['更换文件夹', '标签管理'].find((name) => text?.includes(name))),
+    ['更换文件夹', '标签管理'],
+    pressed.join(),
+  )
+  assert.equal(windowsNamed(CHOOSER_TITLE).length, 0)
 })

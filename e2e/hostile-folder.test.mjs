@@ -10,6 +10,7 @@ import { after, before, test } from 'node:test'
 import { APP_VERSION, App } from './lib/app.mjs'
 import { localFileUrl, pngPicture, windowsNamed } from './lib/fixtures.mjs'
 import { TITLE, startWithFolder } from './lib/page.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
 const REAL = { '猫.png': 31, '狗_taged_开心.png': 29 }
 const HOSTILE = ['x.png', 'huge.png', 'z.png', 'd.png', 'empty.png', 't.jpg', 'gone.png']
@@ -46,7 +47,7 @@ function gridPictures() {
 
 test('the search view shows the real pictures beside the hostile entries', async () => {
   // A wrong host could still be reading or die here: wait for every picture to settle.
-  const shown = await app.waitFor(gridPictures, { timeout: 30000 })
+  const shown = await waitUntil(gridPictures, { timeout: 30000 })
   for (const [name, width] of Object.entries(REAL)) assert.equal(shown[name], width, name)
   for (const name of ['x.png', 'huge.png', 'z.png', 'empty.png', 't.jpg'])
     assert.equal(shown[name], 0, `${name} shows as a picture that failed`)

@@ -3,7 +3,6 @@
 // by tag and by pinyin, copied for another program, a tag is deleted, and after the window is
 // closed a new start finds the folder and the vocabulary again.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -12,20 +11,17 @@ import { after, before, test } from 'node:test'
 import { App, statusNotingBinary } from './lib/app.mjs'
 import {
   CHOOSER_TITLE,
-  chooseHomeFolder,
+  chooseFolder,
   pasteText,
   pressKey,
+  readSelection,
   typeText,
   windowsNamed,
 } from './lib/fixtures.mjs'
-import { click, clickFound, mainWindow, openView, TITLE } from './lib/page.mjs'
+import { click, clickFound, mainWindow, openView, searchBoxFocused, shot, TITLE } from './lib/page.mjs'
 import { drawPicture, pngSize } from './lib/pictures.mjs'
+import { waitUntil } from './lib/wait.mjs'
 import { closeWindow } from './lib/x11.mjs'
-
-// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
-const shots = process.env.MEME_E2E_SHOTS
-const shot = (name) => shots && execFileSync('import', ['-window', 'root', join(shots, `journey-${name}.png`)])
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
 
 const FOLDER_NAME = '我的表情包'
 const pictures = ['猫咪.png', '狗狗.jpg', '熊猫.webp', '兔子.png', '小鸡.jpg', '企鹅.webp']
@@ -53,7 +49,7 @@ before(async () => {
 after(async () => {
   await app?.quit()
   // the wrapper writes the exit status into the folder once the application has ended
-  await app?.waitFor(() => existsSync(join(home, 'exit-status')), { timeout: 10000 }).catch(() => {})
+  await waitUntil(() => existsSync(join(home, 'exit-status')), { timeout: 10000 }).catch(() => {})
   rmSync(home, { recursive: true, force: true, maxRetries: 5 })
 })
 
@@ -80,7 +76,7 @@ function card() {
 }
 
 const waitForCard = (check) =>
-  app.waitFor(async () => {
+  waitUntil(async () => {
     const shown = await card()
     return check(shown) && shown
   })
@@ -98,29 +94,29 @@ function gallery() {
 
 /** Empties the search box from the keyboard and types `text` into it. */
 async function search(text) {
-  await app.waitFor(() => app.execute(`return document.activeElement?.classList.contains('ow-input')`))
+  await waitUntil(() => searchBoxFocused(app))
   pressKey(win, 'ctrl+a')
   pressKey(win, 'BackSpace')
-  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === ''`))
+  await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === ''`))
   typeText(win, text)
-  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === arguments[0]`, text))
+  await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === arguments[0]`, text))
 }
 
 // the file name scheme: base, the marker, the tags joined by "_", the extension
 const taggedName = (name, tags) => name.replace(/(\.[a-z]+)$/, `_taged_${tags.join('_')}$1`)
 
 test('a first start shows the welcome page; the folder is chosen in the native chooser', async () => {
-  const first = await app.waitFor(async () => {
+  const first = await waitUntil(async () => {
     const shown = await shell()
     return !shown.loading && shown.welcome !== null && shown
   })
   assert.deepEqual(first, { path: '/', loading: false, welcome: '表情包管理器', folder: null })
-  shot('1-welcome')
+  await shot(app, 'journey-1-welcome')
 
   await click(app, '.welcome-view .ow-btn')
-  const [chooser] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
-  await chooseHomeFolder(chooser, FOLDER_NAME)
-  await app.waitFor(() => app.execute('return location.pathname === "/tagging"'))
+  const [chooser] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+  await chooseFolder(chooser, folder)
+  await waitUntil(() => app.execute('return location.pathname === "/tagging"'))
   assert.equal((await shell()).folder, folder)
   win = await mainWindow()
 })
@@ -135,17 +131,17 @@ test('five pictures are tagged from the keyboard', async () => {
       await waitForCard((current) => current.focus.includes('tag-input-custom'))
       if (/^[a-z]+$/.test(tag)) typeText(win, tag)
       else pasteText(win, tag) // how Chinese text arrives without an input method
-      await app.waitFor(() =>
+      await waitUntil(() =>
         app.execute(`return document.querySelector('.tag-input-custom')?.value === arguments[0]`, tag),
       )
       pressKey(win, 'Return')
       await waitForCard((current) => current.chosen.length === count + 1)
     }
     assert.deepEqual((await card()).chosen, tags)
-    if (i === 0) shot('2-tagging')
+    if (i === 0) await shot(app, 'journey-2-tagging')
     pressKey(win, 'Return') // saves and shows the next picture
     given.set(shown.name, tags)
-    await app.waitFor(() => onDisk().includes(taggedName(shown.name, tags)))
+    await waitUntil(() => onDisk().includes(taggedName(shown.name, tags)))
   }
   await waitForCard((shown) => shown.counter === '1 / 1')
   assert.deepEqual(onDisk(), expectedOnDisk())
@@ -154,69 +150,67 @@ test('five pictures are tagged from the keyboard', async () => {
 
 test('the search view finds pictures by a tag in another case and by the pinyin of a tag', async () => {
   await openView(app, '/gallery')
-  await app.waitFor(async () => (await gallery()).names.length === 6)
+  await waitUntil(async () => (await gallery()).names.length === 6)
   await search('FUNNY')
-  await app.waitFor(async () => (await gallery()).result === '找到 2 个结果')
+  await waitUntil(async () => (await gallery()).result === '找到 2 个结果')
   assert.ok((await gallery()).names.every((name) => name.includes('funny')))
 
   await search('kaixin') // 开心
-  await app.waitFor(async () => (await gallery()).result === '找到 3 个结果')
+  await waitUntil(async () => (await gallery()).result === '找到 3 个结果')
   const found = await gallery()
   assert.ok(found.names.every((name) => /_taged_.*开心/.test(name)), found.names.join())
-  shot('3-pinyin')
+  await shot(app, 'journey-3-pinyin')
 })
 
 test('Ctrl+C copies the selected picture and another program reads it back', async () => {
   pressKey(win, 'Right')
-  await app.waitFor(async () => (await gallery()).selected === 1)
+  await waitUntil(async () => (await gallery()).selected === 1)
   pressKey(win, 'ctrl+c')
-  await app.waitFor(async () => (await gallery()).copy === '复制成功')
-  const read = (target) =>
-    execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { timeout: 10000 })
-  assert.match(read('TARGETS').toString(), /image\/png/)
-  assert.deepEqual(pngSize(read('image/png')), [160, 160])
-  await app.waitFor(async () => (await gallery()).copy === null, { timeout: 5000 })
+  await waitUntil(async () => (await gallery()).copy === '复制成功')
+  assert.match(readSelection('TARGETS').toString(), /image\/png/)
+  assert.deepEqual(pngSize(readSelection('image/png')), [160, 160])
+  await waitUntil(async () => (await gallery()).copy === null, { timeout: 5000 })
 })
 
 test('deleting a tag in the tag management view takes it off every picture', async () => {
   await openView(app, '/tags')
   const tagNames = () => app.execute(`return [...document.querySelectorAll('.tag-name')].map((n) => n.textContent)`)
-  await app.waitFor(async () => (await tagNames()).includes('funny'))
+  await waitUntil(async () => (await tagNames()).includes('funny'))
   await clickFound(
     app,
     `return [...document.querySelectorAll('.tag-item')]
        .find((item) => item.querySelector('.tag-name').textContent === 'funny')?.querySelector('.tag-delete') ?? null`,
   )
-  await app.waitFor(async () => !(await tagNames()).includes('funny'))
-  await app.waitFor(() => !vocabularyFile().includes('funny'))
-  await app.waitFor(() => !onDisk().some((name) => name.includes('funny')), { timeout: 20000 })
+  await waitUntil(async () => !(await tagNames()).includes('funny'))
+  await waitUntil(() => !vocabularyFile().includes('funny'))
+  await waitUntil(() => !onDisk().some((name) => name.includes('funny')), { timeout: 20000 })
   assert.deepEqual(onDisk(), expectedOnDisk('funny'))
-  shot('4-tags')
+  await shot(app, 'journey-4-tags')
 })
 
 test('closing the window ends the application; the next start remembers folder and vocabulary', async () => {
   const vocabulary = await app.execute(`return [...document.querySelectorAll('.tag-name')].map((n) => n.textContent)`)
   await closeWindow(win)
   const status = join(home, 'exit-status')
-  await app.waitFor(() => existsSync(status), { timeout: 20000 })
+  await waitUntil(() => existsSync(status), { timeout: 20000 })
   assert.equal(readFileSync(status, 'utf8'), '0\n')
-  await app.waitFor(() => windowsNamed(TITLE).length === 0)
+  await waitUntil(() => windowsNamed(TITLE).length === 0)
   await app.quit()
   rmSync(status)
 
   app = await start()
-  const again = await app.waitFor(async () => {
+  const again = await waitUntil(async () => {
     const shown = await shell()
     return !shown.loading && shown.path === '/gallery' && shown
   })
   assert.equal(again.folder, folder)
   assert.equal(again.welcome, null)
-  await app.waitFor(async () => (await gallery()).names.length === 6)
+  await waitUntil(async () => (await gallery()).names.length === 6)
   win = await mainWindow()
-  shot('5-again')
+  await shot(app, 'journey-5-again')
 
   await openView(app, '/tags')
-  const remembered = await app.waitFor(async () => {
+  const remembered = await waitUntil(async () => {
     const shown = await app.execute(`return [...document.querySelectorAll('.tag-name')].map((n) => n.textContent)`)
     return shown.length > 0 && shown
   })
@@ -225,7 +219,6 @@ test('closing the window ends the application; the next start remembers folder a
 
   // the tags live in the file names, so the search finds them again
   await openView(app, '/gallery')
-  await sleep(200) // past the moment the view puts the focus into its search box
   await search('cat')
-  await app.waitFor(async () => (await gallery()).result === '找到 2 个结果')
+  await waitUntil(async () => (await gallery()).result === '找到 2 个结果')
 })

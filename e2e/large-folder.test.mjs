@@ -2,15 +2,15 @@
 // keyboard in the search view. Each page turn is timed from the key to the painted page with its
 // pictures; the test fails only on a stall (a page that does not come), and reports the times.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { existsSync, linkSync, mkdirSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
 import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
-import { clickFound, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { clickFound, mainWindow, openView, searchBoxFocused, shot, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture } from './lib/pictures.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
 const COUNT = 10000
 const PAGE_SIZE = 20
@@ -22,10 +22,6 @@ let app
 let folder
 let win
 const turns = []
-// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
-const shot = (name) =>
-  process.env.MEME_E2E_SHOTS &&
-  execFileSync('import', ['-window', 'root', join(process.env.MEME_E2E_SHOTS, `large-folder-${name}.png`)])
 
 before(async () => {
   const began = Date.now()
@@ -134,7 +130,7 @@ function summary(times) {
 test('10,000 pictures reach the search view as 500 pages', async (t) => {
   const started = Date.now()
   await startWithFolder(app, folder)
-  const first = await app.waitFor(
+  const first = await waitUntil(
     async () => {
       const shown = await pageShown()
       return shown.cells === PAGE_SIZE && shown
@@ -149,9 +145,9 @@ test('10,000 pictures reach the search view as 500 pages', async (t) => {
 
 test('the next-page button keeps the focus and Space turns page after page without a stall', async (t) => {
   // the search box takes the focus shortly after entry; the user then goes to the page bar
-  await new Promise((done) => setTimeout(done, 300))
+  await waitUntil(() => searchBoxFocused(app))
   await clickFound(app, `return document.querySelector('.pagination-bar .ow-btn-wrapper:last-child button')`)
-  await app.waitFor(async () => (await pageShown()).page === '2')
+  await waitUntil(async () => (await pageShown()).page === '2')
   assert.equal((await pageShown()).focus, '下一页 →')
 
   for (let page = 3; page <= 42; page++) {
@@ -160,7 +156,7 @@ test('the next-page button keeps the focus and Space turns page after page witho
     assert.equal(shown.cells, PAGE_SIZE)
     assert.equal(shown.focus, '下一页 →', `the focus stays on the button at page ${page}`)
   }
-  shot('page-42')
+  await shot(app, 'large-folder-page-42')
   t.diagnostic(`next page, key to painted page: ${summary(turns.map((x) => x.keyToPaint))}`)
   t.diagnostic(`next page, in the page from keydown: ${summary(turns.map((x) => x.inPage))}`)
 })
@@ -171,9 +167,9 @@ test('from the last page the previous-page button turns back from the keyboard',
     `return [...document.querySelectorAll('.pagination-bar .ow-btn')].find((b) => b.textContent.trim() === arguments[0])`,
     String(PAGES),
   )
-  await app.waitFor(async () => (await pageShown()).page === String(PAGES))
+  await waitUntil(async () => (await pageShown()).page === String(PAGES))
   await clickFound(app, `return document.querySelector('.pagination-bar .ow-btn-wrapper:first-child button')`)
-  await app.waitFor(async () => (await pageShown()).page === String(PAGES - 1))
+  await waitUntil(async () => (await pageShown()).page === String(PAGES - 1))
   assert.equal((await pageShown()).focus, '← 上一页')
 
   const back = turns.length
@@ -183,10 +179,10 @@ test('from the last page the previous-page button turns back from the keyboard',
 
 test('a pinyin search over the 10,000 pictures answers without a stall', async (t) => {
   await clickFound(app, `return document.querySelector('.gallery-head .ow-input')`)
-  await app.waitFor(() => app.execute(`return document.activeElement?.classList.contains('ow-input')`))
+  await waitUntil(() => searchBoxFocused(app))
   const typed = Date.now()
   typeText(win, 'kaixin') // 开心, the tag of every fourth picture
-  const shown = await app.waitFor(
+  const shown = await waitUntil(
     () =>
       app.execute(`return document.querySelector('.result-line')?.textContent === '找到 2500 个结果'
         && document.querySelectorAll('.emoji-cell').length === 20
@@ -208,12 +204,12 @@ test('the tagging view steps through the 10,000 pictures and tags one without a 
       return { counter: document.querySelector('.card-counter')?.textContent ?? null, name: image?.alt ?? null,
                painted: !!image && image.complete && image.naturalWidth > 0,
                focus: document.activeElement?.className ?? null }`)
-  await app.waitFor(async () => (await card()).counter === `1 / ${COUNT * 0.75}`, { timeout: STALL_MS })
+  await waitUntil(async () => (await card()).counter === `1 / ${COUNT * 0.75}`, { timeout: STALL_MS })
   const steps = []
   for (let at = 2; at <= 21; at++) {
     const sent = Date.now()
     pressKey(win, 'Down')
-    await app.waitFor(async () => {
+    await waitUntil(async () => {
       const shown = await card()
       return shown.counter === `${at} / ${COUNT * 0.75}` && shown.painted
     }, { timeout: STALL_MS, interval: 20 })
@@ -223,14 +219,14 @@ test('the tagging view steps through the 10,000 pictures and tags one without a 
 
   const { name } = await card()
   pressKey(win, 'e')
-  await app.waitFor(async () => (await card()).focus.includes('tag-input-custom'))
+  await waitUntil(async () => (await card()).focus.includes('tag-input-custom'))
   typeText(win, 'big')
-  await app.waitFor(() => app.execute(`return document.querySelector('.tag-input-custom')?.value === 'big'`))
+  await waitUntil(() => app.execute(`return document.querySelector('.tag-input-custom')?.value === 'big'`))
   pressKey(win, 'Return')
-  await app.waitFor(() => app.execute(`return document.querySelectorAll('.tag-input-pill').length === 1`))
+  await waitUntil(() => app.execute(`return document.querySelectorAll('.tag-input-pill').length === 1`))
   const saved = Date.now()
   pressKey(win, 'Return')
-  const after = await app.waitFor(async () => {
+  const after = await waitUntil(async () => {
     const shown = await card()
     return shown.counter === `21 / ${COUNT * 0.75 - 1}` && shown.painted && shown
   }, { timeout: STALL_MS, interval: 20 })

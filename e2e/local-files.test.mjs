@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
-import { App, START_PAGE } from './lib/app.mjs'
+import { App, PAGE_CLIENT, START_PAGE } from './lib/app.mjs'
 import { localFileUrl, pngPicture } from './lib/fixtures.mjs'
 
 let app
@@ -70,7 +70,18 @@ test('a path through ".." is refused, even where it leads to a picture', async (
 })
 
 test('the main view does not leave the stored pages', async () => {
-  await app.execute('location.href = arguments[0]', localFileUrl(picture))
-  await new Promise((done) => setTimeout(done, 500))
+  const unloading = await app.evaluate(
+    `${PAGE_CLIENT}
+     let unloading = false
+     addEventListener('beforeunload', () => { unloading = true })
+     location.href = args[0]
+     // the navigation starts from a task queued before this one; the host takes its decision on
+     // it before the command after it, whose answer thus comes after the decision
+     await new Promise((done) => setTimeout(done))
+     await invokeCommand('get_app_version')
+     return unloading`,
+    localFileUrl(picture),
+  )
+  assert.equal(unloading, false)
   assert.equal(await app.execute('return location.href'), START_PAGE)
 })

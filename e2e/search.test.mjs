@@ -1,17 +1,14 @@
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
-import { pressKey, typeText, windowsNamed } from './lib/fixtures.mjs'
+import { pressKey, readSelection, typeText, windowsNamed } from './lib/fixtures.mjs'
+import { shot } from './lib/page.mjs'
 import { drawGif, drawPicture, pngSize } from './lib/pictures.mjs'
-
-// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
-const shots = process.env.MEME_E2E_SHOTS
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+import { waitUntil } from './lib/wait.mjs'
 
 let app
 let folder
@@ -19,14 +16,6 @@ let window
 
 const words = ['开心', '难过', '生气', '惊讶', '可爱', '搞笑', '无奈', '点赞', '害羞', '淡定', '兴奋', '期待']
 const gifName = "it's 跳舞 #1.gif"
-
-function shot(name) {
-  if (shots) execFileSync('import', ['-window', 'root', join(shots, `${name}.png`)])
-}
-
-function clipboard(target) {
-  return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { timeout: 10000 })
-}
 
 before(async () => {
   app = await App.start()
@@ -41,8 +30,8 @@ before(async () => {
   drawGif(join(folder, gifName), '跳舞')
   assert.deepEqual(await app.invoke('save_settings', { folderPath: folder }), { ok: true, value: null })
   await app.navigate(START_PAGE)
-  await app.waitFor(() => app.execute('return location.pathname === "/gallery" && document.querySelectorAll(".emoji-cell").length === 20'))
-  ;[window] = await app.waitFor(() => windowsNamed('糯糯表情包管理器').length > 0 && windowsNamed('糯糯表情包管理器'))
+  await waitUntil(() => app.execute('return location.pathname === "/gallery" && document.querySelectorAll(".emoji-cell").length === 20'))
+  ;[window] = await waitUntil(() => windowsNamed('糯糯表情包管理器').length > 0 && windowsNamed('糯糯表情包管理器'))
 })
 after(async () => {
   await app?.quit()
@@ -68,70 +57,67 @@ async function search(text) {
   await app.execute(`document.querySelector('.ow-input').focus()`)
   pressKey(window, 'ctrl+a')
   pressKey(window, 'BackSpace')
-  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === ''`))
+  await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === ''`))
   if (text) typeText(window, text)
-  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === arguments[0]`, text))
+  await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === arguments[0]`, text))
 }
 
 test('the search box has the focus and typing filters by tag in another case and by pinyin', async () => {
-  await app.waitFor(async () => (await view()).focused)
-  shot('1-gallery')
+  await waitUntil(async () => (await view()).focused)
+  await shot(app, 'search-1-gallery')
   typeText(window, 'FUNNY')
-  await app.waitFor(async () => (await view()).result === '找到 5 个结果')
+  await waitUntil(async () => (await view()).result === '找到 5 个结果')
   assert.ok((await view()).names.every((name) => name.includes('_taged_Funny')))
 
   await search('kx') // pinyin initials of 开心
-  await app.waitFor(async () => (await view()).result === '找到 2 个结果')
+  await waitUntil(async () => (await view()).result === '找到 2 个结果')
   assert.deepEqual((await view()).names.sort(), ['00开心_taged_Funny_搞笑.png', '12开心.png'])
-  shot('2-pinyin')
+  await shot(app, 'search-2-pinyin')
   await search('')
-  await app.waitFor(async () => (await view()).result === null && (await view()).names.length === 20)
+  await waitUntil(async () => (await view()).result === null && (await view()).names.length === 20)
 })
 
 test('keys move the selection, the page bar pages, Enter opens the preview', async () => {
   pressKey(window, 'Down')
   pressKey(window, 'Right')
-  await app.waitFor(async () => (await view()).selected === 9)
+  await waitUntil(async () => (await view()).selected === 9)
   await app.send('POST', `/element/${await app.findElement('.pagination-bar .ow-btn-wrapper:last-child button')}/click`, {})
-  await app.waitFor(async () => (await view()).page === '2')
+  await waitUntil(async () => (await view()).page === '2')
   const second = await view()
   assert.equal(second.names.length, 5)
   assert.equal(second.selected, 0)
 
   pressKey(window, 'Tab')
-  await app.waitFor(async () => (await view()).selected === 1)
+  await waitUntil(async () => (await view()).selected === 1)
   pressKey(window, 'Return')
-  await app.waitFor(async () => (await view()).preview === second.names[1])
-  await sleep(400)
-  shot('3-preview')
+  await waitUntil(async () => (await view()).preview === second.names[1])
+  await shot(app, 'search-3-preview')
   await app.send('POST', `/element/${await app.findElement('.modal-close')}/click`, {})
-  await app.waitFor(async () => (await view()).preview === null)
+  await waitUntil(async () => (await view()).preview === null)
 })
 
 test('Ctrl+C copies the selected picture; another program reads it back', async () => {
   await search('kaixin')
-  await app.waitFor(async () => (await view()).names.length === 2)
+  await waitUntil(async () => (await view()).names.length === 2)
   pressKey(window, 'ctrl+c')
-  await app.waitFor(async () => (await view()).copy === '复制成功')
-  await sleep(300) // past the fade
-  shot('4-copied')
-  const targets = clipboard('TARGETS').toString()
+  await waitUntil(async () => (await view()).copy === '复制成功')
+  await shot(app, 'search-4-copied')
+  const targets = readSelection('TARGETS').toString()
   assert.match(targets, /image\/png/)
   assert.match(targets, /image\/bmp/)
-  assert.deepEqual(pngSize(clipboard('image/png')), [160, 160])
-  await app.waitFor(async () => (await view()).copy === null, { timeout: 3000 })
+  assert.deepEqual(pngSize(readSelection('image/png')), [160, 160])
+  await waitUntil(async () => (await view()).copy === null, { timeout: 3000 })
 })
 
 test('a GIF is copied as its file, its name intact', async () => {
   await search('tiaowu')
-  await app.waitFor(async () => (await view()).names.length === 1)
+  await waitUntil(async () => (await view()).names.length === 1)
   assert.equal((await view()).gifBadges, 1)
   pressKey(window, 'ctrl+c')
-  await app.waitFor(async () => (await view()).copy === '复制成功')
-  await sleep(300)
-  shot('5-gif-copied')
-  const uri = clipboard('text/uri-list').toString().trim()
+  await waitUntil(async () => (await view()).copy === '复制成功')
+  await shot(app, 'search-5-gif-copied')
+  const uri = readSelection('text/uri-list').toString().trim()
   assert.match(uri, /^file:\/\/\//)
   assert.equal(fileURLToPath(uri), join(folder, gifName))
-  assert.match(clipboard('x-special/gnome-copied-files').toString(), /^copy\nfile:\/\/\//)
+  assert.match(readSelection('x-special/gnome-copied-files').toString(), /^copy\nfile:\/\/\//)
 })

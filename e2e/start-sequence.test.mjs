@@ -4,7 +4,8 @@ import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { APP_VERSION, App, START_PAGE } from './lib/app.mjs'
-import { CHOOSER_TITLE, chooseHomeFolder, pressKey, windowsNamed } from './lib/fixtures.mjs'
+import { CHOOSER_TITLE, chooseFolder, pressKey, windowsNamed } from './lib/fixtures.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
 let app
 
@@ -17,7 +18,7 @@ after(async () => {
 
 /** What the shell shows once its start sequence has ended. */
 function shell() {
-  return app.waitFor(() =>
+  return waitUntil(() =>
     app.execute(`
       if (document.querySelector('.loading-spinner')) return null
       const view = document.querySelector('.main-content > :not(footer)')
@@ -52,17 +53,17 @@ test('the welcome button: a cancelled chooser stays, a chosen folder opens the t
   mkdirSync(folder)
   const chooser = async () => {
     await app.send('POST', `/element/${await app.findElement('.welcome-view .ow-btn')}/click`, {})
-    const [id] = await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+    const [id] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
     return id
   }
 
   pressKey(await chooser(), 'Escape')
-  await app.waitFor(() => windowsNamed(CHOOSER_TITLE).length === 0)
+  await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 0)
   assert.equal((await shell()).path, '/')
   assert.deepEqual(await app.invoke('load_settings'), { ok: true, value: null })
 
-  await chooseHomeFolder(await chooser(), '表情 包')
-  await app.waitFor(() => app.execute('return location.pathname === "/tagging"'))
+  await chooseFolder(await chooser(), folder)
+  await waitUntil(() => app.execute('return location.pathname === "/tagging"'))
   assert.equal((await shell()).folder, folder)
   assert.deepEqual(await app.invoke('load_settings'), { ok: true, value: folder })
 })

@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test'
 import { App } from './lib/app.mjs'
 import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
 import { click, clickFound, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
 let app
 let folder
@@ -39,7 +40,7 @@ function card() {
 }
 
 async function waitForCard(check) {
-  return app.waitFor(async () => {
+  return waitUntil(async () => {
     const shown = await card()
     return check(shown) && shown
   })
@@ -67,7 +68,7 @@ test('three pictures tagged from the keyboard carry their tags in their file nam
     assert.deepEqual((await card()).chosen, tags)
     pressKey(win, 'Return') // Enter on the card saves and shows the next picture
     expected.push(shown.name.replace('.png', `_taged_${tags.join('_')}.png`))
-    await app.waitFor(() => onDisk().includes(expected.at(-1)))
+    await waitUntil(() => onDisk().includes(expected.at(-1)))
   }
   const end = await waitForCard((shown) => shown.none !== null)
   assert.equal(end.none, '当前分类没有表情包')
@@ -96,7 +97,7 @@ test('the tags of a tagged picture can be edited', async () => {
   )
   await waitForCard((shown) => shown.chosen.join() === 'keep,new')
   pressKey(win, 'Return')
-  await app.waitFor(() => onDisk().includes('d_taged_keep_new.png'))
+  await waitUntil(() => onDisk().includes('d_taged_keep_new.png'))
   const updated = await waitForCard((shown) => shown.label === '已有标签:')
   assert.equal(updated.name, 'd_taged_keep_new.png')
   assert.ok(!onDisk().includes('d_taged_旧_keep.png'))
@@ -111,10 +112,10 @@ test('deleting a tag takes it out of every file name and out of tags.json', asyn
     `return [...document.querySelectorAll('.tag-item')]
        .find((item) => item.querySelector('.tag-name').textContent === 'funny')?.querySelector('.tag-delete') ?? null`,
   )
-  await app.waitFor(() =>
+  await waitUntil(() =>
     app.execute(`return ![...document.querySelectorAll('.tag-name')].some((n) => n.textContent === 'funny')`),
   )
-  await app.waitFor(() => !tagsFile().includes('funny'))
+  await waitUntil(() => !tagsFile().includes('funny'))
   assert.deepEqual(onDisk().filter((name) => name.includes('funny')), [])
   assert.ok(onDisk().some((name) => name.includes('_taged_cute')))
   assert.ok(tagsFile().includes('cute'))
@@ -139,8 +140,8 @@ test('a tag typed through a Chinese input method is added with its committed tex
   assert.equal(await app.execute('return document.querySelector(".tag-input").value'), '高兴')
 
   pressKey(win, 'Return')
-  await app.waitFor(async () => (await names()).includes('高兴'))
+  await waitUntil(async () => (await names()).includes('高兴'))
   assert.equal(await app.execute('return document.querySelector(".tag-input").value'), '')
   assert.equal(await app.execute('return document.activeElement === document.querySelector(".tag-input")'), true)
-  await app.waitFor(() => tagsFile().includes('高兴'))
+  await waitUntil(() => tagsFile().includes('高兴'))
 })

@@ -6,14 +6,12 @@ import { join, resolve } from 'node:path'
 import { after, before, test } from 'node:test'
 import { fileURLToPath } from 'node:url'
 
-import { App, statusNotingBinary } from './lib/app.mjs'
+import { App, UPDATE_SERVER_PORT, statusNotingBinary } from './lib/app.mjs'
+import { sleep, waitUntil } from './lib/wait.mjs'
 
-// The test build's update server (its default MEME_UPDATE_BASE_URL) and signing key.
-const PORT = 47913
+// The test build's signing key.
 const repo = resolve(fileURLToPath(new URL('..', import.meta.url)))
 const TEST_KEY = join(repo, 'tests/data/test_update_key.pem')
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
 
 let server
 let app
@@ -46,12 +44,13 @@ function startServer() {
       const chunk = 128 << 10
       for (let at = 0; at < installer.length && !res.destroyed; at += chunk) {
         res.write(installer.subarray(at, at + chunk))
+        // a slow link on purpose: the application reports its progress at most every 100 ms
         await sleep(80)
       }
       res.end()
     })
     s.once('error', fail)
-    s.listen(PORT, '127.0.0.1', () => done(s))
+    s.listen(UPDATE_SERVER_PORT, '127.0.0.1', () => done(s))
   })
 }
 
@@ -78,7 +77,7 @@ test('a newer release shows " * " and a rising percentage; a click starts the in
       percent: document.querySelector('.download-progress')?.textContent ?? null,
     }`)
   const seen = []
-  await app.waitFor(
+  await waitUntil(
     async () => {
       const { star, percent } = await footer()
       if (percent !== null) seen.push(Number(/\((\d+)%\)/.exec(percent)?.[1]))
@@ -106,7 +105,7 @@ test('a newer release shows " * " and a rising percentage; a click starts the in
   app.send('POST', `/element/${star}/click`, {}).catch(() => {})
   const ran = join(app.home, 'installer-ran')
   const status = join(app.home, 'exit-status')
-  await app.waitFor(() => existsSync(ran) && existsSync(status), { timeout: 20000 })
+  await waitUntil(() => existsSync(ran) && existsSync(status), { timeout: 20000 })
   assert.equal(readFileSync(ran, 'utf8'), '0\n') // started with no arguments
   assert.equal(readFileSync(status, 'utf8'), '0\n')
 })

@@ -2,9 +2,10 @@ import assert from 'node:assert/strict'
 import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
-import { pressKey, windowsNamed, xdotool } from './lib/fixtures.mjs'
+import { pressKey, xdotool } from './lib/fixtures.mjs'
+import { TITLE, mainWindow as findMainWindow } from './lib/page.mjs'
+import { waitUntil } from './lib/wait.mjs'
 
-const TITLE = '糯糯表情包管理器'
 let app
 
 before(async () => {
@@ -64,13 +65,13 @@ test('zoom keys and Ctrl+wheel reach the page but do not zoom it', async () => {
     addEventListener('wheel', (e) => { if (e.ctrlKey) window.__input.wheels++ }, true)`)
   const view = () => app.execute('return [innerWidth, innerHeight, devicePixelRatio]')
   const before = await view()
-  const [mainWindow] = windowsNamed(TITLE)
+  const mainWindow = await findMainWindow()
   xdotool('mousemove', '--window', mainWindow, '600', '400')
   for (const key of ['ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+0']) pressKey(mainWindow, key)
   xdotool('keydown', 'ctrl')
   for (const button of ['4', '4', '5']) xdotool('click', button)
   xdotool('keyup', 'ctrl')
-  const input = await app.waitFor(async () => {
+  const input = await waitUntil(async () => {
     const seen = await app.execute('return window.__input')
     return seen.keys >= 4 && seen.wheels >= 3 && seen
   })

@@ -1,12 +1,14 @@
 // Starts the test build of the application through WebKitWebDriver and drives it with the W3C
 // WebDriver protocol over fetch. Needs DISPLAY (e2e/run.sh provides an Xvfb server).
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join, resolve } from 'node:path'
 import { fileURLToPath } from 'node:url'
+
+import { waitUntil } from './wait.mjs'
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 export const appBinary =
@@ -18,10 +20,10 @@ export const APP_VERSION = readFileSync(join(repo, 'CMakeLists.txt'), 'utf8').ma
 )[1]
 
 export const START_PAGE = 'app://localhost/'
+/** The test build's update server (its default MEME_UPDATE_BASE_URL), asked once per page load. */
+export const UPDATE_SERVER_PORT = 47913
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf'
 let documentCount = 0
-
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
 
 function freePort() {
   return new Promise((done, fail) => {
@@ -93,7 +95,7 @@ export class App {
       })
       app.session = `/session/${session.sessionId}`
       await app.send('POST', '/timeouts', { script: 60000, pageLoad: 30000, implicit: 0 })
-      await app.waitFor(() => app.execute('return document.readyState === "complete"'))
+      await waitUntil(() => app.execute('return document.readyState === "complete"'))
     } catch (error) {
       await app.quit()
       throw error
@@ -110,15 +112,9 @@ export class App {
   }
 
   async #waitForDriver() {
-    for (let i = 0; i < 100; i++) {
-      try {
-        await this.#send('GET', '/status')
-        return
-      } catch {
-        await sleep(100)
-      }
-    }
-    throw new WebDriverError('WebKitWebDriver did not start')
+    await waitUntil(() => this.#send('GET', '/status').then(() => true, () => false)).catch(() => {
+      throw new WebDriverError('WebKitWebDriver did not start')
+    })
   }
 
   async #send(method, path, body) {
@@ -188,7 +184,7 @@ export class App {
       () => false,
     )
     await load()
-    await this.waitFor(async () => {
+    await waitUntil(async () => {
       try {
         const page = await this.execute(
           'return { mark: window.__e2eDocument ?? null, state: document.readyState, href: location.href }',
@@ -201,36 +197,66 @@ export class App {
     })
   }
 
-  async waitFor(check, { timeout = 10000, interval = 100 } = {}) {
-    const end = Date.now() + timeout
-    for (;;) {
-      const value = await check()
-      if (value) return value
-      if (Date.now() > end) throw new Error(`timed out waiting for ${check}`)
-      await sleep(interval)
-    }
-  }
-
   async findElement(css) {
     const found = await this.send('POST', '/element', { using: 'css selector', value: css })
     return found[ELEMENT]
   }
 
-  /** Ends the session, which closes the window and ends the application, then the driver. */
+  /**
+   * Ends the session, which closes the window and ends the application, then the driver, and
+   * waits until all their processes have ended: the web processes write into HOME as they end.
+   */
   async quit() {
+    const started = processesUnder(this.driver.pid).map((p) => p.pid)
+    let closing = false
     if (this.session) {
-      try {
-        await this.#send('DELETE', this.session)
-      } catch {
-        // e2e/run.sh ends whatever is left in the suite's process group
-      }
+      closing = await this.#send('DELETE', this.session).then(() => true, () => false)
       this.session = null
     }
     this.driver.kill('SIGKILL')
-    // what the application's web processes write as they end can race the removal: try again,
-    // for a few seconds (seen: still writing 1.5 s after the driver ended)
-    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true, maxRetries: 12, retryDelay: 100 })
+    const ended = () => started.every((pid) => !running(pid))
+    // without a session (it ended with a web process) nothing closes the window: end it here
+    if (!closing || !(await waitUntil(ended).catch(() => false))) {
+      for (const pid of started.filter(running)) {
+        try {
+          process.kill(pid, 'SIGKILL')
+        } catch {
+          // it ended meanwhile
+        }
+      }
+      await waitUntil(ended)
+    }
+    if (this.ownsHome) rmSync(this.home, { recursive: true, force: true })
   }
+}
+
+/** Whether the process `pid` is still running (an ended one may wait as a zombie for its parent). */
+function running(pid) {
+  try {
+    return !/^\d+ \(.*\) Z/s.test(readFileSync(`/proc/${pid}/stat`, 'utf8'))
+  } catch {
+    return false
+  }
+}
+
+/** The processes started by process `pid`, at any depth, that have not ended: [{ pid, command }]. */
+export function processesUnder(pid) {
+  const rows = execFileSync('ps', ['-e', '-o', 'pid=,ppid=,stat=,comm='], { encoding: 'utf8' })
+    .trim()
+    .split('\n')
+    .map((line) => line.trim().split(/\s+/))
+  const ours = new Set([String(pid)])
+  for (let grew = true; grew; ) {
+    grew = false
+    for (const [child, parent] of rows)
+      if (ours.has(parent) && !ours.has(child)) {
+        ours.add(child)
+        grew = true
+      }
+  }
+  return rows
+    .filter(([child, , state]) => child !== String(pid) && ours.has(child) && !state.startsWith('Z'))
+    .map(([child, , , command]) => ({ pid: Number(child), command }))
 }
 
 /**

@@ -2,6 +2,8 @@
 import { execFileSync } from 'node:child_process'
 import { deflateSync } from 'node:zlib'
 
+import { waitUntil } from './wait.mjs'
+
 const crcTable = Array.from({ length: 256 }, (_, n) => {
   let c = n
   for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1
@@ -73,7 +75,8 @@ export function pressKey(windowId, key) {
 
 export function typeText(windowId, text) {
   xdotool('windowfocus', '--sync', windowId)
-  xdotool('type', '--delay', '20', text)
+  // the X server and the page queue the keys in order: no pause between them
+  xdotool('type', '--delay', '0', text)
 }
 
 /**
@@ -89,17 +92,36 @@ export function pasteText(windowId, text) {
 /** The title of the folder chooser that select_folder opens. */
 export const CHOOSER_TITLE = '选择文件夹'
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+/** What another program reads from the X selection (clipboard or primary) as `target`. */
+export function readSelection(target, selection = 'clipboard') {
+  return execFileSync('xclip', ['-selection', selection, '-t', target, '-o'], {
+    timeout: 10000,
+    stdio: ['ignore', 'pipe', 'pipe'], // a failure's text goes into the error thrown
+  })
+}
 
-/** Chooses the folder `name` of the home folder in an open folder chooser, from the keyboard. */
-export async function chooseHomeFolder(chooser, name) {
-  // home folder, location entry, the folder's name, then the accept button ("_Open")
-  for (const key of ['alt+Home', 'ctrl+l']) {
-    pressKey(chooser, key)
-    await sleep(300)
+/** The text selected in the focused field of `windowId` after Ctrl+A, or null when none is. */
+function selectAll(windowId) {
+  pressKey(windowId, 'ctrl+a')
+  try {
+    // a field's selected text is the PRIMARY selection, served by its program
+    return readSelection('UTF8_STRING', 'primary').toString()
+  } catch {
+    return null // nothing selected: no one holds PRIMARY
   }
-  if (/^[\x20-\x7e]*$/.test(name)) typeText(chooser, name)
-  else pasteText(chooser, name)
-  await sleep(500)
+}
+
+/**
+ * Chooses the folder at the absolute `path` in an open folder chooser from the keyboard: the
+ * home folder, the location field, the path typed over what it holds, then the accept button.
+ */
+export async function chooseFolder(chooser, path) {
+  pressKey(chooser, 'alt+Home') // it opens on the recent files, where "_Open" takes no folder
+  pressKey(chooser, 'ctrl+l')
+  pressKey(chooser, 'ctrl+a')
+  if (/^[\x20-\x7e]*$/.test(path)) typeText(chooser, path)
+  else pasteText(chooser, path)
+  // a paste arrives later than the keys after it: read the field back until it holds the path
+  await waitUntil(() => [path, `${path}/`].includes(selectAll(chooser)))
   pressKey(chooser, 'alt+o')
 }

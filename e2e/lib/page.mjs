@@ -1,13 +1,17 @@
 // Steps a user takes in the page, for the end-to-end tests: clicks go through the driver, keys
 // through the X server (lib/fixtures.mjs), so both reach the page as real input events.
+import { execFileSync } from 'node:child_process'
+import { join } from 'node:path'
+
 import { START_PAGE } from './app.mjs'
 import { windowsNamed } from './fixtures.mjs'
+import { waitUntil } from './wait.mjs'
 
 export const TITLE = '糯糯表情包管理器'
 
 /** Waits for `script` (run in the page) to return an element, then clicks it through the driver. */
 export async function clickFound(app, script, ...args) {
-  const found = await app.waitFor(() => app.execute(script, ...args))
+  const found = await waitUntil(() => app.execute(script, ...args))
   await app.send('POST', `/element/${Object.values(found)[0]}/click`, {})
 }
 
@@ -27,7 +31,7 @@ export async function startWithFolder(app, folder) {
   const saved = await app.invoke('save_settings', { folderPath: folder })
   if (!saved.ok) throw new Error(saved.error)
   await app.navigate(START_PAGE)
-  await app.waitFor(() => app.execute('return location.pathname === "/gallery"'))
+  await waitUntil(() => app.execute('return location.pathname === "/gallery"'))
 }
 
 const sidebar = { '/gallery': '🔍 搜索', '/tagging': '🏷️ 打标签', '/tags': '📚 标签管理' }
@@ -35,20 +39,34 @@ const sidebar = { '/gallery': '🔍 搜索', '/tagging': '🏷️ 打标签', '/
 /** Opens the view at `path` through its sidebar entry. */
 export async function openView(app, path) {
   await click(app, '.sidebar-nav .ow-btn', sidebar[path])
-  await app.waitFor(() => app.execute('return location.pathname === arguments[0]', path))
+  await waitUntil(() => app.execute('return location.pathname === arguments[0]', path))
+}
+
+/** Whether the search view's search box has the focus, which the view gives it shortly after entry. */
+export function searchBoxFocused(app) {
+  return app.execute(`return document.activeElement?.matches('.gallery-head .ow-input') ?? false`)
 }
 
 /** The main window's X id, for keys sent with lib/fixtures.mjs. */
 export async function mainWindow() {
-  const [id] = await waitUntil(() => windowsNamed(TITLE))
+  const [id] = await waitUntil(() => windowsNamed(TITLE).length > 0 && windowsNamed(TITLE))
   return id
 }
 
-async function waitUntil(check) {
-  for (let i = 0; i < 100; i++) {
-    const found = check()
-    if (found.length > 0) return found
-    await new Promise((done) => setTimeout(done, 100))
-  }
-  throw new Error('no main window')
+// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
+const shotsFolder = process.env.MEME_E2E_SHOTS
+
+/** With MEME_E2E_SHOTS, DIR/`name`.png of the screen once the page's pictures and transitions are done. */
+export async function shot(app, name) {
+  if (!shotsFolder) return
+  await waitUntil(() =>
+    app.evaluate(`
+      const moving = document.getAnimations().filter(
+        (a) => a.playState === 'running' && a.effect?.getComputedTiming().iterations !== Infinity)
+      if (moving.length > 0 || [...document.images].some((img) => !img.complete)) return false
+      // painted: the frame after the next one
+      await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))
+      return true`),
+  )
+  execFileSync('import', ['-window', 'root', join(shotsFolder, `${name}.png`)])
 }
