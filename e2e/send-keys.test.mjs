@@ -1,7 +1,6 @@
 // Finding and sending without leaving the keyboard: Ctrl+Alt+M from another program brings the
 // window with its search ready, Ctrl+Enter copies the selected picture and gets out of the way.
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
@@ -17,11 +16,9 @@ import {
   startWindowManager,
 } from './lib/desktop.mjs'
 import { pressKey, typeText } from './lib/fixtures.mjs'
-import { click, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { click, mainWindow, openView, shot, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture, pngSize } from './lib/pictures.mjs'
-
-// MEME_E2E_SHOTS=DIR keeps screenshots of the real window at the steps a user sees.
-const shots = process.env.MEME_E2E_SHOTS
+import { waitUntil } from './lib/wait.mjs'
 
 let stopWindowManager
 let app
@@ -29,10 +26,6 @@ let folder
 let window
 
 const pictures = { png: "it's 开心 #1.png", gif: '跳舞 & #2.gif' }
-
-function shot(name) {
-  if (shots) execFileSync('import', ['-window', 'root', join(shots, `${name}.png`)])
-}
 
 /** The file URL the clipboard's HTML carries: every byte but A-Z a-z 0-9 - . _ ~ encoded. */
 function fileUrl(path) {
@@ -55,17 +48,9 @@ function searchBox() {
 async function waitForSelectedSearch(value) {
   const want = { path: '/gallery', value, focused: true, selected: [0, value.length] }
   try {
-    await app.waitFor(async () => JSON.stringify(await searchBox()) === JSON.stringify(want))
+    await waitUntil(async () => JSON.stringify(await searchBox()) === JSON.stringify(want))
   } catch {
     assert.deepEqual(await searchBox(), want)
-  }
-}
-
-async function waitUntil(check, what) {
-  try {
-    await app.waitFor(async () => check())
-  } catch {
-    assert.fail(`timed out waiting until ${what}`)
   }
 }
 
@@ -88,17 +73,17 @@ after(async () => {
 test('Ctrl+Alt+M in another program brings the window, in the search view with its text selected', async () => {
   await app.execute(`document.querySelector('.ow-input').focus()`)
   typeText(window, 'abc')
-  await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === 'abc'`))
+  await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === 'abc'`))
   await openView(app, '/tags')
   const holder = await openFocusHolder('focus-holder')
   try {
     pressGlobally('ctrl+alt+m')
-    await waitUntil(() => activeWindow() === window, 'the application has the focus')
+    await waitUntil(() => activeWindow() === window)
     await waitForSelectedSearch('abc')
-    shot('search-shortcut')
+    await shot(app, 'search-shortcut')
     // typing starts a new search
     typeText(window, 'x')
-    await app.waitFor(() => app.execute(`return document.querySelector('.ow-input').value === 'x'`))
+    await waitUntil(() => app.execute(`return document.querySelector('.ow-input').value === 'x'`))
   } finally {
     holder.close()
   }
@@ -113,18 +98,18 @@ test('Ctrl+Enter copies the selected picture, HTML with it, and minimises; Ctrl+
     // all pictures again, from the keyboard
     pressKey(window, 'ctrl+a')
     pressKey(window, 'BackSpace')
-    await app.waitFor(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 3`))
+    await waitUntil(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 3`))
     await click(app, `.emoji-cell[title="${route.name}"]`)
-    await app.waitFor(() =>
+    await waitUntil(() =>
       app.execute(`return document.querySelector('.emoji-cell--selected')?.title === arguments[0]`, route.name),
     )
     const holder = await openFocusHolder('chat')
     pressGlobally('ctrl+alt+m')
-    await waitUntil(() => activeWindow() === window, 'the application has the focus')
+    await waitUntil(() => activeWindow() === window)
     await waitForSelectedSearch('')
 
     pressKey(window, 'ctrl+Return')
-    await waitUntil(() => isMinimized(window), `${route.name}: the window is minimised`)
+    await waitUntil(() => isMinimized(window))
     const targets = clipboardTargets()
     const order = route.targets.map((target) => targets.indexOf(target))
     assert.ok(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), `${route.name}: ${targets}`)
@@ -136,7 +121,7 @@ test('Ctrl+Enter copies the selected picture, HTML with it, and minimises; Ctrl+
 
     // and back from the chat, minimised as it is
     pressGlobally('ctrl+alt+m')
-    await waitUntil(() => !isMinimized(window) && activeWindow() === window, 'the window is back with the focus')
+    await waitUntil(() => !isMinimized(window) && activeWindow() === window)
     await waitForSelectedSearch('')
     holder.close()
   }

@@ -3,20 +3,10 @@
 // program reads it.
 import { execFileSync, spawn } from 'node:child_process'
 
-const sleep = (ms) => new Promise((done) => setTimeout(done, ms))
+import { waitUntil } from './wait.mjs'
 
 function run(program, args, options = {}) {
   return execFileSync(program, args, { encoding: 'utf8', timeout: 10000, ...options })
-}
-
-async function until(check, what, timeout = 10000) {
-  const end = Date.now() + timeout
-  for (;;) {
-    const value = check()
-    if (value) return value
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`)
-    await sleep(100)
-  }
 }
 
 /**
@@ -27,10 +17,10 @@ async function until(check, what, timeout = 10000) {
 export async function startWindowManager() {
   const manager = spawn('openbox', ['--sm-disable'], { stdio: 'ignore' })
   const exited = new Promise((done) => manager.once('exit', done))
-  await until(() => {
+  await waitUntil(() => {
     if (manager.exitCode !== null) throw new Error(`openbox ended with ${manager.exitCode}`)
     return /window id/.test(run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK']))
-  }, 'the window manager')
+  })
   return async () => {
     manager.kill('SIGKILL')
     await exited
@@ -40,9 +30,9 @@ export async function startWindowManager() {
 /** Opens another program's window titled `title` and gives it the focus; answers its X id. */
 export async function openFocusHolder(title) {
   const holder = spawn('xmessage', ['-title', title, '-center', 'another program'], { stdio: 'ignore' })
-  const [id] = await until(() => windowIds(title), `the window "${title}"`)
+  const [id] = await waitUntil(() => windowIds(title))
   run('xdotool', ['windowactivate', '--sync', id])
-  await until(() => activeWindow() === id, `the focus on "${title}"`)
+  await waitUntil(() => activeWindow() === id)
   return { id, close: () => holder.kill('SIGKILL') }
 }
 
