@@ -50,7 +50,7 @@ endif()
 if(DEFINED SOURCES_LIST)
   file(STRINGS ${SOURCES_LIST} sources)
   foreach(source IN LISTS sources)
-    if(source IS_NEWER_THAN ${PAGE_DIR}/files.txt)
+    if("${source}" IS_NEWER_THAN "${PAGE_DIR}/files.txt")
       message(FATAL_ERROR "${source} is newer than the page in ${PAGE_DIR} (MEME_PAGE_DIR): "
                           "build that folder first")
     endif()
