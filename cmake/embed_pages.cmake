@@ -1,44 +1,77 @@
-# cmake -DUI_DIR=... -DOUT_DIR=... -DNPM=... -DBROTLI=... [-DOBJECT_FORMAT=coff] -P embed_pages.cmake
+# Run by cmake/stored_pages.cmake (cmake -P), in one of two steps:
+#   -DSTEP=page -DUI_DIR=... -DPAGE_DIR=... -DNPM=... -DBROTLI=...
+#       builds the page into PAGE_DIR/dist, compresses each file with Brotli (quality 11) into
+#       PAGE_DIR/br and lists them in PAGE_DIR/files.txt (number, size, name: one line each);
+#   -DSTEP=table -DPAGE_DIR=... -DOUT=... [-DOBJECT_FORMAT=coff] [-DSOURCES_LIST=...]
+#       writes OUT, which pulls the compressed files in with the assembler's .incbin; with
+#       SOURCES_LIST (the page of another build folder) first checks that no source is newer.
 cmake_minimum_required(VERSION 3.25)
-# Runs the page build, compresses each file with Brotli (quality 11) and writes
-# OUT_DIR/stored_pages_data.cpp, which pulls the compressed files in with the assembler's .incbin.
-if(NOT IS_DIRECTORY ${UI_DIR}/node_modules)
-  message(FATAL_ERROR "ui/node_modules is missing: run scripts/bootstrap to install the page's "
-                      "npm dependencies, then build again.")
+set(dist ${PAGE_DIR}/dist)
+set(compressed ${PAGE_DIR}/br)
+
+if(STEP STREQUAL "page")
+  if(NOT IS_DIRECTORY ${UI_DIR}/node_modules)
+    message(FATAL_ERROR "ui/node_modules is missing: run scripts/bootstrap to install the page's "
+                        "npm dependencies, then build again.")
+  endif()
+  execute_process(
+    COMMAND ${NPM} --prefix ${UI_DIR} run build -- --outDir ${dist} --emptyOutDir --logLevel warn
+    RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "The page build failed (npm --prefix ui run build): ${status}")
+  endif()
+
+  file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dist} ${dist}/*)
+  list(SORT files)
+  if(NOT "index.html" IN_LIST files)
+    message(FATAL_ERROR "The page build wrote no index.html into ${dist}")
+  endif()
+  file(REMOVE_RECURSE ${compressed})
+  file(MAKE_DIRECTORY ${compressed})
+  set(listing "")
+  set(i 0)
+  foreach(file IN LISTS files)
+    execute_process(COMMAND ${BROTLI} --quality=11 --force --output=${compressed}/${i}.br
+                            ${dist}/${file}
+                    RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "brotli failed on ${dist}/${file}")
+    endif()
+    file(SIZE ${dist}/${file} size)
+    string(APPEND listing "${i} ${size} ${file}\n")
+    math(EXPR i "${i} + 1")
+  endforeach()
+  file(WRITE ${PAGE_DIR}/files.txt "${listing}")
+  return()
+elseif(NOT STEP STREQUAL "table")
+  message(FATAL_ERROR "embed_pages.cmake: STEP is page or table, not '${STEP}'")
 endif()
 
-set(dist ${OUT_DIR}/dist)
-set(compressed ${OUT_DIR}/br)
-execute_process(
-  COMMAND ${NPM} --prefix ${UI_DIR} run build -- --outDir ${dist} --emptyOutDir --logLevel warn
-  RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "The page build failed (npm --prefix ui run build): ${status}")
+if(DEFINED SOURCES_LIST)
+  file(STRINGS ${SOURCES_LIST} sources)
+  foreach(source IN LISTS sources)
+    if("${source}" IS_NEWER_THAN "${PAGE_DIR}/files.txt")
+      message(FATAL_ERROR "${source} is newer than the page in ${PAGE_DIR} (MEME_PAGE_DIR): "
+                          "build that folder first")
+    endif()
+  endforeach()
 endif()
-
-file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dist} ${dist}/*)
-list(SORT files)
-if(NOT "index.html" IN_LIST files)
-  message(FATAL_ERROR "The page build wrote no index.html into ${dist}")
-endif()
-file(REMOVE_RECURSE ${compressed})
-file(MAKE_DIRECTORY ${compressed})
 if(compressed MATCHES "[\"\\\\]")
   message(FATAL_ERROR "The build folder's path must not hold a quote or a backslash: ${compressed}")
 endif()
 
+file(STRINGS ${PAGE_DIR}/files.txt lines)
 set(asm "")
 set(decls "")
 set(table "")
-set(i 0)
-foreach(file IN LISTS files)
-  set(br ${compressed}/${i}.br)
-  execute_process(COMMAND ${BROTLI} --quality=11 --force --output=${br} ${dist}/${file}
-                  RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "brotli failed on ${dist}/${file}")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^([0-9]+) ([0-9]+) (.+)$")
+    message(FATAL_ERROR "${PAGE_DIR}/files.txt: not a page file's line: ${line}")
   endif()
-  file(SIZE ${dist}/${file} size)
+  set(i ${CMAKE_MATCH_1})
+  set(size ${CMAKE_MATCH_2})
+  set(file ${CMAKE_MATCH_3})
+  set(br ${compressed}/${i}.br)
   set(sym meme_stored_page_${i})
   if(OBJECT_FORMAT STREQUAL "coff") # Windows: an .exe exports nothing, no .hidden needed
     string(APPEND asm ".globl ${sym}\n${sym}:\n.incbin \"${br}\"\n"
@@ -51,7 +84,6 @@ foreach(file IN LISTS files)
   string(REPLACE "\\" "\\\\" url "/${file}")
   string(REPLACE "\"" "\\\"" url "${url}")
   string(APPEND table "      {\"${url}\", {${sym}, ${sym}_end}, ${size}},\n")
-  math(EXPR i "${i} + 1")
 endforeach()
 
 # COFF's assembler has no section stack; the compiler is in .text where top-level asm goes.
@@ -62,7 +94,7 @@ else()
   set(section ".pushsection .rodata.meme_stored_pages, \"a\", @progbits")
   set(section_end ".popsection")
 endif()
-file(WRITE ${OUT_DIR}/stored_pages_data.cpp
+file(WRITE ${OUT}
 "// Generated by cmake/embed_pages.cmake from the page build; rewritten on every page build.
 #include \"bridge/stored_pages.hpp\"
 

@@ -2,24 +2,15 @@
 set(MEME_UPDATE_PUBLISHER "" CACHE STRING
     "Windows: subject of the publisher's code-signing certificate as Windows writes it, most specific part first (CN=..., O=..., C=...); empty: no installer is started")
 
-# Checks the update settings. The test build (MEME_AUTOMATION) talks to the end-to-end tests'
-# loopback server and trusts the test key unless told otherwise; a shipped build only https.
-if(MEME_AUTOMATION)
-  if(MEME_UPDATE_BASE_URL STREQUAL "")
-    set(MEME_UPDATE_BASE_URL "http://127.0.0.1:47913")
-  endif()
-  if(MEME_UPDATE_PUBLIC_KEY STREQUAL "")
-    file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/test_update_key.pub MEME_UPDATE_PUBLIC_KEY
-         LIMIT_COUNT 1)
-  endif()
-  set(allowed_url "^(https://[^/]+|http://(127\\.0\\.0\\.1|localhost|\\[::1\\])(:[0-9]+)?)$")
-else()
-  set(allowed_url "^https://[^/]+$")
-endif()
+# Checks the shipped program's update settings: https only. The test program (MEME_AUTOMATION)
+# talks to the end-to-end tests' loopback server and trusts the test key instead.
+set(MEME_TEST_UPDATE_BASE_URL "http://127.0.0.1:47913")
+file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/test_update_key.pub MEME_TEST_UPDATE_PUBLIC_KEY
+     LIMIT_COUNT 1)
+set(allowed_url "^https://[^/]+$")
 
 if(NOT MEME_UPDATE_BASE_URL STREQUAL "" AND NOT MEME_UPDATE_BASE_URL MATCHES "${allowed_url}")
-  message(FATAL_ERROR "MEME_UPDATE_BASE_URL must be an https:// origin without a trailing slash "
-                      "(the test build also takes a loopback http:// origin): "
+  message(FATAL_ERROR "MEME_UPDATE_BASE_URL must be an https:// origin without a trailing slash: "
                       "'${MEME_UPDATE_BASE_URL}'")
 endif()
 if(NOT MEME_UPDATE_PUBLIC_KEY STREQUAL "" AND NOT MEME_UPDATE_PUBLIC_KEY MATCHES "^[0-9a-fA-F]+$")

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests against the test build (MEME_APP_BIN) in a private Xvfb server.
-# Builds nothing: configure build-e2e with -DMEME_AUTOMATION=ON and build it first.
+# Builds nothing: build the test program first (scripts/build build -DMEME_AUTOMATION=ON).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-export MEME_APP_BIN="${MEME_APP_BIN:-$here/../build-e2e/src/host/gtk/nuonuo-meme}"
+export MEME_APP_BIN="${MEME_APP_BIN:-$here/../build/src/host/gtk/automation/nuonuo-meme}"
 limit="${MEME_E2E_TIMEOUT:-900}"
 
 if [ ! -x "$MEME_APP_BIN" ]; then
   echo "e2e: no test build at $MEME_APP_BIN" >&2
-  echo "e2e: build it with -DMEME_AUTOMATION=ON (see scripts/test), or set MEME_APP_BIN" >&2
+  echo "e2e: build it (scripts/build build -DMEME_AUTOMATION=ON), or set MEME_APP_BIN" >&2
   exit 2
 fi
 for tool in Xvfb WebKitWebDriver xdotool xclip openbox node; do

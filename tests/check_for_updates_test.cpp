@@ -6,6 +6,8 @@
 #include "http_client_texts.hpp"
 #include "loopback_server.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace meme;

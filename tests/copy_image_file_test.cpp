@@ -5,6 +5,8 @@
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 using namespace meme;

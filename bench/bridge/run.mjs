@@ -34,7 +34,7 @@ import { App, PAGE_CLIENT, START_PAGE, appBinary, freshEnvironment } from '../..
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 const shippedBinary = process.env.MEME_SHIPPED_BIN ?? join(repo, 'build/src/host/gtk/nuonuo-meme')
 // The page exactly as the shipped build embeds it.
-const pageDist = process.env.MEME_PAGE_DIST ?? join(repo, 'build/src/host/gtk/stored_pages/dist')
+const pageDist = process.env.MEME_PAGE_DIST ?? join(repo, 'build/page/dist')
 const chromium = process.env.MEME_CHROMIUM ?? 'chromium'
 const scanFolder = process.env.MEME_BENCH_FOLDER ?? '/tmp/meme-bench-bridge/表情包'
 const RECORDS = 100_000

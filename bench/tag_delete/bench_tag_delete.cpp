@@ -10,6 +10,8 @@
 #include "commands/rename_with_tags.hpp"
 #include "commands/tagged_name.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

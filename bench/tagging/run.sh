@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the tagging benchmark (bench/tagging/run.mjs) in a private Xvfb server; arguments go to it.
-# Builds nothing: needs the test build (MEME_APP_BIN, default build-e2e).
+# Builds nothing: needs the test program (MEME_APP_BIN, default build's automation/nuonuo-meme).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 limit="${MEME_BENCH_TIMEOUT:-1800}"

@@ -12,7 +12,7 @@ import { waitUntil } from './wait.mjs'
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)))
 export const appBinary =
-  process.env.MEME_APP_BIN ?? join(repo, 'build-e2e/src/host/gtk/nuonuo-meme')
+  process.env.MEME_APP_BIN ?? join(repo, 'build/src/host/gtk/automation/nuonuo-meme')
 
 /** The version get_app_version answers: project()'s in CMakeLists.txt, the one place it is kept. */
 export const APP_VERSION = readFileSync(join(repo, 'CMakeLists.txt'), 'utf8').match(

@@ -1,5 +1,7 @@
 #include "bridge/arguments.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace meme {
 namespace {
 

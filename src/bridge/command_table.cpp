@@ -13,6 +13,8 @@
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "commands/app_handle.hpp"
 #include "core/result.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <span>

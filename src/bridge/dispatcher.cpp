@@ -3,6 +3,8 @@
 #include "bridge/arguments.hpp"
 #include "bridge/command_table.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <exception>
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include "bridge/worker_pool.hpp"
 #include "commands/app_handle.hpp"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+// Linux only (posix/signed_file.cpp); Windows checks installers with Authenticode instead.
 namespace meme {
 
 // A signed file is its content followed by a 72-byte block: the Ed25519 signature of the

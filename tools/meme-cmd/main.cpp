@@ -5,6 +5,8 @@
 #include "core/app_data_dir.hpp"
 #include "core/native_path.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstdlib>
 #include <future>

@@ -1,0 +1,7 @@
+// A JPEG file, through libjpeg-turbo as the picture code drives it, EXIF orientation included.
+#include "picture_check.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size) {
+  check_decoded(meme::media::decode_jpeg(fuzz_bytes(data, size)));
+  return 0;
+}
