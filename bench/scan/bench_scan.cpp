@@ -1,11 +1,13 @@
-// Scans a folder of 100,000 entries and writes the JSON reply, against a plain readdir loop
-// with one stat per entry over the same folder. Prints both medians and their ratio.
+// Scans a folder of 100,000 entries and writes the listing the command sends, against a plain
+// readdir loop with one stat per entry over the same folder. Prints both medians and their ratio,
+// and what the plain records (record_json.hpp, the reply before the listing) take.
 //
 //   bench_scan [folder] [entries]     (default /tmp/meme_bench_scan, 100000)
 
-#include "bridge/record_json.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/scan_listing.hpp"
 #include "core/dir_reader.hpp"
+#include "record_json.hpp"
 
 #include <algorithm>
 #include <chrono>

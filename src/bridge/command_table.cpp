@@ -1,7 +1,6 @@
 #include "bridge/command_table.hpp"
 
 #include "bridge/arguments.hpp"
-#include "bridge/record_json.hpp"
 #include "bridge/reply_parts.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
@@ -9,6 +8,8 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/rename_with_tags.hpp"
+#include "commands/scan_folder.hpp"
+#include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
@@ -31,6 +32,19 @@ std::string text_of(const std::string &value) {
 
 std::string text_of(const std::optional<std::string> &value) {
   return value ? text_of(*value) : "null";
+}
+
+// The compact records, keys in the page's order.
+std::string text_of(const std::vector<meme_file> &files) {
+  nlohmann::ordered_json records = nlohmann::ordered_json::array();
+  for (const auto &f : files) {
+    nlohmann::ordered_json &record = records.emplace_back();
+    record["name"] = f.name;
+    record["path"] = f.path;
+    record["is_tagged"] = f.is_tagged;
+    record["tags"] = f.tags;
+  }
+  return records.dump();
 }
 
 std::string text_of(const update_info &info) {
@@ -70,7 +84,7 @@ const std::array<command, 12> table{{
      },
      [](const json &args, app_handle &) {
        auto folder_path = arg<std::string>(args, "folderPath");
-       return scan_folder_json(folder_path);
+       return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
      [](const json &args, app_handle &) {

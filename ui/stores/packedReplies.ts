@@ -1,5 +1,5 @@
 // Reply texts as invokeCommand resolves them, whatever carried them. Most are the result's JSON;
-// a scan's reply is a listing (src/bridge/record_json.hpp), because a hundred thousand plain
+// a scan's reply is a listing (src/commands/scan_listing.hpp), because a hundred thousand plain
 // records take several times longer to cross the bridge than to parse, and is expanded here into
 // exactly the records the plain JSON would give.
 import type { MemeFile } from './memes'
