@@ -97,7 +97,7 @@ TEST_F(CheckForUpdates, RefusesManifestsInTheOrderOfItsChecks) {
     publish(200, body);
     auto info = check();
     ASSERT_FALSE(info);
-    EXPECT_EQ(info.error(), error);
+    EXPECT_EQ(info.error().message, error);
   }
 }
 
@@ -105,8 +105,8 @@ TEST_F(CheckForUpdates, BodyThatIsNotJsonNamesWhereReadingStopped) {
   publish(200, "<html>not json</html>");
   auto info = check();
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to parse update info: ")) << info.error();
-  EXPECT_NE(info.error().find("line 1, column 1"), std::string::npos) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to parse update info: ")) << info.error();
+  EXPECT_NE(info.error().message.find("line 1, column 1"), std::string::npos) << info.error();
 }
 
 TEST_F(CheckForUpdates, StatusOutside2xxIsAnHttpErrorWithItsStandardPhrase) {
@@ -122,7 +122,7 @@ TEST_F(CheckForUpdates, StatusOutside2xxIsAnHttpErrorWithItsStandardPhrase) {
     publish(status, R"({"version":"1","filename":"f"})"); // a valid body is not read
     auto info = check();
     ASSERT_FALSE(info);
-    EXPECT_EQ(info.error(), error);
+    EXPECT_EQ(info.error().message, error);
   }
 }
 
@@ -146,7 +146,7 @@ TEST_F(CheckForUpdates, EndlessRedirectsFailToFetch) {
   });
   auto info = check();
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
 }
 
 TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
@@ -161,8 +161,8 @@ TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
     const auto start = std::chrono::steady_clock::now();
     auto info = check_for_updates(server_at(base_url));
     ASSERT_FALSE(info);
-    EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
-    EXPECT_NE(info.error().find(description), std::string::npos) << info.error();
+    EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
+    EXPECT_NE(info.error().message.find(description), std::string::npos) << info.error();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   }
 }
@@ -171,7 +171,7 @@ TEST(CheckForUpdatesShippedBuild, RefusesPlainHttp) {
   loopback_server server;
   auto info = check_for_updates({server.base_url(), false, {}});
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
   EXPECT_TRUE(server.ranges().empty()); // nothing reached the server
 }
 

@@ -157,8 +157,9 @@ TEST(ScanFolderListing, ExpandsToWhatTheRecordsWouldGive) {
   fs::create_directory(dir / "empty");
   EXPECT_EQ(scan_folder_listing((dir / "empty").string()).value(),
             "[0,\"" + (dir / "empty").string() + "/\"]\n");
-  EXPECT_EQ(scan_folder_listing((dir / "missing").string()).error(), "Folder does not exist");
-  EXPECT_EQ(scan_folder_listing((folder / "cat.png").string()).error(),
+  EXPECT_EQ(scan_folder_listing((dir / "missing").string()).error().message,
+            "Folder does not exist");
+  EXPECT_EQ(scan_folder_listing((folder / "cat.png").string()).error().message,
             "Failed to read folder: Not a directory (os error 20)");
 }
 

@@ -120,7 +120,7 @@ std::size_t readdir_stat_loop(const std::string &folder) {
 // The floor: the names alone, as the system lists them, with nothing done per entry.
 std::size_t listing_only(const std::string &folder) {
   meme::dir_reader reader;
-  if (reader.open(folder) != 0)
+  if (!reader.open(folder))
     return 0;
   std::size_t n = 0;
   meme::dir_reader::entry e{};
@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
   auto scan_and_reply = [&] {
     auto files = meme::scan_folder(folder);
     if (!files) {
-      std::fprintf(stderr, "scan failed: %s\n", files.error().c_str());
+      std::fprintf(stderr, "scan failed: %s\n", files.error().message.c_str());
       std::exit(1);
     }
     const std::string json = meme::meme_files_json(files.value());
@@ -182,7 +182,7 @@ int main(int argc, char **argv) {
   auto listing_reply = [&] {
     auto listed = meme::scan_folder_listing(folder);
     if (!listed) {
-      std::fprintf(stderr, "scan_folder_listing failed: %s\n", listed.error().c_str());
+      std::fprintf(stderr, "scan_folder_listing failed: %s\n", listed.error().message.c_str());
       std::exit(1);
     }
     listing_bytes = listed.value().size();

@@ -106,8 +106,8 @@ TEST(ScanFolderJson, WritesWhatTheRecordsWouldGive) {
 
   fs::create_directory(dir / "empty");
   EXPECT_EQ(scan_folder_json((dir / "empty").string()).value(), "[]");
-  EXPECT_EQ(scan_folder_json((dir / "missing").string()).error(), "Folder does not exist");
-  EXPECT_EQ(scan_folder_json((folder / "cat.png").string()).error(),
+  EXPECT_EQ(scan_folder_json((dir / "missing").string()).error().message, "Folder does not exist");
+  EXPECT_EQ(scan_folder_json((folder / "cat.png").string()).error().message,
             "Failed to read folder: Not a directory (os error 20)");
 }
 

@@ -57,13 +57,11 @@ std::string text_of(const update_info &info) {
 }
 
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
-  return outcome.map([](const T &value) { return text_of(value); });
+  return outcome.transform([](const T &value) { return text_of(value); });
 }
 
 result<std::string> as_text(const result<void> &outcome) {
-  if (!outcome)
-    return fail(outcome.error());
-  return std::string("null");
+  return outcome.transform([] { return std::string("null"); });
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
@@ -73,7 +71,7 @@ const std::array<command, 12> table{{
        auto folder_path = arg<std::string>(args, "folderPath");
        // A listing, not records: a hundred thousand records cross the page's bridge in a
        // fraction of the time, and the page expands them (ui/stores/packedReplies.ts).
-       return scan_folder_listing(folder_path).map([](const std::string &listing) {
+       return scan_folder_listing(folder_path).transform([](const std::string &listing) {
          return numbered_part(listing, 0);
        });
      },
@@ -98,7 +96,7 @@ const std::array<command, 12> table{{
      }},
     {"load_tags",
      [](const json &, app_handle &app) -> result<std::string> {
-       return load_tags(app).map(
+       return load_tags(app).transform(
            [](const std::vector<std::string> &tags) { return text_of(json(tags)); });
      }},
     {"save_tags",

@@ -88,7 +88,7 @@ void run_application() {
   // The browser profile's caches stay on this machine, out of the roaming profile.
   auto data_dir = win32::local_app_data_dir();
   if (!data_dir)
-    fail_to_run("the local app data folder is unknown: " + data_dir.error());
+    fail_to_run("the local app data folder is unknown: " + data_dir.error().message);
 
   ui_queue *ui = nullptr;
   try {
