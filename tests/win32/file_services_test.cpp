@@ -286,7 +286,7 @@ TEST(WindowsLongPaths, APictureTagsMadeLongIsScannedRenamedReadAndCopied) {
   std::string folder = dir.text; // each name under 255 units, as every file system wants
   while (win32::widen(folder).size() < 230)
     folder += "\\" + std::string(60, 'x');
-  ASSERT_EQ(make_directories(u8(folder)), 0);
+  ASSERT_TRUE(make_directories(u8(folder)));
   const std::string png = media::encode_png(testing_support::sample_rgba()).value();
   ASSERT_TRUE(replace_file_atomically(u8(folder + "\\猫.png"), png));
 
