@@ -157,7 +157,7 @@ TEST(WindowsRename, CaseChangeIsDirectWhereTheSystemDoesItAndNeverHalfDone) {
   ASSERT_EQ(scanned.value().size(), 1u);
   EXPECT_EQ(scanned.value().front().path, temp.value());
   EXPECT_TRUE(scanned.value().front().name.starts_with("rename-")) << scanned.value().front().name;
-  EXPECT_EQ(scanned.value().front().tags, std::vector<std::string>{direct == 0 ? "a" : "A"});
+  EXPECT_EQ(scanned.value().front().tags, std::vector<std::string>{direct ? "a" : "A"});
   ASSERT_TRUE(move_from_temporary_name(temp.value(), to, from));
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"猫_taged_a.png"});
 }
