@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
   if (info) {
     FUZZ_REQUIRE(info.value().download_url.starts_with("https://updates.invalid/software/nuonuo/"));
   } else {
-    FUZZ_REQUIRE(!info.error().empty());
+    FUZZ_REQUIRE(!info.error().message.empty());
   }
   return 0;
 }

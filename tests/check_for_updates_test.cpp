@@ -99,7 +99,7 @@ TEST_F(CheckForUpdates, RefusesManifestsInTheOrderOfItsChecks) {
     publish(200, body);
     auto info = check();
     ASSERT_FALSE(info);
-    EXPECT_EQ(info.error(), error);
+    EXPECT_EQ(info.error().message, error);
   }
 }
 
@@ -107,8 +107,8 @@ TEST_F(CheckForUpdates, BodyThatIsNotJsonNamesWhereReadingStopped) {
   publish(200, "<html>not json</html>");
   auto info = check();
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to parse update info: ")) << info.error();
-  EXPECT_NE(info.error().find("line 1, column 1"), std::string::npos) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to parse update info: ")) << info.error();
+  EXPECT_NE(info.error().message.find("line 1, column 1"), std::string::npos) << info.error();
 }
 
 TEST_F(CheckForUpdates, StatusOutside2xxIsAnHttpErrorWithItsStandardPhrase) {
@@ -124,7 +124,7 @@ TEST_F(CheckForUpdates, StatusOutside2xxIsAnHttpErrorWithItsStandardPhrase) {
     publish(status, R"({"version":"1","filename":"f"})"); // a valid body is not read
     auto info = check();
     ASSERT_FALSE(info);
-    EXPECT_EQ(info.error(), error);
+    EXPECT_EQ(info.error().message, error);
   }
 }
 
@@ -148,7 +148,7 @@ TEST_F(CheckForUpdates, EndlessRedirectsFailToFetch) {
   });
   auto info = check();
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
 }
 
 TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
@@ -163,8 +163,8 @@ TEST(CheckForUpdatesWithoutAServer, FailsToFetchWithTheClientsDescription) {
     const auto start = std::chrono::steady_clock::now();
     auto info = check_for_updates(server_at(base_url));
     ASSERT_FALSE(info);
-    EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
-    EXPECT_NE(info.error().find(description), std::string::npos) << info.error();
+    EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
+    EXPECT_NE(info.error().message.find(description), std::string::npos) << info.error();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   }
 }
@@ -173,7 +173,7 @@ TEST(CheckForUpdatesShippedBuild, RefusesPlainHttp) {
   loopback_server server;
   auto info = check_for_updates({server.base_url(), false, {}});
   ASSERT_FALSE(info);
-  EXPECT_TRUE(info.error().starts_with("Failed to fetch update info: ")) << info.error();
+  EXPECT_TRUE(info.error().message.starts_with("Failed to fetch update info: ")) << info.error();
   EXPECT_TRUE(server.ranges().empty()); // nothing reached the server
 }
 

@@ -70,7 +70,7 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
     fake_app_handle app;
     auto copied = copy_image_file(app, c.path);
     ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error().rfind(c.error, 0), 0u) << copied.error();
+    EXPECT_EQ(copied.error().message.rfind(c.error, 0), 0u) << copied.error();
     EXPECT_FALSE(app.clipboard_file || app.clipboard_image);
   }
 }
@@ -83,10 +83,11 @@ TEST(CopyImageFile, ClipboardFailuresNameTheirRoute) {
   app.clipboard_error = "the clipboard could not be taken over";
   auto gif = copy_image_file(app, (dir / "a.gif").string());
   ASSERT_FALSE(gif);
-  EXPECT_EQ(gif.error(), "Failed to copy file: the clipboard could not be taken over");
+  EXPECT_EQ(gif.error().message, "Failed to copy file: the clipboard could not be taken over");
   auto bmp = copy_image_file(app, (dir / "a.bmp").string());
   ASSERT_FALSE(bmp);
-  EXPECT_EQ(bmp.error(), "Failed to copy to clipboard: the clipboard could not be taken over");
+  EXPECT_EQ(bmp.error().message,
+            "Failed to copy to clipboard: the clipboard could not be taken over");
 }
 
 TEST(CopyImageFile, AnswersNullOverTheBridge) {

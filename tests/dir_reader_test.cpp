@@ -24,7 +24,7 @@ TEST(DirReader, ReadsNamesOfEveryLength) {
   }
   std::set<std::string> listed;
   dir_reader reader;
-  ASSERT_EQ(reader.open(dir.str()), 0);
+  ASSERT_TRUE(reader.open(dir.str()));
   dir_reader::entry e{};
   while (reader.next(e))
     listed.emplace(e.name);

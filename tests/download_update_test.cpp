@@ -148,7 +148,7 @@ TEST_F(DownloadUpdate, PartThatDoesNotStartWhereTheTempFileEndsLeavesTheTempFile
       put_temp(std::string_view(body).substr(0, *c.held));
     auto outcome = download(c.path);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(),
+    EXPECT_EQ(outcome.error().message,
               "Failed to read chunk: the server sent a part that does not start the file");
     if (c.held)
       EXPECT_TRUE(read_file(temp) == body.substr(0, *c.held)) << "the bytes held stay";
@@ -186,7 +186,7 @@ TEST_F(DownloadUpdate, ApplyWhileADownloadRunsIsRefusedAndStartsNothing) {
   release.set_value();
   running.join();
   ASSERT_FALSE(during);
-  EXPECT_EQ(during.error(), "Update download is still in progress");
+  EXPECT_EQ(during.error().message, "Update download is still in progress");
   EXPECT_TRUE(app.started.empty());
   EXPECT_TRUE(read_file(done) == body);
 }
@@ -202,7 +202,7 @@ TEST_F(DownloadUpdate, HttpErrorChangesNothingInTheUpdateFolder) {
     SCOPED_TRACE(path);
     auto outcome = download(path);
     ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error(), error);
+    EXPECT_EQ(outcome.error().message, error);
     EXPECT_EQ(read_file(temp), "partial");
     EXPECT_EQ(read_file(done), "earlier installer");
   }
@@ -212,7 +212,7 @@ TEST_F(DownloadUpdate, RefusedRangeDiscardsTheTempFileSoTheNextCallStartsAfresh)
   put_temp(body + "x"); // longer than the installer: no range of it can be served
   auto refused = download("/setup.exe");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "HTTP error: 416 Range Not Satisfiable");
+  EXPECT_EQ(refused.error().message, "HTTP error: 416 Range Not Satisfiable");
   EXPECT_FALSE(fs::exists(temp));
 
   auto again = download("/setup.exe");
@@ -227,7 +227,7 @@ TEST_F(DownloadUpdate, DroppedConnectionKeepsThePartForTheNextCallWhichCompletes
 
   auto cut = download("/flaky.exe");
   ASSERT_FALSE(cut);
-  EXPECT_TRUE(cut.error().starts_with("Failed to read chunk: ")) << cut.error();
+  EXPECT_TRUE(cut.error().message.starts_with("Failed to read chunk: ")) << cut.error();
   const auto part = read_file(temp);
   EXPECT_TRUE(part == body.substr(0, body.size() / 2));
   EXPECT_EQ(read_file(done), "earlier installer"); // replaced only on completion
@@ -288,8 +288,9 @@ TEST_F(DownloadUpdate, FailuresBeforeAnyAnswer) {
     SCOPED_TRACE(c.url);
     auto outcome = download_update(app, c.url, {true, {2000ms, 1000ms}, 100ms});
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Failed to start download: ")) << outcome.error();
-    EXPECT_NE(outcome.error().find(c.description), std::string::npos) << outcome.error();
+    EXPECT_TRUE(outcome.error().message.starts_with("Failed to start download: "))
+        << outcome.error();
+    EXPECT_NE(outcome.error().message.find(c.description), std::string::npos) << outcome.error();
     EXPECT_TRUE(fs::is_directory(done.parent_path())); // created before the request
     EXPECT_FALSE(fs::exists(temp));
   }
@@ -298,7 +299,7 @@ TEST_F(DownloadUpdate, FailuresBeforeAnyAnswer) {
 TEST_F(DownloadUpdate, ShippedBuildRefusesPlainHttp) {
   auto outcome = download_update(app, server.url("/setup.exe"), {false, {}, 100ms});
   ASSERT_FALSE(outcome);
-  EXPECT_TRUE(outcome.error().starts_with("Failed to start download: ")) << outcome.error();
+  EXPECT_TRUE(outcome.error().message.starts_with("Failed to start download: ")) << outcome.error();
   EXPECT_EQ(requests, 0);
 }
 
@@ -306,14 +307,15 @@ TEST_F(DownloadUpdate, AppDataAndDiskFailures) {
   app.data_dir_error = "no home";
   auto no_dir = download("/setup.exe");
   ASSERT_FALSE(no_dir);
-  EXPECT_EQ(no_dir.error(), "Failed to get app data dir: no home");
+  EXPECT_EQ(no_dir.error().message, "Failed to get app data dir: no home");
   app.data_dir_error.reset();
 
   write_file(dir / "data", "a file where the folder should be");
   auto blocked = download("/setup.exe");
   ASSERT_FALSE(blocked);
-  EXPECT_TRUE(blocked.error().starts_with("Failed to create update dir: ")) << blocked.error();
-  EXPECT_TRUE(blocked.error().ends_with(file_in_the_way_text)) << blocked.error();
+  EXPECT_TRUE(blocked.error().message.starts_with("Failed to create update dir: "))
+      << blocked.error();
+  EXPECT_TRUE(blocked.error().message.ends_with(file_in_the_way_text)) << blocked.error();
   EXPECT_EQ(requests, 0);
 }
 

@@ -95,12 +95,12 @@ TEST(DecodePicture, FailuresCarryTheDecodersDescription) {
     write_bytes(dir / c.name, c.bytes);
     auto decoded = media::decode_picture((dir / c.name).string());
     ASSERT_FALSE(decoded);
-    EXPECT_FALSE(decoded.error().empty());
-    EXPECT_EQ(decoded.error().rfind(c.error, 0), 0u) << decoded.error();
+    EXPECT_FALSE(decoded.error().message.empty());
+    EXPECT_EQ(decoded.error().message.rfind(c.error, 0), 0u) << decoded.error();
   }
   auto missing = media::decode_picture((dir / "gone.png").string());
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), missing_file_text());
+  EXPECT_EQ(missing.error().message, missing_file_text());
 }
 
 TEST(ClipboardEncodings, PngAndBmpRoundTripWithTransparency) {

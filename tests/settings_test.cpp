@@ -99,9 +99,10 @@ TEST_F(Settings, ReportsUnreadableAndMalformedFiles) {
     put(content);
     auto loaded = load_settings(app);
     ASSERT_FALSE(loaded);
-    EXPECT_TRUE(loaded.error().starts_with(error)) << loaded.error();
+    EXPECT_TRUE(loaded.error().message.starts_with(error)) << loaded.error();
     if (error.ends_with(": ")) {
-      EXPECT_NE(loaded.error().find("line 1, column "), std::string::npos) << loaded.error();
+      EXPECT_NE(loaded.error().message.find("line 1, column "), std::string::npos)
+          << loaded.error();
     }
   }
 
@@ -109,14 +110,14 @@ TEST_F(Settings, ReportsUnreadableAndMalformedFiles) {
   fs::create_directory(file);
   auto loaded = load_settings(app);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), "Failed to read settings: " + folder_in_the_way_text());
+  EXPECT_EQ(loaded.error().message, "Failed to read settings: " + folder_in_the_way_text());
 }
 
 TEST_F(Settings, FailedWriteLeavesNoTrace) {
   fs::create_directories(file);
   auto saved = save_settings(app, "x");
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write settings: " + folder_in_the_way_text());
+  EXPECT_EQ(saved.error().message, "Failed to write settings: " + folder_in_the_way_text());
   EXPECT_EQ(entries_in_data_dir(), 1u);
   EXPECT_TRUE(fs::is_directory(file));
 }
@@ -129,7 +130,7 @@ TEST_F(Settings, ReadOnlyFolderKeepsTheOldContent) {
   auto saved = save_settings(app, "new");
   fs::permissions(data_dir, fs::perms::owner_all);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write settings: Permission denied (os error 13)");
+  EXPECT_EQ(saved.error().message, "Failed to write settings: Permission denied (os error 13)");
   EXPECT_EQ(read_file(file), R"({"folder_path":"old"})");
 }
 
@@ -139,7 +140,7 @@ TEST_F(Settings, ReadOnlyFileIsNotReplaced) {
   auto saved = save_settings(app, "new");
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write settings: " + read_only_file_text());
+  EXPECT_EQ(saved.error().message, "Failed to write settings: " + read_only_file_text());
   EXPECT_EQ(read_file(file), R"({"folder_path":"old"})");
   EXPECT_EQ(entries_in_data_dir(), 1u);
 }
@@ -148,17 +149,18 @@ TEST_F(Settings, ReportsTheAppDataDirFailures) {
   app.data_dir_error = "no home directory";
   auto loaded = load_settings(app);
   ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.error(), "Failed to get app data dir: no home directory");
+  EXPECT_EQ(loaded.error().message, "Failed to get app data dir: no home directory");
   auto saved = save_settings(app, "x");
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to get app data dir: no home directory");
+  EXPECT_EQ(saved.error().message, "Failed to get app data dir: no home directory");
 
   app.data_dir_error.reset();
   write_file(root / "share", "a file where a folder belongs");
   saved = save_settings(app, "x");
   ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("Failed to create app data dir: ")) << saved.error();
-  EXPECT_TRUE(saved.error().ends_with(")")) << saved.error();
+  EXPECT_TRUE(saved.error().message.starts_with("Failed to create app data dir: "))
+      << saved.error();
+  EXPECT_TRUE(saved.error().message.ends_with(")")) << saved.error();
 }
 
 } // namespace

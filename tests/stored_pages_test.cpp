@@ -109,7 +109,7 @@ TEST(StoredPages, DecompressesAndRejectsDamagedData) {
   for (const auto &damaged : {truncated, wrong_size, too_small}) {
     auto r = meme::decompress_page(damaged);
     ASSERT_FALSE(r.has_value());
-    EXPECT_EQ(r.error(), "Stored page /index.html is damaged");
+    EXPECT_EQ(r.error().message, "Stored page /index.html is damaged");
   }
 }
 

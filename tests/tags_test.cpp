@@ -86,11 +86,11 @@ TEST_F(Tags, ReportsUnreadableAndMalformedFiles) {
     put(content);
     auto loaded = load_tags(app);
     ASSERT_FALSE(loaded);
-    EXPECT_TRUE(loaded.error().starts_with(error)) << loaded.error();
+    EXPECT_TRUE(loaded.error().message.starts_with(error)) << loaded.error();
   }
   // The reader's own words name the place.
   put("");
-  EXPECT_EQ(load_tags(app).error(),
+  EXPECT_EQ(load_tags(app).error().message,
             "Failed to parse tags: [json.exception.parse_error.101] parse error at line 1, column "
             "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or "
             "a literal");
@@ -102,7 +102,7 @@ TEST_F(Tags, FailedWriteKeepsTheOldVocabulary) {
   fs::create_directory(file);
   auto saved = save_tags(app, {"new"});
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write tags: " + folder_in_the_way_text());
+  EXPECT_EQ(saved.error().message, "Failed to write tags: " + folder_in_the_way_text());
   EXPECT_EQ(std::distance(fs::directory_iterator(data_dir), fs::directory_iterator()), 1);
 }
 
@@ -114,7 +114,7 @@ TEST_F(Tags, ReadOnlyFolderKeepsTheOldVocabulary) {
   auto saved = save_tags(app, {"new"});
   fs::permissions(data_dir, fs::perms::owner_all);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write tags: Permission denied (os error 13)");
+  EXPECT_EQ(saved.error().message, "Failed to write tags: Permission denied (os error 13)");
   EXPECT_EQ(read_file(file), R"({"tags":["old"]})");
 }
 
@@ -124,14 +124,14 @@ TEST_F(Tags, ReadOnlyFileKeepsTheOldVocabulary) {
   auto saved = save_tags(app, {"new"});
   fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error(), "Failed to write tags: " + read_only_file_text());
+  EXPECT_EQ(saved.error().message, "Failed to write tags: " + read_only_file_text());
   EXPECT_EQ(read_file(file), R"({"tags":["old"]})");
 }
 
 TEST_F(Tags, ReportsTheAppDataDirFailure) {
   app.data_dir_error = "no home directory";
-  EXPECT_EQ(load_tags(app).error(), "Failed to get app data dir: no home directory");
-  EXPECT_EQ(save_tags(app, {"a"}).error(), "Failed to get app data dir: no home directory");
+  EXPECT_EQ(load_tags(app).error().message, "Failed to get app data dir: no home directory");
+  EXPECT_EQ(save_tags(app, {"a"}).error().message, "Failed to get app data dir: no home directory");
 }
 
 } // namespace

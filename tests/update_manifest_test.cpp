@@ -35,13 +35,13 @@ TEST(UpdateManifest, NumberOverflowIsAParseError) {
     SCOPED_TRACE(std::string(c.body));
     auto info = parse_update_manifest(c.body, base);
     ASSERT_FALSE(info);
-    EXPECT_TRUE(info.error().starts_with("Failed to parse update info: ")) << info.error();
-    EXPECT_NE(info.error().find("number overflow"), std::string::npos) << info.error();
+    EXPECT_TRUE(info.error().message.starts_with("Failed to parse update info: ")) << info.error();
+    EXPECT_NE(info.error().message.find("number overflow"), std::string::npos) << info.error();
   }
 }
 
 TEST(JsonDocument, NumberOverflowIsAnError) {
   auto parsed = parse_json_document(R"({"pageSize": 1e400})");
   ASSERT_FALSE(parsed);
-  EXPECT_NE(parsed.error().find("number overflow"), std::string::npos) << parsed.error();
+  EXPECT_NE(parsed.error().message.find("number overflow"), std::string::npos) << parsed.error();
 }

@@ -84,7 +84,7 @@ int main(int argc, char **argv) {
     auto decoded = meme::media::decode_picture(path.string());
     const double decode = ms_since(start);
     if (!decoded) {
-      std::fprintf(stderr, "decode failed: %s\n", decoded.error().c_str());
+      std::fprintf(stderr, "decode failed: %s\n", decoded.error().message.c_str());
       return 1;
     }
     decoded = meme::media::rgba_image{}; // free it before the copy decodes its own
@@ -94,7 +94,7 @@ int main(int argc, char **argv) {
         std::async(std::launch::async, [&] { return meme::copy_image_file(app, path.string()); }));
     const double copy = ms_since(start);
     if (!copied) {
-      std::fprintf(stderr, "copy failed: %s\n", copied.error().c_str());
+      std::fprintf(stderr, "copy failed: %s\n", copied.error().message.c_str());
       return 1;
     }
     if (round > 0) { // the first round warms the caches

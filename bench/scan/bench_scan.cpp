@@ -1,11 +1,13 @@
-// Scans a folder of 100,000 entries and writes the JSON reply, against a plain readdir loop
-// with one stat per entry over the same folder. Prints both medians and their ratio.
+// Scans a folder of 100,000 entries and writes the listing the command sends, against a plain
+// readdir loop with one stat per entry over the same folder. Prints both medians and their ratio,
+// and what the plain records (record_json.hpp, the reply before the listing) take.
 //
 //   bench_scan [folder] [entries]     (default /tmp/meme_bench_scan, 100000)
 
-#include "bridge/record_json.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/scan_listing.hpp"
 #include "core/dir_reader.hpp"
+#include "record_json.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -118,7 +120,7 @@ std::size_t readdir_stat_loop(const std::string &folder) {
 // The floor: the names alone, as the system lists them, with nothing done per entry.
 std::size_t listing_only(const std::string &folder) {
   meme::dir_reader reader;
-  if (reader.open(folder) != 0)
+  if (!reader.open(folder))
     return 0;
   std::size_t n = 0;
   meme::dir_reader::entry e{};
@@ -159,7 +161,7 @@ int main(int argc, char **argv) {
   auto scan_and_reply = [&] {
     auto files = meme::scan_folder(folder);
     if (!files) {
-      std::fprintf(stderr, "scan failed: %s\n", files.error().c_str());
+      std::fprintf(stderr, "scan failed: %s\n", files.error().message.c_str());
       std::exit(1);
     }
     const std::string json = meme::meme_files_json(files.value());
@@ -180,7 +182,7 @@ int main(int argc, char **argv) {
   auto listing_reply = [&] {
     auto listed = meme::scan_folder_listing(folder);
     if (!listed) {
-      std::fprintf(stderr, "scan_folder_listing failed: %s\n", listed.error().c_str());
+      std::fprintf(stderr, "scan_folder_listing failed: %s\n", listed.error().message.c_str());
       std::exit(1);
     }
     listing_bytes = listed.value().size();

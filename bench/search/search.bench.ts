@@ -51,7 +51,7 @@ function makeRecords(count: number): MemeFile[] {
   return records
 }
 
-// The records as the host lists them (src/bridge/record_json.hpp), in one part: names joined by
+// The records as the host lists them (src/commands/scan_listing.hpp), in one part: names joined by
 // "/", then the UTF-16 span of each one's tag text, two base-64 digits from '0' per offset.
 function listingOf(records: MemeFile[]): string {
   const digits = (n: number) => String.fromCharCode(48 + (n >> 6), 48 + (n & 63))

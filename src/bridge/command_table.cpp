@@ -1,7 +1,6 @@
 #include "bridge/command_table.hpp"
 
 #include "bridge/arguments.hpp"
-#include "bridge/record_json.hpp"
 #include "bridge/reply_parts.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
@@ -9,6 +8,8 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/rename_with_tags.hpp"
+#include "commands/scan_folder.hpp"
+#include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
@@ -35,6 +36,19 @@ std::string text_of(const std::optional<std::string> &value) {
   return value ? text_of(*value) : "null";
 }
 
+// The compact records, keys in the page's order.
+std::string text_of(const std::vector<meme_file> &files) {
+  nlohmann::ordered_json records = nlohmann::ordered_json::array();
+  for (const auto &f : files) {
+    nlohmann::ordered_json &record = records.emplace_back();
+    record["name"] = f.name;
+    record["path"] = f.path;
+    record["is_tagged"] = f.is_tagged;
+    record["tags"] = f.tags;
+  }
+  return records.dump();
+}
+
 std::string text_of(const update_info &info) {
   nlohmann::ordered_json record;
   record["version"] = info.version;
@@ -45,13 +59,11 @@ std::string text_of(const update_info &info) {
 }
 
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
-  return outcome.map([](const T &value) { return text_of(value); });
+  return outcome.transform([](const T &value) { return text_of(value); });
 }
 
 result<std::string> as_text(const result<void> &outcome) {
-  if (!outcome)
-    return fail(outcome.error());
-  return std::string("null");
+  return outcome.transform([] { return std::string("null"); });
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
@@ -61,7 +73,7 @@ const std::array<command, 13> table{{
        auto folder_path = arg<std::string>(args, "folderPath");
        // A listing, not records: a hundred thousand records cross the page's bridge in a
        // fraction of the time, and the page expands them (ui/stores/packedReplies.ts).
-       return scan_folder_listing(folder_path).map([](const std::string &listing) {
+       return scan_folder_listing(folder_path).transform([](const std::string &listing) {
          return numbered_part(listing, 0);
        });
      },
@@ -72,7 +84,7 @@ const std::array<command, 13> table{{
      },
      [](const json &args, app_handle &) {
        auto folder_path = arg<std::string>(args, "folderPath");
-       return scan_folder_json(folder_path);
+       return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
      [](const json &args, app_handle &) {
@@ -86,7 +98,7 @@ const std::array<command, 13> table{{
      }},
     {"load_tags",
      [](const json &, app_handle &app) -> result<std::string> {
-       return load_tags(app).map(
+       return load_tags(app).transform(
            [](const std::vector<std::string> &tags) { return text_of(json(tags)); });
      }},
     {"save_tags",

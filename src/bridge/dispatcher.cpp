@@ -41,7 +41,7 @@ void deliver(const reply_handler &done, reply r, const command &cmd) noexcept {
 
 template <typename T> reply reply_of(result<T> outcome) {
   if (!outcome)
-    return {false, outcome.error()};
+    return {false, std::move(outcome).error().message};
   if constexpr (std::is_void_v<T>)
     return {true, {}};
   else

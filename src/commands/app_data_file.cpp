@@ -2,7 +2,6 @@
 
 #include "core/file_io.hpp"
 #include "core/json_document.hpp"
-#include "core/os_error.hpp"
 
 #include <string>
 
@@ -10,42 +9,43 @@ namespace meme {
 
 result<std::optional<nlohmann::ordered_json>>
 read_app_data_file(app_handle &app, std::string_view file_name, std::string_view what) {
-  auto dir = app.app_data_dir();
+  auto dir = app.app_data_dir().transform_error(prefixed("Failed to get app data dir: "));
   if (!dir)
-    return fail("Failed to get app data dir: " + dir.error());
+    return failure{dir.error()};
   const auto file = dir.value() / file_name;
 
   if (!query_path(file))
     return std::optional<nlohmann::ordered_json>{};
 
-  auto text = read_utf8_file(file);
-  if (!text)
-    return fail("Failed to read " + std::string(what) + ": " + text.error());
-  auto document = parse_json_document(text.value());
-  if (!document)
-    return fail("Failed to parse " + std::string(what) + ": " + document.error());
-  return std::optional<nlohmann::ordered_json>(std::move(document).value());
+  return read_utf8_file(file)
+      .transform_error(prefixed("Failed to read " + std::string(what) + ": "))
+      .and_then([&](const std::string &text) {
+        return parse_json_document(text).transform_error(
+            prefixed("Failed to parse " + std::string(what) + ": "));
+      })
+      .transform([](nlohmann::ordered_json &&document) {
+        return std::optional<nlohmann::ordered_json>(std::move(document));
+      });
 }
 
 result<void> write_app_data_file(app_handle &app, std::string_view file_name, std::string_view what,
                                  const nlohmann::ordered_json &document) {
-  auto dir = app.app_data_dir();
+  auto dir = app.app_data_dir().transform_error(prefixed("Failed to get app data dir: "));
   if (!dir)
-    return fail("Failed to get app data dir: " + dir.error());
+    return failure{dir.error()};
 
-  if (const int err = make_directories(dir.value()); err != 0)
-    return fail("Failed to create app data dir: " + os_error_text(err));
+  if (auto made = make_directories(dir.value()); !made)
+    return made.transform_error(prefixed("Failed to create app data dir: "));
 
+  const auto failed_to_write = prefixed("Failed to write " + std::string(what) + ": ");
   std::string text;
   try {
     text = document.dump();
   } catch (const nlohmann::ordered_json::type_error &e) {
     // Only text that is not UTF-8 gets here; the bridge never delivers such text.
-    return fail("Failed to write " + std::string(what) + ": " + e.what());
+    return fail(failed_to_write({0, e.what()}));
   }
-  if (auto written = replace_file_atomically(dir.value() / file_name, text); !written)
-    return fail("Failed to write " + std::string(what) + ": " + written.error());
-  return {};
+  return replace_file_atomically(dir.value() / file_name, text).transform_error(failed_to_write);
 }
 
 } // namespace meme

@@ -17,9 +17,9 @@ constexpr std::string_view refused = "Update file failed verification: ";
 }
 
 result<void> apply_update(app_handle &app, std::string_view publisher) {
-  auto data_dir = app.app_data_dir();
+  auto data_dir = app.app_data_dir().transform_error(prefixed("Failed to get app data dir: "));
   if (!data_dir)
-    return fail("Failed to get app data dir: " + data_dir.error());
+    return failure{data_dir.error()};
   const fs::path path = data_dir.value() / "updates" / "update.exe";
 
   // Failing at once tells the page more than waiting behind a download that may take minutes.
@@ -35,15 +35,16 @@ result<void> apply_update(app_handle &app, std::string_view publisher) {
   if (!fs::is_regular_file(status))
     return fail(std::string(refused) + "it is not a regular file");
   // Checked and started through one open file: a name can be renamed over in between.
-  auto installer = open_installer(path);
+  auto installer = open_installer(path).transform_error(prefixed(refused));
   if (!installer)
-    return fail(std::string(refused) + installer.error());
-  if (auto verified = verify_installer(installer.value(), publisher); !verified)
-    return fail(std::string(refused) + verified.error());
-
-  if (auto ready = make_startable(installer.value()); !ready)
-    return fail("Failed to start installer: " + ready.error());
-  return app.start_installer(installer.value());
+    return failure{installer.error()};
+  return verify_installer(installer.value(), publisher)
+      .transform_error(prefixed(refused))
+      .and_then([&] {
+        return make_startable(installer.value())
+            .transform_error(prefixed("Failed to start installer: "));
+      })
+      .and_then([&] { return app.start_installer(installer.value()); });
 }
 
 result<void> apply_update(app_handle &app) {

@@ -28,6 +28,19 @@ public:
   std::string body;
 };
 
+// A transfer's failure in this command's words; the sink's texts are worded already.
+error_info worded(error_info e) {
+  switch (net::where_failed(e)) {
+  case net::failed_at::request:
+    return prefixed(fetch_failed)(std::move(e));
+  case net::failed_at::body:
+    return prefixed(parse_failed)(std::move(e));
+  case net::failed_at::sink:
+    break;
+  }
+  return e;
+}
+
 } // namespace
 
 result<update_info> check_for_updates(const update_server &server) {
@@ -37,20 +50,9 @@ result<update_info> check_for_updates(const update_server &server) {
       server.base_url + "/software/nuonuo/" + std::string(update_platform) + "/latest.json";
 
   manifest_sink sink;
-  auto outcome =
-      net::http_get({manifest_url, std::nullopt, server.allow_http, server.limits}, sink);
-  switch (outcome.where) {
-  case net::failed_at::nothing:
-    break;
-  case net::failed_at::request:
-    return fail(std::string(fetch_failed) + outcome.error);
-  case net::failed_at::body:
-    return fail(std::string(parse_failed) + outcome.error);
-  case net::failed_at::sink:
-    return fail(outcome.error);
-  }
-
-  return parse_update_manifest(sink.body, server.base_url);
+  return net::http_get({manifest_url, std::nullopt, server.allow_http, server.limits}, sink)
+      .transform_error(worded)
+      .and_then([&] { return parse_update_manifest(sink.body, server.base_url); });
 }
 
 result<update_info> check_for_updates() {

@@ -27,20 +27,18 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
   if (is_gif_path(file_path)) {
     if (!opened)
       return fail("Failed to copy file: " + opened.error);
-    if (auto copied = app.copy_file_to_clipboard(file_path); !copied)
-      return fail("Failed to copy file: " + copied.error());
-    return {};
+    return app.copy_file_to_clipboard(file_path).transform_error(prefixed("Failed to copy file: "));
   }
 
   if (!opened)
     return fail("Failed to open image: " + opened.error);
   // Decoded before the clipboard is touched: a picture that fails leaves the clipboard as it was.
-  auto image = media::decode_picture(file_path, opened.file);
-  if (!image)
-    return fail("Failed to open image: " + image.error());
-  if (auto copied = app.copy_image_to_clipboard(std::move(image).value(), file_path); !copied)
-    return fail("Failed to copy to clipboard: " + copied.error());
-  return {};
+  return media::decode_picture(file_path, opened.file)
+      .transform_error(prefixed("Failed to open image: "))
+      .and_then([&](media::rgba_image &&image) {
+        return app.copy_image_to_clipboard(std::move(image), file_path)
+            .transform_error(prefixed("Failed to copy to clipboard: "));
+      });
 }
 
 } // namespace meme

@@ -2,7 +2,6 @@
 
 #include "commands/update_files.hpp"
 #include "core/file_io.hpp"
-#include "core/os_error.hpp"
 #include "net/http_status.hpp"
 
 #include <filesystem>
@@ -42,16 +41,16 @@ public:
     if (!continues && head.status == 206 && head.range_start.value_or(0) != 0)
       return fail("Failed to read chunk: the server sent a part that does not start the file");
     if (continues) {
-      if (const int err = m_file.open(m_path, output_file::mode::append); err != 0)
-        return fail("Failed to open temp file: " + os_error_text(err));
+      if (auto opened = m_file.open(m_path, output_file::mode::append); !opened)
+        return opened.transform_error(prefixed("Failed to open temp file: "));
       m_received = m_offset;
       if (head.complete_size)
         m_total = head.complete_size;
       else if (head.content_length)
         m_total = m_offset + *head.content_length;
     } else {
-      if (const int err = m_file.open(m_path, output_file::mode::truncate); err != 0)
-        return fail("Failed to create temp file: " + os_error_text(err));
+      if (auto created = m_file.open(m_path, output_file::mode::truncate); !created)
+        return created.transform_error(prefixed("Failed to create temp file: "));
       m_received = 0;
       m_total = head.status == 206 ? head.complete_size : head.content_length;
     }
@@ -60,8 +59,8 @@ public:
   }
 
   result<void> on_chunk(std::span<const char> bytes) override {
-    if (const int err = m_file.write(bytes); err != 0)
-      return fail("Failed to write chunk: " + os_error_text(err));
+    if (auto written = m_file.write(bytes); !written)
+      return written.transform_error(prefixed("Failed to write chunk: "));
     m_received += bytes.size();
     if (std::chrono::steady_clock::now() - m_last_report >= m_interval)
       report();
@@ -86,18 +85,31 @@ private:
   std::chrono::steady_clock::time_point m_last_report;
 };
 
+// A transfer's failure in this command's words; the sink's texts are worded already.
+error_info worded(error_info e) {
+  switch (net::where_failed(e)) {
+  case net::failed_at::request:
+    return prefixed("Failed to start download: ")(std::move(e));
+  case net::failed_at::body:
+    return prefixed("Failed to read chunk: ")(std::move(e));
+  case net::failed_at::sink:
+    break;
+  }
+  return e;
+}
+
 } // namespace
 
 result<void> download_update(app_handle &app, const std::string &download_url,
                              const download_options &options) {
   // An apply in progress holds this for a moment; an apply while this runs is refused.
   std::lock_guard no_apply(update_files::download);
-  auto data_dir = app.app_data_dir();
+  auto data_dir = app.app_data_dir().transform_error(prefixed("Failed to get app data dir: "));
   if (!data_dir)
-    return fail("Failed to get app data dir: " + data_dir.error());
+    return failure{data_dir.error()};
   const fs::path update_dir = data_dir.value() / "updates";
-  if (const int err = make_directories(update_dir); err != 0)
-    return fail("Failed to create update dir: " + os_error_text(err));
+  if (auto made = make_directories(update_dir); !made)
+    return made.transform_error(prefixed("Failed to create update dir: "));
 
   const fs::path temp_file = update_dir / "update_temp.exe";
   const std::uint64_t offset = resume_offset(temp_file);
@@ -106,22 +118,11 @@ result<void> download_update(app_handle &app, const std::string &download_url,
   if (offset > 0)
     request.range_from = offset;
 
-  auto outcome = net::http_get(request, sink);
-  switch (outcome.where) {
-  case net::failed_at::nothing:
-    break;
-  case net::failed_at::request:
-    return fail("Failed to start download: " + outcome.error);
-  case net::failed_at::body:
-    return fail("Failed to read chunk: " + outcome.error);
-  case net::failed_at::sink:
-    return fail(outcome.error);
-  }
-
-  sink.report();
-  if (const int err = rename_replacing(temp_file, update_dir / "update.exe"); err != 0)
-    return fail("Failed to rename update file: " + os_error_text(err));
-  return {};
+  return net::http_get(request, sink).transform_error(worded).and_then([&] {
+    sink.report();
+    return rename_replacing(temp_file, update_dir / "update.exe")
+        .transform_error(prefixed("Failed to rename update file: "));
+  });
 }
 
 result<void> download_update(app_handle &app, const std::string &download_url) {

@@ -44,7 +44,7 @@ constexpr std::size_t longest_name = 255;
 result<std::string> move_to_temporary_name(const std::string &from, std::string_view dir,
                                            std::string_view name) {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
-  int err = 0;
+  result<void> moved;
   // A name that is taken is passed over for another.
   for (int attempt = 0; attempt < 8; ++attempt) {
     char prefix[32];
@@ -60,25 +60,26 @@ result<std::string> move_to_temporary_name(const std::string &from, std::string_
       temp_name.append(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
     }
     std::string temp = join_name(dir, temp_name);
-    err = rename_no_replace(from, temp);
-    if (err == 0)
+    moved = rename_no_replace(from, temp);
+    if (moved)
       return temp;
-    if (!is_already_exists(err))
+    if (!is_already_exists(moved.error().code))
       break;
   }
-  return fail("Failed to rename file: " + os_error_text(err));
+  return fail(prefixed("Failed to rename file: ")(moved.error()));
 }
 
 result<void> move_from_temporary_name(const std::string &temp, const std::string &to,
                                       const std::string &from) {
-  const int err = rename_no_replace(temp, to);
-  if (err == 0)
+  auto moved = rename_no_replace(temp, to).transform_error(prefixed("Failed to rename file: "));
+  if (moved)
     return {};
   // Another entry bears the new name after all (a hard link): put the file back.
-  if (const int back = rename_no_replace(temp, from); back != 0)
-    return fail("Failed to rename file: " + os_error_text(err) + "; the picture stays at " + temp +
-                ", moving it back to " + from + " failed: " + os_error_text(back));
-  return fail("Failed to rename file: " + os_error_text(err));
+  if (auto back = rename_no_replace(temp, from); !back)
+    return fail({moved.error().code, moved.error().message + "; the picture stays at " + temp +
+                                         ", moving it back to " + from +
+                                         " failed: " + back.error().message});
+  return moved;
 }
 
 result<std::string> rename_with_tags(const std::string &file_path,
@@ -100,21 +101,20 @@ result<std::string> rename_with_tags(const std::string &file_path,
   if (new_name == old_name)
     return new_path;
 
-  const int err = rename_no_replace(file_path, new_path);
-  if (is_already_exists(err) && is_same_file(file_path, new_path)) {
+  auto renamed = rename_no_replace(file_path, new_path);
+  if (!renamed && is_already_exists(renamed.error().code) && is_same_file(file_path, new_path)) {
     // The new name differs in letter case alone, and the folder ignores letter case.
-    if (rename_letter_case(file_path, new_path) == 0)
+    if (rename_letter_case(file_path, new_path))
       return new_path;
-    auto temp = move_to_temporary_name(file_path, dir, old_name);
-    if (!temp)
-      return failure{temp.error()};
-    if (auto moved = move_from_temporary_name(temp.value(), new_path, file_path); !moved)
-      return failure{moved.error()};
-    return new_path;
+    return move_to_temporary_name(file_path, dir, old_name)
+        .and_then([&](const std::string &temp) {
+          return move_from_temporary_name(temp, new_path, file_path);
+        })
+        .transform([&] { return new_path; });
   }
-  if (err != 0)
-    return fail("Failed to rename file: " + os_error_text(err));
-  return new_path;
+  return renamed.transform_error(prefixed("Failed to rename file: ")).transform([&] {
+    return new_path;
+  });
 }
 
 } // namespace meme

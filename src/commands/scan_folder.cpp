@@ -48,8 +48,8 @@ result<void> picture_listing::open(const std::string &folder_path) {
       folder_path.find('\0') == std::string::npos ? query_path(folder_path) : std::nullopt;
   if (!folder)
     return fail("Folder does not exist");
-  if (const int err = m_reader.open(folder_path); err != 0)
-    return fail("Failed to read folder: " + os_error_text(err));
+  if (auto opened = m_reader.open(folder_path); !opened)
+    return opened.transform_error(prefixed("Failed to read folder: "));
   m_folder_size = folder->size;
   return {};
 }
@@ -67,9 +67,7 @@ bool picture_listing::next(std::string_view &name) {
 }
 
 result<void> picture_listing::finish() const {
-  if (m_reader.error() != 0)
-    return fail("Failed to read entry: " + os_error_text(m_reader.error()));
-  return {};
+  return os_status(m_reader.error()).transform_error(prefixed("Failed to read entry: "));
 }
 
 result<std::vector<meme_file>> scan_folder(const std::string &folder_path) {

@@ -16,9 +16,9 @@ std::string string_or_empty(const nlohmann::ordered_json &manifest, const char *
 } // namespace
 
 result<update_info> parse_update_manifest(std::string_view body, std::string_view base_url) {
-  auto parsed = parse_json_document(body);
+  auto parsed = parse_json_document(body).transform_error(prefixed(parse_failed));
   if (!parsed)
-    return fail(std::string(parse_failed) + parsed.error());
+    return failure{parsed.error()};
   const auto &manifest = parsed.value();
   if (!manifest.is_object())
     return fail("Invalid version in update info");

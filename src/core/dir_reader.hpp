@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.hpp"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,10 +23,10 @@ public:
   dir_reader(const dir_reader &) = delete;
   dir_reader &operator=(const dir_reader &) = delete;
 
-  // 0, or the system's code of the failure (errno; GetLastError() on Windows).
-  [[nodiscard]] int open(const std::string &path);
+  // Errors carry the system's code (errno; GetLastError() on Windows).
+  [[nodiscard]] result<void> open(const std::string &path);
 
-  // False at the end of the listing, or on a failure: error() then holds its code.
+  // False at the end of the listing, or on a failure: error() then holds its code, 0 otherwise.
   [[nodiscard]] bool next(entry &e);
   [[nodiscard]] int error() const { return m_error; }
 

@@ -11,8 +11,8 @@
 
 namespace meme {
 
-// Paths given as std::string are UTF-8 (see native_path.hpp). Codes are the system's: errno on
-// Linux, GetLastError() on Windows; os_error_text() describes them.
+// Paths given as std::string are UTF-8 (see native_path.hpp). An error's code is the system's:
+// errno on Linux, GetLastError() on Windows; its message is os_error_text() of it.
 
 // What the system tells about a path, links followed.
 struct path_info {
@@ -37,25 +37,25 @@ struct path_info {
 [[nodiscard]] result<void> replace_file_atomically(const std::filesystem::path &file,
                                                    std::string_view content);
 
-// Creates a folder with any missing parents; an existing folder is fine. 0, or the code.
-[[nodiscard]] int make_directories(const std::filesystem::path &dir);
+// Creates a folder with any missing parents; an existing folder is fine.
+[[nodiscard]] result<void> make_directories(const std::filesystem::path &dir);
 
 // Renames `from` to `to` but never replaces an existing entry, even one that another program
 // creates at the same moment, nor the file itself under a name that differs only in letter
-// case: is_already_exists() holds for the code then. Returns 0, or the code of the failure.
-[[nodiscard]] int rename_no_replace(const std::string &from, const std::string &to);
+// case: is_already_exists() holds for the error's code then.
+[[nodiscard]] result<void> rename_no_replace(const std::string &from, const std::string &to);
 
 // Gives the file `from` the name `to`, which differs in letter case alone and which the folder
-// resolves to the file itself, where the system does that in one step; 0 once the folder spells
-// the name as `to`. Otherwise a code, and the caller goes by way of another name.
-[[nodiscard]] int rename_letter_case(const std::string &from, const std::string &to);
+// resolves to the file itself, where the system does that in one step; succeeds once the folder
+// spells the name as `to`. Otherwise the caller goes by way of another name.
+[[nodiscard]] result<void> rename_letter_case(const std::string &from, const std::string &to);
 
-// Renames `from` to `to`, replacing a file that bears that name. 0, or the code.
-[[nodiscard]] int rename_replacing(const std::filesystem::path &from,
-                                   const std::filesystem::path &to);
+// Renames `from` to `to`, replacing a file that bears that name.
+[[nodiscard]] result<void> rename_replacing(const std::filesystem::path &from,
+                                            const std::filesystem::path &to);
 
-// Removes a file. 0, or the code.
-[[nodiscard]] int remove_file(const std::filesystem::path &file);
+// Removes a file.
+[[nodiscard]] result<void> remove_file(const std::filesystem::path &file);
 
 // Whether two paths are one file (device and inode; volume and file id), links themselves
 // compared, not followed.
@@ -71,10 +71,10 @@ public:
   output_file(const output_file &) = delete;
   output_file &operator=(const output_file &) = delete;
 
-  // `truncate` creates the file when it is missing; `append` needs it to exist. 0, or the code.
-  [[nodiscard]] int open(const std::filesystem::path &file, mode how);
-  // Writes all of `bytes`. 0, or the code.
-  [[nodiscard]] int write(std::span<const char> bytes);
+  // `truncate` creates the file when it is missing; `append` needs it to exist.
+  [[nodiscard]] result<void> open(const std::filesystem::path &file, mode how);
+  // Writes all of `bytes`.
+  [[nodiscard]] result<void> write(std::span<const char> bytes);
 
 private:
   std::intptr_t m_handle = -1; // a descriptor, or a HANDLE

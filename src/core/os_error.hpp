@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.hpp"
+
 #include <string>
 #include <system_error>
 
@@ -9,6 +11,18 @@ namespace meme {
 
 // The system's message for an error code followed by " (os error N)", one form on every host.
 [[nodiscard]] std::string os_error_text(int code);
+
+// An error with the system's code and that text.
+[[nodiscard]] inline error_info os_error(int code) {
+  return {code, os_error_text(code)};
+}
+
+// A system call's code as a result: 0 is success.
+[[nodiscard]] inline result<void> os_status(int code) {
+  if (code != 0)
+    return fail(os_error(code));
+  return {};
+}
 
 // The same for an error reported by std::filesystem, which may carry an errno even where the
 // system's own codes are not errno values.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace meme::net {
 
@@ -40,19 +41,23 @@ public:
   virtual result<void> on_chunk(std::span<const char> bytes) = 0;
 };
 
+// Where a transfer failed: the code of its error.
 enum class failed_at {
-  nothing,
-  request, // no response head arrived: address, name, connection, TLS, time-out
-  body,    // the head arrived, the body did not arrive whole
-  sink,    // the sink refused; `error` is its text
+  request = 1, // no response head arrived: address, name, connection, TLS, time-out
+  body,        // the head arrived, the body did not arrive whole
+  sink,        // the sink refused; the message is its text
 };
 
-struct transfer_outcome {
-  failed_at where = failed_at::nothing;
-  std::string error; // the client's description, or the sink's text
-};
+[[nodiscard]] inline error_info transfer_error(failed_at where, std::string message) {
+  return {static_cast<int>(where), std::move(message)};
+}
 
-// One GET with a fresh client; redirects followed.
-[[nodiscard]] transfer_outcome http_get(const get_request &request, response_sink &sink);
+[[nodiscard]] inline failed_at where_failed(const error_info &error) {
+  return static_cast<failed_at>(error.code);
+}
+
+// One GET with a fresh client; redirects followed. Errors: the client's description or the
+// sink's text, with a failed_at as their code.
+[[nodiscard]] result<void> http_get(const get_request &request, response_sink &sink);
 
 } // namespace meme::net

@@ -142,7 +142,7 @@ TEST_F(DesktopClipboard, AFailedCopyLeavesThePreviousPicture) {
     SCOPED_TRACE(c.path);
     auto copied = copy(c.path);
     ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error().rfind(c.error, 0), 0u) << copied.error();
+    EXPECT_EQ(copied.error().message.rfind(c.error, 0), 0u) << copied.error();
     expect_clipboard_holds(sample, (dir / "good.png").string());
   }
 }

@@ -49,7 +49,7 @@ TEST_F(GlobalShortcut, AKeyAnotherProgramHoldsIsReportedAndNothingElseChanges) {
   int presses = 0;
   auto taken = host::take_global_shortcut([&](guint32) { ++presses; });
   ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), "another program holds it");
+  EXPECT_EQ(taken.error().message, "another program holds it");
 
   // The other program still gets its key; this one is not called.
   ASSERT_EQ(xdotool("key ctrl+alt+m"), 0);

@@ -69,10 +69,11 @@ TEST_F(ApplyUpdate, MissingInstallerIsNotFound) {
   write_file(installer.parent_path() / "update_temp.exe", good); // download not finished
   auto outcome = apply_update(app, test_public_key());
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "Update file not found");
+  EXPECT_EQ(outcome.error().message, "Update file not found");
 
   app.data_dir_error = "no home";
-  EXPECT_EQ(apply_update(app, test_public_key()).error(), "Failed to get app data dir: no home");
+  EXPECT_EQ(apply_update(app, test_public_key()).error().message,
+            "Failed to get app data dir: no home");
   EXPECT_TRUE(app.started.empty());
 }
 
@@ -103,9 +104,9 @@ TEST_F(ApplyUpdate, RefusesEveryFileItCannotTraceToThePublisher) {
     fs::permissions(installer, fs::perms::owner_read | fs::perms::owner_write);
     auto outcome = apply_update(app, test_public_key());
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: "))
+    EXPECT_TRUE(outcome.error().message.starts_with("Update file failed verification: "))
         << outcome.error();
-    EXPECT_NE(outcome.error().find(c.why), std::string::npos) << outcome.error();
+    EXPECT_NE(outcome.error().message.find(c.why), std::string::npos) << outcome.error();
     EXPECT_TRUE(app.started.empty());
     EXPECT_EQ(fs::status(installer).permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_TRUE(read_file(installer) == c.bytes); // left where it is
@@ -116,7 +117,8 @@ TEST_F(ApplyUpdate, BuildWithoutAPublisherKeyRefusesEvenAGoodFile) {
   write_file(installer, good);
   auto outcome = apply_update(app, "");
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "Update file failed verification: this build has no publisher key");
+  EXPECT_EQ(outcome.error().message,
+            "Update file failed verification: this build has no publisher key");
   EXPECT_TRUE(app.started.empty());
 }
 
@@ -171,7 +173,7 @@ void expect_started_and_exited(fake_app_handle &host, const fs::path &folder) {
   EXPECT_EXIT(
       {
         auto outcome = apply_update(host, test_public_key());
-        std::fprintf(stderr, "still running: %s\n", outcome ? "" : outcome.error().c_str());
+        std::fprintf(stderr, "still running: %s\n", outcome ? "" : outcome.error().message.c_str());
         std::exit(3);
       },
       ::testing::ExitedWithCode(0), "");
@@ -209,7 +211,7 @@ TEST_F(ApplyUpdate, InstallerTheSystemCannotStartFailsAndTheProcessKeepsRunning)
   auto host = starting_app(dir / "data");
   auto outcome = apply_update(host, test_public_key());
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "Failed to start installer: Exec format error (os error 8)");
+  EXPECT_EQ(outcome.error().message, "Failed to start installer: Exec format error (os error 8)");
 }
 
 } // namespace

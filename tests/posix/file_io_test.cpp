@@ -29,8 +29,9 @@ TEST(ReadUtf8File, ReadsWholeFilesAndNamesTheFault) {
   write_file(dir / "big", big);
   write_file(dir / "bad", "ok\xff");
   EXPECT_EQ(read_utf8_file(dir / "big").value(), big);
-  EXPECT_EQ(read_utf8_file(dir / "bad").error(), "content is not valid UTF-8");
-  EXPECT_EQ(read_utf8_file(dir / "missing").error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(read_utf8_file(dir / "bad").error().message, "content is not valid UTF-8");
+  EXPECT_EQ(read_utf8_file(dir / "missing").error().message,
+            "No such file or directory (os error 2)");
 }
 
 TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
@@ -72,7 +73,7 @@ TEST(ReplaceFileAtomically, FullDiskLeavesTheOldFile) {
   std::signal(SIGXFSZ, old_handler);
 
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "File too large (os error 27)");
+  EXPECT_EQ(written.error().message, "File too large (os error 27)");
   EXPECT_EQ(read_file(dir / "f.json"), "old");
   EXPECT_EQ(entries_in(dir.path()), 1u);
 }
@@ -81,7 +82,7 @@ TEST(ReplaceFileAtomically, MissingFolderFails) {
   temp_dir dir;
   auto written = replace_file_atomically(dir / "no" / "f.json", "x");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(written.error().message, "No such file or directory (os error 2)");
 }
 
 } // namespace

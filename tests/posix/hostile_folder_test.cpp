@@ -146,7 +146,7 @@ TEST_F(HostileFolder, ACopyAnswersAtOnceAndNamesTheReason) {
         return;
       }
       ASSERT_FALSE(copied);
-      EXPECT_EQ(copied.error().rfind(c.copy_error, 0), 0u) << copied.error();
+      EXPECT_EQ(copied.error().message.rfind(c.copy_error, 0), 0u) << copied.error();
       EXPECT_FALSE(app.clipboard_file || app.clipboard_image);
     });
   }
@@ -160,7 +160,7 @@ TEST(RegularFile, AFileThatGrewPastTheCapAfterItWasOpenedIsNotReadOn) {
   write_bytes(dir / "a.png", "0123456789");
   auto bytes = opened.file.read_all(8);
   ASSERT_FALSE(bytes);
-  EXPECT_EQ(bytes.error(), "The file is too large (more than 8 bytes)");
+  EXPECT_EQ(bytes.error().message, "The file is too large (more than 8 bytes)");
 }
 
 } // namespace

@@ -77,7 +77,7 @@ const rename_way rename_ways[] = {
      [](const fs::path &picture, const fs::path &target) {
        auto renamed = rename_with_tags(picture.string(), {"同名"});
        if (!renamed)
-         return renamed.error();
+         return renamed.error().message;
        return renamed.value() == target.string() ? std::string() : "renamed to " + renamed.value();
      },
      "Failed to rename file: File exists (os error 17)"},
@@ -221,7 +221,7 @@ TEST(KilledWhileSaving, SettingsAndTagsAlwaysParseAndHoldAWrittenValue) {
         auto tags = settings ? save_tags(app, tags_of(i)) : result<void>{};
         if (!settings || !tags) {
           std::fprintf(stderr, "save %ld: %s\n", i,
-                       (settings ? tags.error() : settings.error()).c_str());
+                       (settings ? tags.error().message : settings.error().message).c_str());
           ::_exit(3);
         }
         progress->finished = i;
@@ -356,7 +356,7 @@ TEST(InterruptedDownload, CompletesByteIdenticalAfterAHundredCuts) {
     server.cut_at = cut;
     auto outcome = download_update(app, server.url(), options);
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Failed to read chunk: ")) << outcome.error();
+    EXPECT_TRUE(outcome.error().message.starts_with("Failed to read chunk: ")) << outcome.error();
     ASSERT_EQ(fs::file_size(temp), cut); // every byte that came is kept, nothing more
     EXPECT_FALSE(fs::exists(done));
   }
@@ -489,10 +489,10 @@ TEST_P(FullDisk, SaveKeepsThePreviousFileWhole) {
   while_full(8, [&] {
     auto settings = save_settings(app, "/home/用户/新的文件夹");
     ASSERT_FALSE(settings);
-    EXPECT_EQ(settings.error(), "Failed to write settings: " + no_room());
+    EXPECT_EQ(settings.error().message, "Failed to write settings: " + no_room());
     auto tags = save_tags(app, {"新", "标签", "很多很多"});
     ASSERT_FALSE(tags);
-    EXPECT_EQ(tags.error(), "Failed to write tags: " + no_room());
+    EXPECT_EQ(tags.error().message, "Failed to write tags: " + no_room());
   });
   EXPECT_EQ(files_in(data_dir), before); // whole, and no temporary file left
   EXPECT_EQ(load_settings(app).value(), "/home/用户/旧的文件夹");
@@ -521,7 +521,7 @@ TEST_P(FullDisk, DownloadKeepsThePreviousInstallerAndResumesWithRoom) {
   with_file_size_limit(GetParam() == full_disk::file_size_limit ? body.size() / 2 : RLIM_INFINITY,
                        [&] { outcome = download_update(app, server.url(), options); });
   ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), "Failed to write chunk: " + no_room());
+  EXPECT_EQ(outcome.error().message, "Failed to write chunk: " + no_room());
   EXPECT_EQ(read_file(updates / "update.exe"), "earlier installer");
   const auto part = read_file(updates / "update_temp.exe");
   EXPECT_GT(part.size(), 0u);

@@ -94,7 +94,7 @@ TEST(RenameWithTags, NeverReplacesAnotherFile) {
   for (const tags_t &tags : {tags_t{"cute"}, tags_t{"folder"}}) {
     auto renamed = rename_with_tags((dir / "dog.png").string(), tags);
     ASSERT_FALSE(renamed);
-    EXPECT_EQ(renamed.error(), "Failed to rename file: File exists (os error 17)");
+    EXPECT_EQ(renamed.error().message, "Failed to rename file: File exists (os error 17)");
   }
   EXPECT_EQ(read_file(dir / "dog.png"), "plain dog");
   EXPECT_EQ(read_file(dir / "dog_taged_cute.png"), "cute dog");
@@ -109,7 +109,7 @@ TEST(RenameWithTags, HardLinkUnderTheNewNameIsKept) {
   fs::create_hard_link(dir / "dog.png", dir / "dog_taged_cute.png");
   auto renamed = rename_with_tags((dir / "dog.png").string(), {"cute"});
   ASSERT_FALSE(renamed);
-  EXPECT_EQ(renamed.error(), "Failed to rename file: File exists (os error 17)");
+  EXPECT_EQ(renamed.error().message, "Failed to rename file: File exists (os error 17)");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"dog.png", "dog_taged_cute.png"}));
 }
 
@@ -149,7 +149,7 @@ TEST(RenameWithTags, RefusesBadNamesAndMissingFiles) {
     SCOPED_TRACE(c.path + " / " + (c.tags.empty() ? "" : c.tags.back()));
     auto renamed = rename_with_tags(c.path, c.tags);
     ASSERT_FALSE(renamed);
-    EXPECT_EQ(renamed.error(), c.error);
+    EXPECT_EQ(renamed.error().message, c.error);
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"cat.png"});
   }
 }
@@ -214,7 +214,7 @@ TEST(RenameWithTags, SecondStepOfACaseChangeMovesOnOrBack) {
   write_file(dir / "cat_taged_B.png", "another");
   auto moved = move_from_temporary_name(temp.value(), (dir / "cat_taged_B.png").string(), to);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Failed to rename file: File exists (os error 17)");
+  EXPECT_EQ(moved.error().message, "Failed to rename file: File exists (os error 17)");
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"cat_taged_a.png", "cat_taged_B.png"}));
 
   // Both names taken: the error says where the picture is and where it could not go back to.
@@ -223,7 +223,7 @@ TEST(RenameWithTags, SecondStepOfACaseChangeMovesOnOrBack) {
   write_file(to, "taken meanwhile");
   moved = move_from_temporary_name(temp.value(), (dir / "cat_taged_B.png").string(), to);
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(),
+  EXPECT_EQ(moved.error().message,
             "Failed to rename file: File exists (os error 17); the picture stays at " +
                 temp.value() + ", moving it back to " + to + " failed: File exists (os error 17)");
   EXPECT_EQ(read_file(temp.value()), "picture");

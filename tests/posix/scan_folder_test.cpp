@@ -112,7 +112,7 @@ TEST(ScanFolderErrors, ReportsMissingAndUnreadableFolders) {
     SCOPED_TRACE(path);
     auto scanned = scan_folder(path);
     ASSERT_FALSE(scanned);
-    EXPECT_EQ(scanned.error(), error);
+    EXPECT_EQ(scanned.error().message, error);
   }
 
   auto empty = scan_folder((dir / "empty").string());
@@ -129,7 +129,7 @@ TEST(ScanFolderErrors, UnlistableFolderFails) {
   auto scanned = scan_folder((dir / "locked").string());
   fs::permissions(dir / "locked", fs::perms::owner_all);
   ASSERT_FALSE(scanned);
-  EXPECT_EQ(scanned.error(), "Failed to read folder: Permission denied (os error 13)");
+  EXPECT_EQ(scanned.error().message, "Failed to read folder: Permission denied (os error 13)");
 }
 
 TEST(PictureName, RecognisesTheSixExtensionsInAnyCase) {

@@ -64,18 +64,19 @@ TEST(WindowsAppData, UnreadableAndUnwritableFilesFailWithTheSystemText) {
 
   auto loaded = load_settings(app);
   ASSERT_FALSE(loaded);
-  EXPECT_TRUE(loaded.error().starts_with("Failed to read settings: ")) << loaded.error();
-  EXPECT_TRUE(loaded.error().ends_with(" (os error 5)")) << loaded.error();
+  EXPECT_TRUE(loaded.error().message.starts_with("Failed to read settings: ")) << loaded.error();
+  EXPECT_TRUE(loaded.error().message.ends_with(" (os error 5)")) << loaded.error();
   auto saved = save_settings(app, "D:\\x");
   ASSERT_FALSE(saved);
-  EXPECT_TRUE(saved.error().starts_with("Failed to write settings: ")) << saved.error();
+  EXPECT_TRUE(saved.error().message.starts_with("Failed to write settings: ")) << saved.error();
   EXPECT_TRUE(fs::is_directory(data_dir / "settings.json"));
 
   // The app data folder cannot be made below a file.
   fake_app_handle below_file{data_dir / "tags.json" / "com.nuonuo.app"};
   auto refused = save_tags(below_file, {"x"});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().starts_with("Failed to create app data dir: ")) << refused.error();
+  EXPECT_TRUE(refused.error().message.starts_with("Failed to create app data dir: "))
+      << refused.error();
   EXPECT_EQ(read_file(data_dir / "tags.json"), "{\"tags\":[\"a\"]}");
 }
 

@@ -88,15 +88,15 @@ TEST(WindowsScan, ListsChineseNamesWithBackslashPaths) {
 TEST(WindowsScan, ReportsMissingFoldersAndFiles) {
   chinese_folder dir;
   write_file(dir.path / u8("猫.png"), "x");
-  EXPECT_EQ(scan_folder(dir.text + "\\不存在").error(), "Folder does not exist");
-  EXPECT_EQ(scan_folder("").error(), "Folder does not exist");
+  EXPECT_EQ(scan_folder(dir.text + "\\不存在").error().message, "Folder does not exist");
+  EXPECT_EQ(scan_folder("").error().message, "Folder does not exist");
 
   // A file passes the existence check and fails when it is listed, with the system's text.
   auto file = scan_folder(dir.text + "\\猫.png");
   ASSERT_FALSE(file);
-  EXPECT_TRUE(file.error().starts_with("Failed to read folder: ")) << file.error();
-  EXPECT_TRUE(file.error().ends_with(")")) << file.error();
-  EXPECT_NE(file.error().find(" (os error "), std::string::npos) << file.error();
+  EXPECT_TRUE(file.error().message.starts_with("Failed to read folder: ")) << file.error();
+  EXPECT_TRUE(file.error().message.ends_with(")")) << file.error();
+  EXPECT_NE(file.error().message.find(" (os error "), std::string::npos) << file.error();
 }
 
 TEST(WindowsRename, RenamesChineseNamesInPlace) {
@@ -144,20 +144,20 @@ TEST(WindowsRename, CaseChangeIsDirectWhereTheSystemDoesItAndNeverHalfDone) {
   const std::string from = dir.text + "\\猫_taged_A.png", to = dir.text + "\\猫_taged_a.png";
   // Windows renames in one step; Wine reports success and keeps the old spelling, which must be
   // told apart so the two steps follow.
-  const int direct = rename_letter_case(from, to);
+  const bool direct = rename_letter_case(from, to).has_value();
   EXPECT_EQ(names_in(dir.path),
-            std::set<std::string>{direct == 0 ? "猫_taged_a.png" : "猫_taged_A.png"});
+            std::set<std::string>{direct ? "猫_taged_a.png" : "猫_taged_A.png"});
 
   // The two steps, stopped between them: the scan still lists the picture, tags and all.
-  auto temp = move_to_temporary_name(direct == 0 ? to : from, dir.text,
-                                     direct == 0 ? "猫_taged_a.png" : "猫_taged_A.png");
+  auto temp = move_to_temporary_name(direct ? to : from, dir.text,
+                                     direct ? "猫_taged_a.png" : "猫_taged_A.png");
   ASSERT_TRUE(temp) << temp.error();
   auto scanned = scan_folder(dir.text);
   ASSERT_TRUE(scanned) << scanned.error();
   ASSERT_EQ(scanned.value().size(), 1u);
   EXPECT_EQ(scanned.value().front().path, temp.value());
   EXPECT_TRUE(scanned.value().front().name.starts_with("rename-")) << scanned.value().front().name;
-  EXPECT_EQ(scanned.value().front().tags, std::vector<std::string>{direct == 0 ? "a" : "A"});
+  EXPECT_EQ(scanned.value().front().tags, std::vector<std::string>{direct ? "a" : "A"});
   ASSERT_TRUE(move_from_temporary_name(temp.value(), to, from));
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"猫_taged_a.png"});
 }
@@ -177,7 +177,8 @@ TEST(WindowsRename, NeverReplacesAnotherFile) {
     SCOPED_TRACE(name + " " + tag);
     auto renamed = rename_with_tags(dir.text + "\\" + name, {tag});
     ASSERT_FALSE(renamed);
-    EXPECT_EQ(renamed.error(), "Failed to rename file: " + os_error_text(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(renamed.error().message,
+              "Failed to rename file: " + os_error_text(ERROR_ALREADY_EXISTS));
   }
   EXPECT_EQ(read_file(dir.path / u8("狗.png")), "plain dog");
   EXPECT_EQ(read_file(dir.path / u8("狗_taged_可爱.png")), "cute dog");
@@ -201,11 +202,12 @@ TEST(WindowsRename, RefusalsKeepTheFile) {
     SCOPED_TRACE(tags.front());
     auto renamed = rename_with_tags(cat, tags);
     ASSERT_FALSE(renamed);
-    EXPECT_EQ(renamed.error(), error);
+    EXPECT_EQ(renamed.error().message, error);
     EXPECT_EQ(names_in(dir.path), std::set<std::string>{"猫.png"});
   }
-  EXPECT_EQ(rename_with_tags(dir.text + "\\不存在.png", {"a"}).error(), "File does not exist");
-  EXPECT_EQ(rename_with_tags("C:\\", {"a"}).error(), "Invalid filename");
+  EXPECT_EQ(rename_with_tags(dir.text + "\\不存在.png", {"a"}).error().message,
+            "File does not exist");
+  EXPECT_EQ(rename_with_tags("C:\\", {"a"}).error().message, "Invalid filename");
 }
 
 TEST(WindowsReplaceFile, ReplacesOrLeavesTheOldFileWhole) {
@@ -222,11 +224,11 @@ TEST(WindowsReplaceFile, ReplacesOrLeavesTheOldFileWhole) {
   write_file(taken / "inside", "kept");
   auto written = replace_file_atomically(taken, "x");
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error(), os_error_text(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(written.error().message, os_error_text(ERROR_ACCESS_DENIED));
   EXPECT_EQ(read_file(taken / "inside"), "kept");
   EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"设置.json", "标签.json"}));
 
-  EXPECT_EQ(replace_file_atomically(dir.path / u8("无") / "f.json", "x").error(),
+  EXPECT_EQ(replace_file_atomically(dir.path / u8("无") / "f.json", "x").error().message,
             os_error_text(ERROR_PATH_NOT_FOUND));
 }
 
@@ -245,10 +247,10 @@ TEST(WindowsFileQueries, SameFileAndPathInfo) {
   EXPECT_TRUE(query_path(dir.path)->is_directory);
   EXPECT_FALSE(query_path(dir.text + "\\不存在"));
 
-  ASSERT_EQ(make_directories(dir.path / u8("一") / u8("二")), 0);
+  ASSERT_TRUE(make_directories(dir.path / u8("一") / u8("二")));
   EXPECT_TRUE(fs::is_directory(dir.path / u8("一") / u8("二")));
-  EXPECT_EQ(make_directories(dir.path / u8("一")), 0);
-  EXPECT_TRUE(is_already_exists(make_directories(dir.path / u8("猫.png"))));
+  EXPECT_TRUE(make_directories(dir.path / u8("一")));
+  EXPECT_TRUE(is_already_exists(make_directories(dir.path / u8("猫.png")).error().code));
 }
 
 TEST(WindowsLongPaths, SystemCallsGetFullPathsInTheLongForm) {
@@ -284,7 +286,7 @@ TEST(WindowsLongPaths, APictureTagsMadeLongIsScannedRenamedReadAndCopied) {
   std::string folder = dir.text; // each name under 255 units, as every file system wants
   while (win32::widen(folder).size() < 230)
     folder += "\\" + std::string(60, 'x');
-  ASSERT_EQ(make_directories(u8(folder)), 0);
+  ASSERT_TRUE(make_directories(u8(folder)));
   const std::string png = media::encode_png(testing_support::sample_rgba()).value();
   ASSERT_TRUE(replace_file_atomically(u8(folder + "\\猫.png"), png));
 

@@ -182,7 +182,7 @@ TEST_F(LocalFiles, PicturesPastThreeHundredUnitsAreServed) {
   std::filesystem::path deep = folder;
   while (deep.wstring().size() < 300)
     deep /= std::wstring(60, L'y');
-  ASSERT_EQ(make_directories(deep), 0);
+  ASSERT_TRUE(make_directories(deep));
   const auto picture = deep / L"猫_taged_开心.png";
   ASSERT_TRUE(replace_file_atomically(picture, "\x89PNG long"));
   auto response = request(asset_url(picture));

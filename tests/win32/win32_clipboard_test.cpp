@@ -197,7 +197,7 @@ TEST(Win32Clipboard, RefusedFormatIsFreedAndReported) {
     host::detail::set_clipboard_data = real;
 
     ASSERT_FALSE(put);
-    EXPECT_TRUE(put.error().starts_with("the clipboard refused a format: ")) << put.error();
+    EXPECT_TRUE(put.error().message.starts_with("the clipboard refused a format: ")) << put.error();
     ASSERT_EQ(offered.size(), at + 1);
     EXPECT_EQ(::GlobalFlags(offered.back()), UINT{GMEM_INVALID_HANDLE}); // freed
     for (std::size_t i = 0; i < at; ++i)
@@ -227,7 +227,7 @@ TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
   done.set_value();
   holder.join();
   ASSERT_FALSE(image);
-  EXPECT_TRUE(image.error().starts_with("the clipboard is held by another program"))
+  EXPECT_TRUE(image.error().message.starts_with("the clipboard is held by another program"))
       << image.error();
   ASSERT_FALSE(file);
 

@@ -124,7 +124,7 @@ TEST_F(WinHttpGet, DeliversTheFinalHeadAndTheWholeBody) {
     SCOPED_TRACE(std::string(c.path) + (c.range ? " from " + std::to_string(*c.range) : ""));
     recording_sink sink;
     auto outcome = http_get(request_for(server.url(c.path), c.range), sink);
-    EXPECT_EQ(outcome.where, failed_at::nothing) << outcome.error;
+    EXPECT_TRUE(outcome) << outcome.error();
     EXPECT_EQ(sink.heads, 1);
     EXPECT_EQ(sink.head.status, c.status);
     EXPECT_EQ(sink.received, c.body);
@@ -138,8 +138,8 @@ TEST_F(WinHttpGet, DeliversTheFinalHeadAndTheWholeBody) {
 
 TEST_F(WinHttpGet, SendsTheRangeHeaderOnEveryHopAndNoneWithoutAnOffset) {
   recording_sink plain, ranged;
-  ASSERT_EQ(http_get(request_for(server.url("/file")), plain).where, failed_at::nothing);
-  ASSERT_EQ(http_get(request_for(server.url("/to-absolute"), 3), ranged).where, failed_at::nothing);
+  ASSERT_TRUE(http_get(request_for(server.url("/file")), plain));
+  ASSERT_TRUE(http_get(request_for(server.url("/to-absolute"), 3), ranged));
   EXPECT_EQ(server.ranges(),
             (std::vector<std::string>{"", "bytes=3-", "bytes=3-", "bytes=3-", "bytes=3-"}));
 }
@@ -171,9 +171,10 @@ TEST_F(WinHttpGet, ClassifiesEveryFailureByWhereItHappened) {
     auto request = request_for(c.url);
     request.allow_http = c.allow_http;
     auto outcome = http_get(request, sink);
-    EXPECT_EQ(outcome.where, c.where);
-    EXPECT_NE(outcome.error.find(c.description), std::string::npos) << outcome.error;
-    EXPECT_FALSE(outcome.error.empty());
+    ASSERT_FALSE(outcome);
+    EXPECT_EQ(where_failed(outcome.error()), c.where);
+    EXPECT_NE(outcome.error().message.find(c.description), std::string::npos) << outcome.error();
+    EXPECT_FALSE(outcome.error().message.empty());
     EXPECT_EQ(sink.received, c.received);
   }
 }
@@ -184,11 +185,13 @@ TEST_F(WinHttpGet, ASinkRefusalEndsTheTransferWithItsText) {
   at_chunk.refuse_chunk = true;
   auto head_outcome = http_get(request_for(server.url("/file")), at_head);
   auto chunk_outcome = http_get(request_for(server.url("/file")), at_chunk);
-  EXPECT_EQ(head_outcome.where, failed_at::sink);
-  EXPECT_EQ(head_outcome.error, "refused the head");
+  ASSERT_FALSE(head_outcome);
+  EXPECT_EQ(where_failed(head_outcome.error()), failed_at::sink);
+  EXPECT_EQ(head_outcome.error().message, "refused the head");
   EXPECT_TRUE(at_head.received.empty());
-  EXPECT_EQ(chunk_outcome.where, failed_at::sink);
-  EXPECT_EQ(chunk_outcome.error, "refused a chunk");
+  ASSERT_FALSE(chunk_outcome);
+  EXPECT_EQ(where_failed(chunk_outcome.error()), failed_at::sink);
+  EXPECT_EQ(chunk_outcome.error().message, "refused a chunk");
 }
 
 TEST(WindowsUpdateSettings, ManifestLivesUnderTheWindowsSegment) {

@@ -92,7 +92,7 @@ TEST_F(InstallerTrust, AcceptsOnlyAnIntactSignatureOfThePublisher) {
       EXPECT_TRUE(verified) << verified.error();
     } else {
       ASSERT_FALSE(verified);
-      EXPECT_TRUE(verified.error().starts_with(c.refusal)) << verified.error();
+      EXPECT_TRUE(verified.error().message.starts_with(c.refusal)) << verified.error();
     }
   }
 }
@@ -100,14 +100,14 @@ TEST_F(InstallerTrust, AcceptsOnlyAnIntactSignatureOfThePublisher) {
 TEST_F(InstallerTrust, ApplyUpdateStartsNothingItRefused) {
   temp_dir data;
   fake_app_handle app(data.path());
-  EXPECT_EQ(apply_update(app, publisher).error(), "Update file not found");
+  EXPECT_EQ(apply_update(app, publisher).error().message, "Update file not found");
   fs::create_directories(data / "updates");
   for (const char *file : {"unsigned.exe", "tampered.exe", "foreign.exe"}) {
     SCOPED_TRACE(file);
     fs::copy_file(dir / file, data / "updates/update.exe", fs::copy_options::overwrite_existing);
     auto outcome = apply_update(app, publisher);
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Update file failed verification: "))
+    EXPECT_TRUE(outcome.error().message.starts_with("Update file failed verification: "))
         << outcome.error();
     EXPECT_TRUE(fs::exists(data / "updates/update.exe"));
   }
@@ -127,7 +127,7 @@ TEST_F(InstallerTrust, NothingTakesTheInstallersPlaceBetweenItsCheckAndItsStart)
   fs::create_directories(installer.parent_path());
   fs::copy_file(dir / "signed.exe", installer);
   fs::copy_file(dir / "unsigned.exe", download);
-  int renamed = -1, removed = -1;
+  result<void> renamed, removed;
   HANDLE written = nullptr;
   app.start_hook = [&](const installer_file &) {
     // What a download finishing now, or anyone else, would do to the checked file.
@@ -142,13 +142,13 @@ TEST_F(InstallerTrust, NothingTakesTheInstallersPlaceBetweenItsCheckAndItsStart)
   };
   auto outcome = apply_update(app, publisher);
   ASSERT_TRUE(outcome) << outcome.error();
-  EXPECT_NE(renamed, 0);
-  EXPECT_NE(removed, 0);
+  EXPECT_FALSE(renamed);
+  EXPECT_FALSE(removed);
   EXPECT_EQ(written, INVALID_HANDLE_VALUE);
   if (written != INVALID_HANDLE_VALUE)
     ::CloseHandle(written);
   EXPECT_TRUE(read_file(installer) == read_file(dir / "signed.exe"));
-  EXPECT_EQ(rename_replacing(download, installer), 0) << "free again once the apply is over";
+  EXPECT_TRUE(rename_replacing(download, installer)) << "free again once the apply is over";
 }
 
 } // namespace

@@ -44,11 +44,11 @@ const bool played_a_part = [] {
     // Held as apply_update holds the installer it checked: shared for reading alone.
     auto held = open_installer(own_program());
     if (!held) {
-      std::fprintf(stderr, "not opened: %s\n", held.error().c_str());
+      std::fprintf(stderr, "not opened: %s\n", held.error().message.c_str());
       ::ExitProcess(4);
     }
     auto outcome = host::start_program_and_exit(held.value().path());
-    std::fprintf(stderr, "still running: %s\n", outcome ? "" : outcome.error().c_str());
+    std::fprintf(stderr, "still running: %s\n", outcome ? "" : outcome.error().message.c_str());
     ::ExitProcess(3);
   }
   if (auto marker = variable(L"MEME_PLAY_INSTALLER")) {
@@ -105,8 +105,9 @@ TEST(Win32ProcessStart, ProgramTheSystemCannotStartIsReportedAndNothingEnds) {
     SCOPED_TRACE(program.string());
     auto outcome = host::start_program_and_exit(program);
     ASSERT_FALSE(outcome);
-    EXPECT_TRUE(outcome.error().starts_with("Failed to start installer: ")) << outcome.error();
-    EXPECT_TRUE(outcome.error().ends_with(code)) << outcome.error();
+    EXPECT_TRUE(outcome.error().message.starts_with("Failed to start installer: "))
+        << outcome.error();
+    EXPECT_TRUE(outcome.error().message.ends_with(code)) << outcome.error();
   }
 }
 

@@ -22,11 +22,11 @@ result<installer_file> open_installer(const fs::path &installer) {
   // O_NONBLOCK: a FIFO under the installer's name must not hold the command up.
   const int fd = ::open(installer.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    return fail("cannot read it: " + os_error_text(errno));
+    return fail(prefixed("cannot read it: ")(os_error(errno)));
   installer_file file(installer, fd);
   struct stat info {};
   if (::fstat(fd, &info) != 0)
-    return fail("cannot read it: " + os_error_text(errno));
+    return fail(prefixed("cannot read it: ")(os_error(errno)));
   if (!S_ISREG(info.st_mode))
     return fail("it is not a regular file");
   return file;
@@ -54,7 +54,7 @@ result<void> make_startable(const installer_file &installer) {
   const int fd = static_cast<int>(installer.handle());
   struct stat info {};
   if (::fstat(fd, &info) != 0 || ::fchmod(fd, (info.st_mode & 07777) | S_IXUSR) != 0)
-    return fail(os_error_text(errno));
+    return fail(os_error(errno));
   return {};
 }
 

@@ -137,7 +137,7 @@ result<installer_file> open_installer(const fs::path &installer) {
   HANDLE handle = ::CreateFileW(installer.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    return fail("cannot read it: " + os_error_text(static_cast<int>(::GetLastError())));
+    return fail(prefixed("cannot read it: ")(os_error(static_cast<int>(::GetLastError()))));
   installer_file file(installer, reinterpret_cast<std::intptr_t>(handle));
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(handle) != FILE_TYPE_DISK || !::GetFileInformationByHandle(handle, &info) ||

@@ -1,5 +1,7 @@
 #include "core/dir_reader.hpp"
 
+#include "core/os_error.hpp"
+
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -61,14 +63,14 @@ struct dir_reader::listing {
 dir_reader::dir_reader() = default;
 dir_reader::~dir_reader() = default;
 
-int dir_reader::open(const std::string &path) {
+result<void> dir_reader::open(const std::string &path) {
   auto l = std::make_unique<listing>();
   l->fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (l->fd < 0)
-    return errno;
+    return fail(os_error(errno));
   l->buf = std::make_unique_for_overwrite<char[]>(buffer_size);
   m_listing = std::move(l);
-  return 0;
+  return {};
 }
 
 bool dir_reader::next(entry &e) {

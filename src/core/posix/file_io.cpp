@@ -88,7 +88,7 @@ bool mode_allows_writing(const struct stat &st) {
 result<std::string> read_file_bytes(const std::filesystem::path &file) {
   unique_fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0)
-    return fail(os_error_text(errno));
+    return fail(os_error(errno));
   std::string content;
   struct stat st {};
   if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
@@ -99,7 +99,7 @@ result<std::string> read_file_bytes(const std::filesystem::path &file) {
     if (n < 0) {
       if (errno == EINTR)
         continue;
-      return fail(os_error_text(errno));
+      return fail(os_error(errno));
     }
     if (n == 0)
       break;
@@ -122,7 +122,7 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   struct stat old {};
   const bool replaces = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   if (replaces && !mode_allows_writing(old))
-    return fail(os_error_text(EACCES));
+    return fail(os_error(EACCES));
 
   // A name that is taken (left by a save that was killed) is passed over for a fresh one.
   std::filesystem::path temp;
@@ -131,7 +131,7 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
     temp = target.parent_path() / temp_name_for(target.filename());
     opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (opened < 0 && (errno != EEXIST || attempt == 15))
-      return fail(os_error_text(errno));
+      return fail(os_error(errno));
   }
   unique_fd fd(opened);
 
@@ -149,7 +149,7 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
     err = errno;
   if (err != 0) {
     ::unlink(temp.c_str());
-    return fail(os_error_text(err));
+    return fail(os_error(err));
   }
 
   // Makes the rename itself durable; the content is already safe either way.
@@ -160,14 +160,14 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   return {};
 }
 
-int rename_no_replace(const std::string &from, const std::string &to) {
+result<void> rename_no_replace(const std::string &from, const std::string &to) {
   // RENAME_NOREPLACE: an existing picture must never be replaced, even in a race.
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
+    return {};
   const int err = errno;
   if (err == EINVAL || err == ENOSYS || err == ENOTSUP)
-    return rename_no_replace_by_link(from, to);
-  return err;
+    return os_status(rename_no_replace_by_link(from, to));
+  return fail(os_error(err));
 }
 
 int rename_no_replace_by_link(const std::string &from, const std::string &to) {
@@ -216,23 +216,23 @@ std::optional<path_info> query_path(const std::filesystem::path &path) {
   return stat_path(path.c_str());
 }
 
-int make_directories(const std::filesystem::path &dir) {
+result<void> make_directories(const std::filesystem::path &dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  return ec.value();
+  return os_status(ec.value());
 }
 
-int rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+result<void> rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to) {
+  return os_status(::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno);
 }
 
-int remove_file(const std::filesystem::path &file) {
-  return ::unlink(file.c_str()) == 0 ? 0 : errno;
+result<void> remove_file(const std::filesystem::path &file) {
+  return os_status(::unlink(file.c_str()) == 0 ? 0 : errno);
 }
 
-int rename_letter_case(const std::string &, const std::string &) {
+result<void> rename_letter_case(const std::string &, const std::string &) {
   // rename(2) of a file onto itself does nothing: two steps it is.
-  return ENOTSUP;
+  return fail(os_error(ENOTSUP));
 }
 
 output_file::~output_file() {
@@ -240,18 +240,19 @@ output_file::~output_file() {
     ::close(static_cast<int>(m_handle));
 }
 
-int output_file::open(const std::filesystem::path &file, mode how) {
+result<void> output_file::open(const std::filesystem::path &file, mode how) {
   const int flags = how == mode::append ? O_WRONLY | O_APPEND | O_CLOEXEC
                                         : O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
   const int fd = ::open(file.c_str(), flags, 0644);
   if (fd < 0)
-    return errno;
+    return fail(os_error(errno));
   m_handle = fd;
-  return 0;
+  return {};
 }
 
-int output_file::write(std::span<const char> bytes) {
-  return write_all(static_cast<int>(m_handle), std::string_view(bytes.data(), bytes.size()));
+result<void> output_file::write(std::span<const char> bytes) {
+  return os_status(
+      write_all(static_cast<int>(m_handle), std::string_view(bytes.data(), bytes.size())));
 }
 
 } // namespace meme

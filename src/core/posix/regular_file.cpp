@@ -37,7 +37,7 @@ result<std::size_t> regular_file::read_some(std::span<char> into) {
     if (n >= 0)
       return static_cast<std::size_t>(n);
     if (errno != EINTR)
-      return fail(os_error_text(errno));
+      return fail(os_error(errno));
   }
 }
 

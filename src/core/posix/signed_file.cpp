@@ -31,13 +31,13 @@ public:
   result<void> map(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-      return fail(os_error_text(errno));
+      return fail(os_error(errno));
     m_size = static_cast<std::size_t>(info.st_size);
     if (m_size == 0)
       return {};
     void *data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED)
-      return fail(os_error_text(errno));
+      return fail(os_error(errno));
     m_data = static_cast<const unsigned char *>(data);
     ::madvise(data, m_size, MADV_SEQUENTIAL);
     return {};
@@ -80,7 +80,7 @@ std::optional<ed25519_public_key> parse_public_key_hex(std::string_view hex) {
 result<void> verify_signed_file(const std::filesystem::path &file, const ed25519_public_key &key) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0)
-    return fail("cannot read it: " + os_error_text(errno));
+    return fail(prefixed("cannot read it: ")(os_error(errno)));
   fd_closer closer{fd};
   return verify_signed_file(fd, key);
 }
@@ -88,7 +88,7 @@ result<void> verify_signed_file(const std::filesystem::path &file, const ed25519
 result<void> verify_signed_file(int fd, const ed25519_public_key &key) {
   mapped_file content;
   if (auto mapped = content.map(fd); !mapped)
-    return fail("cannot read it: " + mapped.error());
+    return fail(prefixed("cannot read it: ")(mapped.error()));
   if (content.size() < signature_block_size ||
       std::memcmp(content.data() + content.size() - signature_magic.size(), signature_magic.data(),
                   signature_magic.size()) != 0)

@@ -27,7 +27,7 @@ result<std::filesystem::path> known_folder_path(const GUID &id) {
   std::unique_ptr<wchar_t, co_task_free> owned(folder);
   if (FAILED(hr)) {
     if (HRESULT_FACILITY(hr) == FACILITY_WIN32)
-      return fail(os_error_text(static_cast<int>(HRESULT_CODE(hr))));
+      return fail(os_error(static_cast<int>(HRESULT_CODE(hr))));
     char text[64];
     std::snprintf(text, sizeof text, "the known folder cannot be found (HRESULT 0x%08lX)",
                   static_cast<unsigned long>(hr));

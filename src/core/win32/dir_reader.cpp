@@ -1,5 +1,6 @@
 #include "core/dir_reader.hpp"
 
+#include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
 
 #include <windows.h>
@@ -39,7 +40,7 @@ struct dir_reader::listing {
 dir_reader::dir_reader() = default;
 dir_reader::~dir_reader() = default;
 
-int dir_reader::open(const std::string &path) {
+result<void> dir_reader::open(const std::string &path) {
   auto l = std::make_unique<listing>();
   l->folder = win32::widen(path);
   if (!l->folder.empty() && l->folder.back() != L'\\' && l->folder.back() != L'/')
@@ -52,12 +53,12 @@ int dir_reader::open(const std::string &path) {
     const DWORD err = ::GetLastError();
     // A drive's root without any entry: nothing to list, not a failure.
     if (err != ERROR_FILE_NOT_FOUND)
-      return static_cast<int>(err);
+      return fail(os_error(static_cast<int>(err)));
   } else {
     l->pending = true;
   }
   m_listing = std::move(l);
-  return 0;
+  return {};
 }
 
 bool dir_reader::next(entry &e) {

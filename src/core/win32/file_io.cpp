@@ -111,7 +111,7 @@ result<std::string> read_file_bytes(const std::filesystem::path &file) {
   unique_handle h(::CreateFileW(win32::system_path(file.native()).c_str(), GENERIC_READ, share_all,
                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!h.valid())
-    return fail(os_error_text(last_error()));
+    return fail(os_error(last_error()));
   std::string content;
   if (LARGE_INTEGER size{}; ::GetFileSizeEx(h.get(), &size) && size.QuadPart > 0)
     content.reserve(static_cast<std::size_t>(size.QuadPart));
@@ -119,7 +119,7 @@ result<std::string> read_file_bytes(const std::filesystem::path &file) {
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr))
-      return fail(os_error_text(last_error()));
+      return fail(os_error(last_error()));
     if (n == 0)
       break;
     content.append(buf, n);
@@ -133,7 +133,7 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   if (const DWORD attributes = ::GetFileAttributesW(file.c_str());
       attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
       (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return fail(os_error_text(ERROR_ACCESS_DENIED));
+    return fail(os_error(ERROR_ACCESS_DENIED));
   // A name that is taken (left by a save that was killed) is passed over for a fresh one.
   std::filesystem::path temp;
   HANDLE created = INVALID_HANDLE_VALUE;
@@ -144,7 +144,7 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
     if (created == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
       if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 15)
-        return fail(os_error_text(static_cast<int>(err)));
+        return fail(os_error(static_cast<int>(err)));
     }
   }
   unique_handle h(created);
@@ -160,12 +160,15 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
     err = last_error();
   if (err != 0) {
     ::DeleteFileW(wide_temp.c_str());
-    return fail(os_error_text(err));
+    return fail(os_error(err));
   }
   return {};
 }
 
-int make_directories(const std::filesystem::path &dir) {
+namespace {
+
+// 0, or the code of the failure.
+int make_directory_tree(const std::filesystem::path &dir) {
   const auto made = [](const std::filesystem::path &d) -> int {
     const std::wstring wide = win32::system_path(d.native());
     if (::CreateDirectoryW(wide.c_str(), nullptr))
@@ -186,30 +189,36 @@ int make_directories(const std::filesystem::path &dir) {
   const std::filesystem::path parent = dir.parent_path();
   if (parent.empty() || parent == dir || parent == dir.root_path())
     return err;
-  if (err = make_directories(parent); err != 0)
+  if (err = make_directory_tree(parent); err != 0)
     return err;
   return made(dir);
 }
 
-int rename_no_replace(const std::string &from, const std::string &to) {
+} // namespace
+
+result<void> make_directories(const std::filesystem::path &dir) {
+  return os_status(make_directory_tree(dir));
+}
+
+result<void> rename_no_replace(const std::string &from, const std::string &to) {
   const std::wstring wide_from = win32::system_path(from), wide_to = win32::system_path(to);
   // The file itself under another letter case: moving it would be taken as done (and on some
   // systems does nothing), so it is reported as a taken name, like any other.
   if (const auto id = id_of(to); id && id == id_of(from))
-    return ERROR_ALREADY_EXISTS;
+    return fail(os_error(ERROR_ALREADY_EXISTS));
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists, atomically.
-  return ::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? 0 : last_error();
+  return os_status(::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? 0 : last_error());
 }
 
-int rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to) {
-  return ::MoveFileExW(win32::system_path(from.native()).c_str(),
-                       win32::system_path(to.native()).c_str(), MOVEFILE_REPLACE_EXISTING)
-             ? 0
-             : last_error();
+result<void> rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to) {
+  return os_status(::MoveFileExW(win32::system_path(from.native()).c_str(),
+                                 win32::system_path(to.native()).c_str(), MOVEFILE_REPLACE_EXISTING)
+                       ? 0
+                       : last_error());
 }
 
-int remove_file(const std::filesystem::path &file) {
-  return ::DeleteFileW(win32::system_path(file.native()).c_str()) ? 0 : last_error();
+result<void> remove_file(const std::filesystem::path &file) {
+  return os_status(::DeleteFileW(win32::system_path(file.native()).c_str()) ? 0 : last_error());
 }
 
 bool is_same_file(const std::string &a, const std::string &b) {
@@ -217,20 +226,20 @@ bool is_same_file(const std::string &a, const std::string &b) {
   return id_a && id_a == id_of(b);
 }
 
-int rename_letter_case(const std::string &from, const std::string &to) {
+result<void> rename_letter_case(const std::string &from, const std::string &to) {
   const std::wstring wide_from = win32::widen(from), wide_to = win32::widen(to);
   if (!::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0))
-    return last_error();
+    return fail(os_error(last_error()));
   // Some systems (Wine) report success and keep the old spelling: ask the folder how it is spelt.
   WIN32_FIND_DATAW found{};
   const HANDLE search = ::FindFirstFileW(wide_to.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE)
-    return last_error();
+    return fail(os_error(last_error()));
   ::FindClose(search);
   const std::size_t name_start = wide_to.find_last_of(L"\\/") + 1;
-  return wide_to.compare(name_start, std::wstring::npos, found.cFileName) == 0
-             ? 0
-             : ERROR_NOT_SUPPORTED;
+  return os_status(wide_to.compare(name_start, std::wstring::npos, found.cFileName) == 0
+                       ? 0
+                       : ERROR_NOT_SUPPORTED);
 }
 
 output_file::~output_file() {
@@ -238,21 +247,21 @@ output_file::~output_file() {
     ::CloseHandle(reinterpret_cast<HANDLE>(m_handle));
 }
 
-int output_file::open(const std::filesystem::path &file, mode how) {
+result<void> output_file::open(const std::filesystem::path &file, mode how) {
   const bool append = how == mode::append;
   HANDLE h = ::CreateFileW(win32::system_path(file.native()).c_str(),
                            append ? FILE_APPEND_DATA : GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                            append ? OPEN_EXISTING : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE)
-    return last_error();
+    return fail(os_error(last_error()));
   m_handle = reinterpret_cast<std::intptr_t>(h);
-  return 0;
+  return {};
 }
 
-int output_file::write(std::span<const char> bytes) {
-  return write_all(reinterpret_cast<HANDLE>(m_handle),
-                   std::string_view(bytes.data(), bytes.size()));
+result<void> output_file::write(std::span<const char> bytes) {
+  return os_status(
+      write_all(reinterpret_cast<HANDLE>(m_handle), std::string_view(bytes.data(), bytes.size())));
 }
 
 } // namespace meme

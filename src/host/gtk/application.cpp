@@ -150,7 +150,7 @@ void take_search_shortcut(main_window &main) {
   });
   if (!taken) {
     std::fprintf(stderr, "global shortcut %s unavailable: %s; going on without it\n",
-                 search_shortcut_name, taken.error().c_str());
+                 search_shortcut_name, taken.error().message.c_str());
     std::fflush(stderr);
   }
 }

@@ -67,7 +67,7 @@ void serve_stored_page(WebKitURISchemeRequest *request, gpointer) try {
   }
   auto body = decompress_page(*page);
   if (!body) {
-    respond(request, 500, "text/plain; charset=utf-8", body.error());
+    respond(request, 500, "text/plain; charset=utf-8", body.error().message);
     return;
   }
   respond(request, 200, page_content_type(page->path), std::move(body).value());

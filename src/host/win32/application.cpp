@@ -90,7 +90,7 @@ void run_application() {
   // The browser profile's caches stay on this machine, out of the roaming profile.
   auto data_dir = win32::local_app_data_dir();
   if (!data_dir)
-    fail_to_run("the local app data folder is unknown: " + data_dir.error());
+    fail_to_run("the local app data folder is unknown: " + data_dir.error().message);
 
   ui_queue *ui = nullptr;
   try {
@@ -132,7 +132,7 @@ void run_application() {
       [running] { running->events.send(search_shortcut_event, "null"); });
   if (auto taken = take_global_shortcut(running->window.handle()); !taken) {
     std::fprintf(stderr, "global shortcut %s unavailable: %s; going on without it\n",
-                 search_shortcut_name, taken.error().c_str());
+                 search_shortcut_name, taken.error().message.c_str());
     std::fflush(stderr);
   }
   running->window.show();

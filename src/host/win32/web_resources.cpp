@@ -225,7 +225,7 @@ resource_answer stored_page_answer(std::span<const stored_page> pages, std::stri
     return {404, std::string(plain_text), "Not found"};
   auto body = decompress_page(*page);
   if (!body)
-    return {500, std::string(plain_text), body.error()};
+    return {500, std::string(plain_text), body.error().message};
   return {200, std::string(page_content_type(page->path)), std::move(body).value()};
 }
 

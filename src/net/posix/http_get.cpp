@@ -37,7 +37,7 @@ struct transfer_state {
   response_head head;
   bool has_location = false;
   bool head_delivered = false;
-  std::optional<std::string> sink_error;
+  std::optional<error_info> sink_error;
 
   void header_line(std::string_view line) {
     if (starts_with_nocase(line, "http/")) {
@@ -97,11 +97,11 @@ size_t on_body(char *data, size_t size, size_t count, void *user) {
 
 } // namespace
 
-transfer_outcome http_get(const get_request &request, response_sink &sink) {
+result<void> http_get(const get_request &request, response_sink &sink) {
   init_curl_once();
   std::unique_ptr<CURL, curl_cleanup> curl(curl_easy_init());
   if (!curl)
-    return {failed_at::request, "the HTTP client could not be created"};
+    return fail(transfer_error(failed_at::request, "the HTTP client could not be created"));
 
   transfer_state state{sink, {}, false, false, std::nullopt};
   char error_buffer[CURL_ERROR_SIZE] = "";
@@ -133,13 +133,14 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
 
   const CURLcode code = curl_easy_perform(c);
   if (state.sink_error)
-    return {failed_at::sink, *state.sink_error};
+    return fail(transfer_error(failed_at::sink, std::move(state.sink_error->message)));
   if (code == CURLE_OK && state.head_delivered)
     return {};
   std::string description = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
   if (code == CURLE_OK)
     description = "the server sent no final response";
-  return {state.head_delivered ? failed_at::body : failed_at::request, description};
+  return fail(
+      transfer_error(state.head_delivered ? failed_at::body : failed_at::request, description));
 }
 
 } // namespace meme::net

@@ -65,8 +65,8 @@ std::string describe(DWORD code) {
   return what + " (WinHTTP error " + std::to_string(code) + ")";
 }
 
-transfer_outcome last_error_at(failed_at where) {
-  return {where, describe(::GetLastError())};
+failure last_error_at(failed_at where) {
+  return fail(transfer_error(where, describe(::GetLastError())));
 }
 
 std::optional<std::wstring> header(HINTERNET request, DWORD query) {
@@ -160,7 +160,7 @@ bool is_chunked(HINTERNET request) {
 
 } // namespace
 
-transfer_outcome http_get(const get_request &request, response_sink &sink) {
+result<void> http_get(const get_request &request, response_sink &sink) {
   // The user's proxy settings where the system offers them (Windows 8.1 on), else WinHTTP's own.
   internet_ptr session(::WinHttpOpen(L"nuonuo-meme", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
                                      WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
@@ -185,9 +185,10 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
   for (int hop = 0;; ++hop) {
     auto target = crack(url);
     if (!target)
-      return {failed_at::request, "the address is not a valid http or https URL"};
+      return fail(
+          transfer_error(failed_at::request, "the address is not a valid http or https URL"));
     if (!target->https && !request.allow_http)
-      return {failed_at::request, "only https addresses are allowed: " + url};
+      return fail(transfer_error(failed_at::request, "only https addresses are allowed: " + url));
 
     internet_ptr connection(::WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
     if (!connection)
@@ -218,8 +219,9 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
       auto location = header(req.get(), WINHTTP_QUERY_LOCATION);
       if (location && !location->empty()) {
         if (hop == max_redirects)
-          return {failed_at::request,
-                  "the server redirected more than " + std::to_string(max_redirects) + " times"};
+          return fail(transfer_error(failed_at::request, "the server redirected more than " +
+                                                             std::to_string(max_redirects) +
+                                                             " times"));
         url = resolve(*target, win32::narrow(*location));
         continue;
       }
@@ -227,7 +229,7 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
 
     const response_head head = read_head(req.get(), status);
     if (auto accepted = sink.on_head(head); !accepted)
-      return {failed_at::sink, accepted.error()};
+      return fail(transfer_error(failed_at::sink, accepted.error().message));
 
     std::vector<char> buffer(chunk_size);
     std::uint64_t received = 0;
@@ -246,12 +248,13 @@ transfer_outcome http_get(const get_request &request, response_sink &sink) {
         break;
       received += read;
       if (auto written = sink.on_chunk({buffer.data(), read}); !written)
-        return {failed_at::sink, written.error()};
+        return fail(transfer_error(failed_at::sink, written.error().message));
     }
     // A connection closed early can look like the end of the body: the length tells them apart.
     if (head.content_length && !is_chunked(req.get()) && received < *head.content_length)
-      return {failed_at::body, "the connection closed after " + std::to_string(received) + " of " +
-                                   std::to_string(*head.content_length) + " bytes"};
+      return fail(transfer_error(failed_at::body,
+                                 "the connection closed after " + std::to_string(received) +
+                                     " of " + std::to_string(*head.content_length) + " bytes"));
     return {};
   }
 }

@@ -32,7 +32,7 @@ TEST(GlobalShortcut, AKeyAnotherProgramHoldsIsReportedAndFreedIsTaken) {
 
   auto taken = take_global_shortcut(window.handle());
   ASSERT_FALSE(taken);
-  EXPECT_EQ(taken.error(), "another program holds it");
+  EXPECT_EQ(taken.error().message, "another program holds it");
 
   ASSERT_TRUE(UnregisterHotKey(holder, 7));
   auto again = take_global_shortcut(window.handle());
@@ -70,7 +70,7 @@ TEST(MinimizeWindow, TheMainWindowIsMinimisedOnItsOwnThread) {
   win32_app_handle app(events);
   auto without = app.minimize_window();
   ASSERT_FALSE(without);
-  EXPECT_EQ(without.error(), "no window is open");
+  EXPECT_EQ(without.error().message, "no window is open");
 
   main_window window;
   window.show();

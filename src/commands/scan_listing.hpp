@@ -1,22 +1,12 @@
 #pragma once
 
-#include "bridge/reply.hpp"
-#include "commands/scan_folder.hpp"
 #include "core/result.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace meme {
-
-// The compact JSON array of MemeFile objects, keys in the order name, path, is_tagged, tags.
-// Written by hand: a scan's reply can hold a hundred thousand records.
-[[nodiscard]] std::string meme_files_json(const std::vector<meme_file> &files);
-
-// The reply of scan_folder, written straight from the listing: the same text as
-// meme_files_json(scan_folder(folder_path)) and the same errors, without building records.
-[[nodiscard]] result<std::string> scan_folder_json(const std::string &folder_path);
 
 // A scan's pictures as the page reads them (ui/stores/packedReplies.ts): a listing, in parts of
 // `first` pictures, then twice as many each time up to `most`. A part is an opening line of JSON,
@@ -30,8 +20,13 @@ struct scan_part_sizes {
   std::size_t first;
   std::size_t most;
 };
+
+// Takes the listing's parts in order, each handed over; `last` on the final one.
+using listing_sink = std::function<void(std::string part, bool last)>;
+
 [[nodiscard]] result<void> scan_folder_listing_parts(const std::string &folder_path,
-                                                     scan_part_sizes sizes, const part_sink &sink);
+                                                     scan_part_sizes sizes,
+                                                     const listing_sink &sink);
 
 // The same listing in one part.
 [[nodiscard]] result<std::string> scan_folder_listing(const std::string &folder_path);
