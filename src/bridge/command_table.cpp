@@ -72,7 +72,7 @@ const std::array<command, 13> table{{
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
        // A listing, not records: a hundred thousand records cross the page's bridge in a
-       // fraction of the time, and the page expands them (ui/stores/packedReplies.ts).
+       // fraction of the time, and the page expands them (ui/stores/scanListing.ts).
        return scan_folder_listing(folder_path).transform([](const std::string &listing) {
          return numbered_part(listing, 0);
        });
