@@ -17,6 +17,7 @@ import {
   readSelection,
   typeText,
   windowsNamed,
+  xdotool,
 } from './lib/fixtures.mjs'
 import { click, clickFound, mainWindow, openView, searchBoxFocused, shot, TITLE } from './lib/page.mjs'
 import { drawPicture, pngSize } from './lib/pictures.mjs'
@@ -127,6 +128,9 @@ test('five pictures are tagged from the keyboard', async () => {
   for (const [i, tags] of plan.entries()) {
     const shown = await waitForCard((current) => current.counter === `1 / ${6 - i}`)
     for (const [count, tag] of tags.entries()) {
+      // keys reach the card only once the page has the focus back (from the chooser, the save)
+      xdotool('windowfocus', '--sync', win)
+      await waitUntil(() => app.execute('return document.hasFocus()'))
       pressKey(win, 'e') // opens the custom tag field and puts the focus in it
       await waitForCard((current) => current.focus.includes('tag-input-custom'))
       if (/^[a-z]+$/.test(tag)) typeText(win, tag)
