@@ -86,7 +86,7 @@ test('without a trash the picture stays where it was and the notice says why', a
   renameSync(trash, `${trash}.saved`)
   writeFileSync(trash, 'not a folder')
   try {
-    const [kept] = await cells()
+    const [kept] = await waitUntil(async () => ((await cells()).length > 0 ? cells() : null))
     const before = readdirSync(folder).sort()
     await select(kept)
     pressKey(win, 'Delete')
