@@ -68,7 +68,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 14> table{{
+const std::array<command, 15> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -92,6 +92,21 @@ const std::array<command, 14> table{{
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
        return as_text(rename_with_tags(file_path, tags));
+     }},
+    {"restore_names",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       auto names = arg<std::vector<std::string>>(args, "names");
+       if (file_paths.size() != names.size())
+         return fail("filePaths and names differ in length");
+       // each picture on its own: one that moved meanwhile does not hold up the others
+       json answers = json::array();
+       for (std::size_t i = 0; i < file_paths.size(); ++i) {
+         auto moved = rename_to_name(file_paths[i], names[i]);
+         answers.push_back(moved ? json{{"path", moved.value()}}
+                                 : json{{"error", moved.error().message}});
+       }
+       return text_of(answers);
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {

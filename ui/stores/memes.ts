@@ -4,6 +4,7 @@ import { invokeCommand } from './client'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 import type { MemeFile } from './records'
 import { useSettingsStore } from './settings'
+import { useUndoStore, type NameChange } from './undo'
 
 export const DEFAULT_TAGS: readonly string[] = [
   '开心', '难过', '生气', '惊讶', '疑惑', '可爱', '搞笑', '吐槽',
@@ -12,6 +13,14 @@ export const DEFAULT_TAGS: readonly string[] = [
 ]
 
 export const PAGE_SIZE = 20
+
+/** What taking back the last step did: its label, and how many pictures could not be put back. */
+export interface UndoOutcome {
+  label: string
+  failed: number
+}
+
+type RestoreAnswer = { path: string } | { error: string }
 
 /** A running deleteTag: its tag and how many of the pictures that carry it it has gone through. */
 export interface TagDeletion {
@@ -75,6 +84,8 @@ export const useMemeStore = defineStore('emoji', () => {
   const tagDeletion = ref<TagDeletion | null>(null)
 
   const settings = useSettingsStore()
+  const undo = useUndoStore()
+  let isUndoing = false
   // the folder of the last applied scan; null before the first one of this run
   let listedFolder: string | null = null
   // only the newest scan may apply its listing and end the loading state
@@ -297,8 +308,16 @@ export const useMemeStore = defineStore('emoji', () => {
       throw error
     }
     const file = findRecord(path)
+    const change: NameChange = { path: newPath, oldName: fileNameOf(path, path), oldTags: file ? file.tags : [] }
     if (file) applyRename(file, newTags, true, newPath)
+    const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
+    undo.record({
+      label: '保存标签',
+      changes: newPath === path ? [] : [change],
+      addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
+      removedTags: [],
+    })
   }
 
   async function addTag(tag: string): Promise<void> {
@@ -320,6 +339,7 @@ export const useMemeStore = defineStore('emoji', () => {
     const listed = !folder || listedFolder === folder ? allFiles.value : []
     const carriers = listed.filter((file) => file.tags.includes(tag)).map((file) => file.path)
     progress.total = carriers.length
+    const changes: NameChange[] = []
     // one rename at a time, in folder order; each record is looked up in the listing of the
     // moment, which a rescan or a change of folder may have replaced meanwhile
     for (const path of carriers) {
@@ -328,6 +348,7 @@ export const useMemeStore = defineStore('emoji', () => {
         const remaining = file.tags.filter((candidate) => candidate !== tag)
         try {
           const newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: remaining })
+          changes.push({ path: newPath, oldName: fileNameOf(path, path), oldTags: file.tags })
           const renamed = recordAt(path)
           if (renamed) applyRename(renamed, remaining, remaining.length > 0, newPath)
         } catch (error) {
@@ -336,7 +357,9 @@ export const useMemeStore = defineStore('emoji', () => {
       }
       progress.done++
     }
+    const wasInVocabulary = allTags.value.includes(tag)
     allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+    undo.record({ label: `删除标签「${tag}」`, changes, addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
     // a deleteTag called meanwhile straight on the store owns the progress now
     if (tagDeletion.value === progress) tagDeletion.value = null
     await saveTagsToStorage()
@@ -359,6 +382,60 @@ export const useMemeStore = defineStore('emoji', () => {
   async function trashPicture(path: string): Promise<void> {
     await invokeCommand<null>('trash_picture', { filePath: path })
     removeRecord(path)
+  }
+
+  /**
+   * Takes back the newest step of the journal: each picture still where the step left it gets its
+   * old name back, with the vocabulary of before. Null when there is no step, or while a pass or
+   * another undo runs.
+   */
+  async function undoLast(): Promise<UndoOutcome | null> {
+    if (isUndoing || tagDeletion.value) return null
+    const step = undo.takeLast()
+    if (!step) return null
+    isUndoing = true
+    try {
+      let failed = 0
+      if (step.changes.length > 0) {
+        let answers: RestoreAnswer[]
+        try {
+          answers = await invokeCommand<RestoreAnswer[]>('restore_names', {
+            filePaths: step.changes.map((change) => change.path),
+            names: step.changes.map((change) => change.oldName),
+          })
+        } catch (error) {
+          undo.record(step) // nothing was put back: the step stays to be tried again
+          throw error
+        }
+        answers.forEach((answer, i) => {
+          const change = step.changes[i] as NameChange
+          if (!('path' in answer)) {
+            failed++
+            return
+          }
+          const file = recordAt(change.path)
+          // the scan's rule: a name that holds "taged" anywhere counts as tagged
+          if (file) applyRename(file, change.oldTags, change.oldName.includes('taged'), answer.path)
+        })
+      }
+      await restoreVocabulary(step.addedTags, step.removedTags)
+      return { label: step.label, failed }
+    } finally {
+      isUndoing = false
+    }
+  }
+
+  // Tags the step added leave the vocabulary unless a picture still carries them; tags it
+  // removed come back.
+  async function restoreVocabulary(added: string[], removed: string[]) {
+    if (added.length === 0 && removed.length === 0) return
+    const carried = new Set<string>()
+    for (const file of allFiles.value) for (const tag of file.tags) carried.add(tag)
+    const vocabulary = new Set(allTags.value)
+    for (const tag of added) if (!carried.has(tag)) vocabulary.delete(tag)
+    for (const tag of removed) vocabulary.add(tag)
+    allTags.value = sortTags(vocabulary)
+    await saveTagsToStorage()
   }
 
   /** Puts the picture itself on the system clipboard. */
@@ -392,6 +469,7 @@ export const useMemeStore = defineStore('emoji', () => {
     tagFile,
     addTag,
     deleteTag,
+    undoLast,
     trashPicture,
     copyImage,
     setSearchQuery,
