@@ -2,6 +2,9 @@
 
 #include "commands/app_handle.hpp"
 
+#include <mutex>
+#include <utility>
+
 typedef struct _GtkWindow GtkWindow;
 
 namespace meme::host {
@@ -23,9 +26,18 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // Reads the clipboard on the main thread and waits for it there.
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override;
+
+  // Keeps what was dropped on the window until import_dropped takes it; a newer drop replaces
+  // an older one that was not taken. Main thread.
+  void keep_dropped_pictures(picture_sources dropped);
 
 private:
   GtkWindow *owner_ = nullptr;
+  std::mutex m_drop_lock;
+  picture_sources m_dropped;
 };
 
 } // namespace meme::host

@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <mutex>
+#include <utility>
+
 namespace meme::host {
 
 // What commands may ask of the running Windows application. Called on worker threads; every
@@ -23,10 +26,18 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override;
+
+  // Keeps what was dropped on the window until import_dropped takes it; a newer drop replaces
+  // an older one that was not taken.
+  void keep_dropped_pictures(picture_sources dropped);
 
 private:
   page_events &m_events;
   HWND m_window = nullptr;
+  std::mutex m_drop_lock;
+  picture_sources m_dropped;
 };
 
 } // namespace meme::host
