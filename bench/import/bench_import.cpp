@@ -6,8 +6,9 @@
 #include "core/local_time.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 
+#include "../photo_bench.hpp"
+
 #include <gtk/gtk.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,32 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace meme::bench;
 
-constexpr int width = 4000, height = 3000, rounds = 9, pictures = 100000;
-
-// A photo-like picture: smooth gradients with fine noise, so the JPEG is of realistic size.
-std::string make_jpeg() {
-  std::vector<unsigned char> rgb(std::size_t{width} * height * 3);
-  unsigned state = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      state = state * 1103515245u + 12345u;
-      const int noise = static_cast<int>((state >> 16) & 31) - 16;
-      unsigned char *px = &rgb[(std::size_t{static_cast<unsigned>(y)} * width + x) * 3];
-      px[0] = static_cast<unsigned char>(std::clamp(x * 255 / width + noise, 0, 255));
-      px[1] = static_cast<unsigned char>(std::clamp(y * 255 / height + noise, 0, 255));
-      px[2] = static_cast<unsigned char>(std::clamp(128 + noise * 2, 0, 255));
-    }
-  tjhandle tj = tjInitCompress();
-  unsigned char *jpeg = nullptr;
-  unsigned long size = 0;
-  tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-  std::string out(reinterpret_cast<char *>(jpeg), size);
-  tjFree(jpeg);
-  tjDestroy(tj);
-  return out;
-}
+constexpr int width = photo_width, height = photo_height, rounds = 9, pictures = 100000;
 
 // 100,000 pictures of sizes from 1 KB to 2 MB (sparse: no disk blocks), two of them the size of
 // the JPEG with other bytes, so the import compares bytes too. Made once, reused while the
@@ -79,22 +57,6 @@ void make_folder(const fs::path &folder, std::size_t jpeg_size) {
   std::ofstream(marker).put('\n');
 }
 
-template <typename T> T pump_until(std::future<T> work) {
-  while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    if (!g_main_context_iteration(nullptr, FALSE))
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return work.get();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -106,7 +68,7 @@ int main(int argc, char **argv) {
   const fs::path jpeg_file = fs::temp_directory_path() / "meme-bench-import-12mp.jpg";
   std::size_t jpeg_size = 0;
   {
-    const std::string jpeg = make_jpeg();
+    const std::string jpeg = meme::bench::make_photo_jpeg();
     jpeg_size = jpeg.size();
     std::ofstream(jpeg_file, std::ios::binary)
         .write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));

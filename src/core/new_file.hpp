@@ -10,7 +10,8 @@ namespace meme {
 
 // Writes `content` to a fresh temporary file in `folder` and flushes it to disk; answers its
 // path. The name starts with "." and ends in ".tmp", so no listing of pictures shows it. On
-// failure nothing is left behind. Errors: the system's text and code.
+// failure nothing is left behind. Errors: the system's text and code. (In each platform's
+// file_io.cpp, beside the atomic replace it shares its helpers with.)
 [[nodiscard]] result<std::string> write_temporary_file(std::string_view folder,
                                                        std::string_view content);
 

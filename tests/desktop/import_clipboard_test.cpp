@@ -2,6 +2,7 @@
 // xclip, as another program sets it.
 #include "commands/import_pictures.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
+#include "main_loop.hpp"
 #include "media/clipboard_encodings.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
@@ -21,14 +22,6 @@ using namespace meme::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Keeps the main loop turning (the clipboard's answers arrive there) until `work` is done.
-template <typename T> T pump_until(std::future<T> work) {
-  while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    g_main_context_iteration(nullptr, FALSE),
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return work.get();
-}
 
 // Imports on a worker thread, as the application does.
 result<import_outcome> import_now(const fs::path &folder) {

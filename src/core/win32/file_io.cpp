@@ -1,5 +1,7 @@
 #include "core/file_io.hpp"
 
+#include "core/file_name.hpp"
+#include "core/new_file.hpp"
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
 
@@ -163,6 +165,34 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
     return fail(os_error(err));
   }
   return {};
+}
+
+result<std::string> write_temporary_file(std::string_view folder, std::string_view content) {
+  std::string path;
+  std::wstring wide;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  // A name that is taken (left by a write that was killed) is passed over for a fresh one.
+  for (int attempt = 0; created == INVALID_HANDLE_VALUE; ++attempt) {
+    path = join_name(folder, win32::narrow(temp_name_for(L"new")));
+    wide = win32::system_path(path);
+    created = ::CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 15)
+        return fail(os_error(static_cast<int>(err)));
+    }
+  }
+  unique_handle h(created);
+  int err = write_all(h.get(), content);
+  if (err == 0 && !::FlushFileBuffers(h.get()))
+    err = last_error();
+  h.reset();
+  if (err != 0) {
+    ::DeleteFileW(wide.c_str());
+    return fail(os_error(err));
+  }
+  return path;
 }
 
 namespace {

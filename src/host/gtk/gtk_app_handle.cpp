@@ -67,14 +67,4 @@ result<picture_sources> gtk_app_handle::read_clipboard_pictures() {
   return on_main_and_wait([] { return host::read_clipboard_pictures(); });
 }
 
-picture_sources gtk_app_handle::take_dropped_pictures() {
-  std::lock_guard lock(m_drop_lock);
-  return std::exchange(m_dropped, {});
-}
-
-void gtk_app_handle::keep_dropped_pictures(picture_sources dropped) {
-  std::lock_guard lock(m_drop_lock);
-  m_dropped = std::move(dropped);
-}
-
 } // namespace meme::host

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
-
-#include <mutex>
-#include <utility>
+#include "host/picture_drops.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -28,16 +26,14 @@ public:
   result<void> minimize_window() override;
   // Reads the clipboard on the main thread and waits for it there.
   result<picture_sources> read_clipboard_pictures() override;
-  picture_sources take_dropped_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
 
-  // Keeps what was dropped on the window until import_dropped takes it; a newer drop replaces
-  // an older one that was not taken. Main thread.
-  void keep_dropped_pictures(picture_sources dropped);
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
 private:
   GtkWindow *owner_ = nullptr;
-  std::mutex m_drop_lock;
-  picture_sources m_dropped;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host

@@ -46,14 +46,4 @@ result<picture_sources> win32_app_handle::read_clipboard_pictures() {
   return host::read_clipboard_pictures();
 }
 
-picture_sources win32_app_handle::take_dropped_pictures() {
-  std::lock_guard lock(m_drop_lock);
-  return std::exchange(m_dropped, {});
-}
-
-void win32_app_handle::keep_dropped_pictures(picture_sources dropped) {
-  std::lock_guard lock(m_drop_lock);
-  m_dropped = std::move(dropped);
-}
-
 } // namespace meme::host

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/picture_drops.hpp"
 #include "host/win32/page_events.hpp"
 
 #include <windows.h>
-
-#include <mutex>
-#include <utility>
 
 namespace meme::host {
 
@@ -27,17 +25,15 @@ public:
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
   result<picture_sources> read_clipboard_pictures() override;
-  picture_sources take_dropped_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
 
-  // Keeps what was dropped on the window until import_dropped takes it; a newer drop replaces
-  // an older one that was not taken.
-  void keep_dropped_pictures(picture_sources dropped);
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
 private:
   page_events &m_events;
   HWND m_window = nullptr;
-  std::mutex m_drop_lock;
-  picture_sources m_dropped;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host
