@@ -68,6 +68,18 @@ result<import_outcome> import(const fs::path &dir, const picture_sources &source
   return import_pictures(utf8(dir), sources, test_time());
 }
 
+// The picture folder and another folder the copied files come from, both fresh (one temp_dir per
+// test: two would be one folder).
+struct folders {
+  folders() {
+    fs::create_directories(dir);
+    fs::create_directories(source);
+  }
+  temp_dir root;
+  fs::path dir = root / "pictures";
+  fs::path source = root / "elsewhere";
+};
+
 // A bitmap as the Windows clipboard holds it: the BMP file without its 14-byte file header.
 std::string dib_of(const std::string &bmp) {
   return bmp.substr(14);
@@ -131,7 +143,8 @@ TEST(ImportPictures, BitmapsBecomePngsWithTheirPixels) {
 }
 
 TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
-  temp_dir dir;
+  const folders f;
+  const fs::path &dir = f.dir;
   const media::rgba_image sample = sample_rgba();
   const std::string png = media::encode_png(sample).value();
   const std::string other_png = media::encode_png(opaque(sample)).value();
@@ -140,7 +153,7 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
   write_bytes(dir / "a.b.png", "also here");
   write_bytes(dir / "粘贴_20261218_130509.png", "taken by an earlier paste");
 
-  temp_dir source;
+  const fs::path &source = f.source;
   write_bytes(source / "cat.png", png);
   write_bytes(source / "a.b.png", other_png);
   write_bytes(source / "from chat", jpeg); // no extension: the content's is added
@@ -163,10 +176,10 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    auto kept = import(dir.path(), c.sources);
+    auto kept = import(dir, c.sources);
     ASSERT_TRUE(kept) << kept.error();
     ASSERT_EQ(kept.value().added.size(), 1u);
-    EXPECT_EQ(kept.value().added[0], utf8(dir.path() / path_from_utf8(c.name)));
+    EXPECT_EQ(kept.value().added[0], utf8(dir / path_from_utf8(c.name)));
   }
   EXPECT_EQ(read_all(dir / "cat.png"), "already here, not a copy");
   EXPECT_EQ(read_all(dir / "a.b.png"), "also here");
@@ -174,41 +187,42 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
 }
 
 TEST(ImportPictures, APictureAlreadyInTheFolderIsNamedNotCopied) {
-  temp_dir dir;
+  const folders f;
+  const fs::path &dir = f.dir;
   const std::string png = media::encode_png(sample_rgba()).value();
   // the same size, other bytes: only a byte comparison tells them apart
   std::string twin = png;
   twin[twin.size() - 5] ^= 0x55;
   write_bytes(dir / "saved.png", png);
   write_bytes(dir / "other name.jpg", tiny_gif()); // the bytes matter, not the extension
-  temp_dir source;
+  const fs::path &source = f.source;
   write_bytes(source / "twin.png", twin);
 
-  auto same = import(dir.path(), data_of(png, "image/png"));
+  auto same = import(dir, data_of(png, "image/png"));
   ASSERT_TRUE(same) << same.error();
   EXPECT_TRUE(same.value().added.empty());
   EXPECT_EQ(same.value().existing, std::vector<std::string>{utf8(dir / "saved.png")});
 
-  auto gif = import(dir.path(), data_of(tiny_gif(), "image/gif"));
+  auto gif = import(dir, data_of(tiny_gif(), "image/gif"));
   ASSERT_TRUE(gif) << gif.error();
   EXPECT_EQ(gif.value().existing, std::vector<std::string>{utf8(dir / "other name.jpg")});
 
   // a file of the folder itself, and a twin of the same size that differs
-  auto mixed = import(dir.path(), files_of({utf8(dir / "saved.png"), utf8(source / "twin.png"),
-                                            utf8(source / "twin.png")}));
+  auto mixed = import(dir, files_of({utf8(dir / "saved.png"), utf8(source / "twin.png"),
+                                     utf8(source / "twin.png")}));
   ASSERT_TRUE(mixed) << mixed.error();
   EXPECT_EQ(mixed.value().added, std::vector<std::string>{utf8(dir / "twin.png")});
   // the second twin matches the first, written a moment before
   EXPECT_EQ(mixed.value().existing,
             (std::vector<std::string>{utf8(dir / "saved.png"), utf8(dir / "twin.png")}));
-  EXPECT_EQ(entries(dir.path()),
-            (std::set<std::string>{"saved.png", "other name.jpg", "twin.png"}));
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"saved.png", "other name.jpg", "twin.png"}));
 }
 
 TEST(ImportPictures, BadInputGetsAClearMessageAndLeavesTheFolderAsItWas) {
-  temp_dir dir;
+  const folders f;
+  const fs::path &dir = f.dir;
   write_bytes(dir / "kept.png", media::encode_png(sample_rgba()).value());
-  temp_dir source;
+  const fs::path &source = f.source;
   write_bytes(source / "notes.txt", "just text");
   write_bytes(source / "fake.png", "not really a picture");
   const std::string bmp = bmp24(sample_rgba());
@@ -224,21 +238,17 @@ TEST(ImportPictures, BadInputGetsAClearMessageAndLeavesTheFolderAsItWas) {
     std::string error;
   };
   const bad_case cases[] = {
-      {"nothing offered", utf8(dir.path()), nothing, "没有可以保存的图片"},
-      {"not a picture", utf8(dir.path()), files_of({utf8(source / "notes.txt")}),
+      {"nothing offered", utf8(dir), nothing, "没有可以保存的图片"},
+      {"not a picture", utf8(dir), files_of({utf8(source / "notes.txt")}),
        "「notes.txt」 不是图片"},
-      {"a picture's name, not its bytes", utf8(dir.path()), files_of({utf8(source / "fake.png")}),
+      {"a picture's name, not its bytes", utf8(dir), files_of({utf8(source / "fake.png")}),
        "「fake.png」 不是图片"},
-      {"a folder", utf8(dir.path()), files_of({utf8(source / "folder.png")}),
-       "「folder.png」 不是图片"},
-      {"vanished", utf8(dir.path()), files_of({utf8(source / "gone.png")}),
-       "「gone.png」 已不存在"},
-      {"two at once", utf8(dir.path()),
-       files_of({utf8(source / "notes.txt"), utf8(source / "gone.png")}),
+      {"a folder", utf8(dir), files_of({utf8(source / "folder.png")}), "「folder.png」 不是图片"},
+      {"vanished", utf8(dir), files_of({utf8(source / "gone.png")}), "「gone.png」 已不存在"},
+      {"two at once", utf8(dir), files_of({utf8(source / "notes.txt"), utf8(source / "gone.png")}),
        "「notes.txt」 不是图片；「gone.png」 已不存在"},
-      {"data that is no picture", utf8(dir.path()), data_of("<html>", "image/png"),
-       "收到的数据不是图片"},
-      {"a broken bitmap", utf8(dir.path()), data_of(bmp.substr(0, 60), "image/bmp"),
+      {"data that is no picture", utf8(dir), data_of("<html>", "image/png"), "收到的数据不是图片"},
+      {"a broken bitmap", utf8(dir), data_of(bmp.substr(0, 60), "image/bmp"),
        "图片无法读取：The file ends before the BMP pixel data does"},
       {"no folder", utf8(dir / "missing"), data_of(tiny_gif(), "image/gif"), "文件夹不存在"},
   };
@@ -247,23 +257,23 @@ TEST(ImportPictures, BadInputGetsAClearMessageAndLeavesTheFolderAsItWas) {
     auto kept = import_pictures(c.folder, c.sources, test_time());
     ASSERT_FALSE(kept);
     EXPECT_EQ(kept.error().message.substr(0, c.error.size()), c.error) << kept.error();
-    EXPECT_EQ(entries(dir.path()), std::set<std::string>{"kept.png"});
+    EXPECT_EQ(entries(dir), std::set<std::string>{"kept.png"});
   }
 
   // Text alone is no error: the page pastes it where the user typed.
-  auto text = import(dir.path(), text_only);
+  auto text = import(dir, text_only);
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(text.value().text, "hello");
   EXPECT_TRUE(text.value().added.empty());
 }
 
 TEST(ImportPictures, TheGoodOnesAreKeptAndTheOthersNamed) {
-  temp_dir dir;
-  temp_dir source;
+  const folders f;
+  const fs::path &dir = f.dir;
+  const fs::path &source = f.source;
   write_bytes(source / "notes.txt", "just text");
   write_bytes(source / "dance.gif", tiny_gif());
-  auto kept =
-      import(dir.path(), files_of({utf8(source / "notes.txt"), utf8(source / "dance.gif")}));
+  auto kept = import(dir, files_of({utf8(source / "notes.txt"), utf8(source / "dance.gif")}));
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept.value().added, std::vector<std::string>{utf8(dir / "dance.gif")});
   EXPECT_EQ(kept.value().refused, std::vector<std::string>{"「notes.txt」 不是图片"});

@@ -5,7 +5,7 @@ import { dirname, join } from 'node:path'
 
 import { appBinary } from './app.mjs'
 import { windowsNamed, xdotool } from './fixtures.mjs'
-import { waitUntil } from './wait.mjs'
+import { sleep, waitUntil } from './wait.mjs'
 
 /** The drag source program of the build the test program belongs to. */
 export const dragSourceBinary =
@@ -26,13 +26,12 @@ export async function dragOnto(what, x, y) {
   try {
     const [id] = await waitUntil(() => windowsNamed('drag-source').length > 0 && windowsNamed('drag-source'))
     xdotool('windowraise', id)
-    // press, leave the drag threshold behind, then cross to the drop point in steps: the
-    // toolkits trade their drag messages on each motion
+    // press, leave the drag threshold behind, then cross to the drop point in steps
     xdotool('mousemove', '--sync', '40', '40')
     xdotool('mousedown', '1')
     for (const [px, py] of [[60, 60], [90, 90], [x - 20, y - 20], [x - 10, y - 10], [x, y]]) {
       xdotool('mousemove', '--sync', String(px), String(py))
-      await new Promise((done) => setTimeout(done, 150))
+      await sleep(150) // paced on purpose: each motion is a round of drag messages
     }
     xdotool('mouseup', '1')
     await waitUntil(() => said.includes('\n'))

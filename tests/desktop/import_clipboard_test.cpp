@@ -35,6 +35,13 @@ void set_clipboard(const std::string &target, const fs::path &file) {
   const std::string command =
       "xclip -selection clipboard -t '" + target + "' -i '" + file.string() + "' >/dev/null 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  // xclip's server takes the selection after xclip itself has returned: wait until it serves it.
+  const std::string served = "xclip -selection clipboard -t '" + target +
+                             "' -o 2>/dev/null | cmp -s - '" + file.string() + "'";
+  for (int attempt = 0; std::system(served.c_str()) != 0; ++attempt) {
+    ASSERT_LT(attempt, 200) << "xclip never served " << target;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 std::string read_all(const fs::path &file) {
@@ -59,18 +66,31 @@ std::string uri_of(const fs::path &file) {
 class ImportClipboard : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
-  temp_dir folder;
-  temp_dir source;
+  void SetUp() override {
+    fs::create_directories(folder);
+    fs::create_directories(source);
+  }
+  // A fresh picture folder for each case of a table.
+  fs::path fresh_folder() {
+    const fs::path dir = root / ("case-" + std::to_string(++cases));
+    fs::create_directories(dir);
+    return dir;
+  }
+
+  temp_dir root; // one per test: a second would be the same folder
+  fs::path folder = root / "pictures";
+  fs::path source = root / "elsewhere";
+  int cases = 0;
 };
 
 } // namespace
 
 // First in the file: the private X server's clipboard has had no owner yet.
 TEST_F(ImportClipboard, AnEmptyClipboardSaysSo) {
-  auto kept = import_now(folder.path());
+  auto kept = import_now(folder);
   ASSERT_FALSE(kept);
   EXPECT_EQ(kept.error().message, "剪贴板是空的");
-  EXPECT_TRUE(entries(folder.path()).empty());
+  EXPECT_TRUE(entries(folder).empty());
 }
 
 TEST_F(ImportClipboard, PictureDataIsKeptAsItCameOrAsPng) {
@@ -87,10 +107,10 @@ TEST_F(ImportClipboard, PictureDataIsKeptAsItCameOrAsPng) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.target);
-    temp_dir dir;
+    const fs::path dir = fresh_folder();
     write_bytes(source / "offered", c.bytes);
     set_clipboard(c.target, source / "offered");
-    auto kept = import_now(dir.path());
+    auto kept = import_now(dir);
     ASSERT_TRUE(kept) << kept.error();
     ASSERT_EQ(kept.value().added.size(), 1u);
     const fs::path added = kept.value().added[0];
@@ -102,17 +122,16 @@ TEST_F(ImportClipboard, PictureDataIsKeptAsItCameOrAsPng) {
       EXPECT_EQ(media::decode_png(read_all(added)).value().pixels, opaque(sample).pixels);
 
     // the same again: already there, nothing new
-    auto again = import_now(dir.path());
+    auto again = import_now(dir);
     ASSERT_TRUE(again) << again.error();
     EXPECT_EQ(again.value().existing, std::vector<std::string>{added.string()});
-    EXPECT_EQ(entries(dir.path()).size(), 1u);
+    EXPECT_EQ(entries(dir).size(), 1u);
   }
 }
 
 TEST_F(ImportClipboard, CopiedFilesKeepTheirNames) {
   write_bytes(source / "开心 #1.gif", tiny_gif());
   write_bytes(source / "notes.txt", "not a picture");
-  write_bytes(folder / "cat.png", "another cat");
   write_bytes(source / "cat.png", media::encode_png(sample_rgba()).value());
   const std::string uris = uri_of(source / "开心 #1.gif") + "\r\n" + uri_of(source / "notes.txt") +
                            "\r\n" + uri_of(source / "cat.png") + "\r\n";
@@ -126,11 +145,11 @@ TEST_F(ImportClipboard, CopiedFilesKeepTheirNames) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.target);
-    temp_dir dir;
+    const fs::path dir = fresh_folder();
     write_bytes(dir / "cat.png", "another cat");
     write_bytes(source / "list", c.text);
     set_clipboard(c.target, source / "list");
-    auto kept = import_now(dir.path());
+    auto kept = import_now(dir);
     ASSERT_TRUE(kept) << kept.error();
     EXPECT_EQ(kept.value().added, (std::vector<std::string>{(dir / "开心 #1.gif").string(),
                                                             (dir / "cat (2).png").string()}));
@@ -144,10 +163,10 @@ TEST_F(ImportClipboard, CopiedFilesKeepTheirNames) {
 TEST_F(ImportClipboard, TextAloneComesBackAsText) {
   write_bytes(source / "text", "开心 cat");
   set_clipboard("UTF8_STRING", source / "text");
-  auto kept = import_now(folder.path());
+  auto kept = import_now(folder);
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(kept.value().text, "开心 cat");
-  EXPECT_TRUE(entries(folder.path()).empty());
+  EXPECT_TRUE(entries(folder).empty());
 }
 
 TEST_F(ImportClipboard, FilesThatAreNoPicturesOrGoneAreNamed) {
@@ -155,8 +174,8 @@ TEST_F(ImportClipboard, FilesThatAreNoPicturesOrGoneAreNamed) {
   write_bytes(source / "list",
               uri_of(source / "notes.txt") + "\r\n" + uri_of(source / "gone.png") + "\r\n");
   set_clipboard("text/uri-list", source / "list");
-  auto kept = import_now(folder.path());
+  auto kept = import_now(folder);
   ASSERT_FALSE(kept);
   EXPECT_EQ(kept.error().message, "「notes.txt」 不是图片；「gone.png」 已不存在");
-  EXPECT_TRUE(entries(folder.path()).empty());
+  EXPECT_TRUE(entries(folder).empty());
 }

@@ -1,6 +1,7 @@
 // Keeping pictures from the Windows clipboard and from drops: the clipboard set as another
 // program sets it, a drop's data object as the shell hands it over.
 #include "commands/import_pictures.hpp"
+#include "core/native_path.hpp"
 #include "core/win32/utf16.hpp"
 #include "host/win32/clipboard.hpp"
 #include "host/win32/clipboard_read.hpp"
@@ -152,8 +153,10 @@ TEST(Win32Import, EachClipboardFormatIsKept) {
   const media::rgba_image sample = sample_rgba();
   const std::string png = media::encode_png(sample).value();
   const std::string bmp = bmp24(sample);
-  temp_dir source;
-  write_bytes(source / "跳舞 #1.gif", tiny_gif());
+  temp_dir root; // one per test: a second would be the same folder
+  const fs::path source = root / "elsewhere";
+  fs::create_directories(source);
+  write_bytes(source / path_from_utf8("跳舞 #1.gif"), tiny_gif());
   write_bytes(source / "notes.txt", "not a picture");
 
   struct format_case {
@@ -164,7 +167,8 @@ TEST(Win32Import, EachClipboardFormatIsKept) {
   };
   const format_case cases[] = {
       {"CF_HDROP, a DIB beside it",
-       {{CF_HDROP, hdrop_of({utf8(source / "跳舞 #1.gif")})}, {CF_DIB, bmp.substr(14)}},
+       {{CF_HDROP, hdrop_of({utf8(source / path_from_utf8("跳舞 #1.gif"))})},
+        {CF_DIB, bmp.substr(14)}},
        L"跳舞 #1",
        L".gif",
        tiny_gif()},
@@ -183,10 +187,11 @@ TEST(Win32Import, EachClipboardFormatIsKept) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);
-    temp_dir folder;
+    const fs::path folder = root / c.label;
+    fs::create_directories(folder);
     set_clipboard(c.formats);
     clipboard_app app;
-    auto kept = import_clipboard(app, utf8(folder.path()));
+    auto kept = import_clipboard(app, utf8(folder));
     ASSERT_TRUE(kept) << kept.error();
     ASSERT_EQ(kept.value().added.size(), 1u);
     const fs::path added = win32::widen(kept.value().added[0]);
@@ -200,30 +205,32 @@ TEST(Win32Import, EachClipboardFormatIsKept) {
       EXPECT_EQ(decoded.value().width, sample.width);
       EXPECT_EQ(decoded.value().height, sample.height);
     }
-    EXPECT_EQ(entries(folder.path()).size(), 1u); // no temporary file left
+    EXPECT_EQ(entries(folder).size(), 1u); // no temporary file left
   }
 }
 
 TEST(Win32Import, TextAloneAndNothingAtAll) {
-  temp_dir folder;
+  temp_dir root; // one per test: a second would be the same folder
+  const fs::path folder = root / "pictures", source = root / "elsewhere";
+  fs::create_directories(folder);
+  fs::create_directories(source);
   clipboard_app app;
   set_clipboard({{CF_UNICODETEXT, wide_text(L"开心 cat")}});
-  auto text = import_clipboard(app, utf8(folder.path()));
+  auto text = import_clipboard(app, utf8(folder));
   ASSERT_TRUE(text) << text.error();
   EXPECT_EQ(text.value().text, "开心 cat");
 
   set_clipboard({});
-  auto empty = import_clipboard(app, utf8(folder.path()));
+  auto empty = import_clipboard(app, utf8(folder));
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().message, "剪贴板是空的");
 
-  temp_dir source;
   write_bytes(source / "notes.txt", "not a picture");
   set_clipboard({{CF_HDROP, hdrop_of({utf8(source / "notes.txt"), utf8(source / "gone.png")})}});
-  auto bad = import_clipboard(app, utf8(folder.path()));
+  auto bad = import_clipboard(app, utf8(folder));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "「notes.txt」 不是图片；「gone.png」 已不存在");
-  EXPECT_TRUE(entries(folder.path()).empty());
+  EXPECT_TRUE(entries(folder).empty());
 }
 
 TEST(Win32Import, TheDropTargetTakesPicturesButNotItsOwnDrag) {
