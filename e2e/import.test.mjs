@@ -38,13 +38,21 @@ function shown() {
   }`)
 }
 
-/** Waits until the tagging view shows `name` on its card with `notice` over it. */
+/**
+ * Waits for the import's `notice`, then for the tagging view with `name` on its card (the view
+ * reads the folder again first, which under load may outlast the notice).
+ */
 async function waitForCard(name, notice) {
-  const want = { path: '/tagging', card: name, notice }
+  await waitUntil(async () => (await shown()).notice === notice)
+  const want = { path: '/tagging', card: name }
+  const seen = async () => {
+    const { path, card } = await shown()
+    return { path, card }
+  }
   try {
-    await waitUntil(async () => JSON.stringify(await shown()) === JSON.stringify(want))
+    await waitUntil(async () => JSON.stringify(await seen()) === JSON.stringify(want))
   } catch {
-    assert.deepEqual(await shown(), want)
+    assert.deepEqual(await seen(), want)
   }
 }
 
@@ -73,7 +81,7 @@ test('Ctrl+V in the search view keeps the copied picture and opens the tagging v
   assert.match(name, /^粘贴_\d{8}_\d{6}\.png$/)
   assert.deepEqual(readFileSync(join(folder, name)), readFileSync(join(source, 'copied.png')))
   await waitForCard(name, '已添加 1 张图片')
-  await shot(app, 'import-message')
+  if ((await shown()).notice !== null) await shot(app, 'import-message')
 
   // the same picture again: nothing new, the card on the one already there
   await openView(app, '/gallery')

@@ -22,7 +22,7 @@ export interface ImportNotice {
   isError: boolean
 }
 
-const NOTICE_MS = 4000
+const NOTICE_MS = 5000
 
 /** The message of the last import, shown by the root component. */
 export const importNotice = ref<ImportNotice | null>(null)
@@ -74,10 +74,11 @@ export function usePictureImport() {
     noticeTimer = setTimeout(() => (importNotice.value = null), NOTICE_MS)
   }
 
+  // the message comes with the tagging view, so it stays up while the picture is there to see
   async function showKept(outcome: ImportOutcome) {
-    notify(importMessage(outcome), false)
     const shown = outcome.added[0] ?? outcome.existing[0]
     if (shown !== undefined) await router.push({ name: 'tagging', query: { picture: shown } })
+    notify(importMessage(outcome), false)
   }
 
   async function runImport(command: 'import_clipboard' | 'import_dropped', field: Element | null) {
