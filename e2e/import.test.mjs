@@ -34,7 +34,7 @@ function shown() {
   return app.execute(`return {
     path: location.pathname,
     card: document.querySelector('.card-image')?.alt ?? null,
-    notice: document.querySelector('.import-notice')?.textContent.trim() ?? null,
+    notice: document.querySelector('.notice')?.textContent.trim() ?? null,
   }`)
 }
 
@@ -114,7 +114,7 @@ test('text alone: the search box gets it, the tagging view says there is no pict
   await app.execute(`document.activeElement?.blur()`)
   pressKey(window, 'ctrl+v')
   await waitUntil(() =>
-    app.execute(`return document.querySelector('.import-notice--error')?.textContent.trim() === '剪贴板中没有图片'`),
+    app.execute(`return document.querySelector('.notice--error')?.textContent.trim() === '剪贴板中没有图片'`),
   )
   assert.deepEqual(readdirSync(folder).sort(), before)
 })
@@ -139,7 +139,7 @@ test('files and picture bytes dropped from another program are kept; the tagging
   const files = readdirSync(folder).sort()
   assert.equal(await dragOnto({ uri: join(source, 'notes.txt') }, 600, 400), 'dropped')
   await waitUntil(() =>
-    app.execute(`return document.querySelector('.import-notice--error')?.textContent.trim() === '「notes.txt」 不是图片'`),
+    app.execute(`return document.querySelector('.notice--error')?.textContent.trim() === '「notes.txt」 不是图片'`),
   )
   assert.deepEqual(readdirSync(folder).sort(), files)
 })

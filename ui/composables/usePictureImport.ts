@@ -1,8 +1,9 @@
-import { onBeforeUnmount, onMounted, ref } from 'vue'
+import { onBeforeUnmount, onMounted } from 'vue'
 import { useRouter } from 'vue-router'
 import { useWindowListener } from '@/composables/useWindowListener'
 import { isInputMethodKey } from '@/composables/inputMethod'
 import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 
 /** What the host sends once pictures were dropped on the window from another program. */
@@ -16,16 +17,6 @@ export interface ImportOutcome {
   /** the clipboard's text, when it held nothing else */
   text: string | null
 }
-
-export interface ImportNotice {
-  text: string
-  isError: boolean
-}
-
-const NOTICE_MS = 5000
-
-/** The message of the last import, shown by the root component. */
-export const importNotice = ref<ImportNotice | null>(null)
 
 // a drag of our own pictures out of the window must never come back in as copies
 let ownDragRunning = false
@@ -64,27 +55,21 @@ function pasteText(field: HTMLInputElement | HTMLTextAreaElement, text: string) 
 export function usePictureImport() {
   const router = useRouter()
   const settings = useSettingsStore()
-  let noticeTimer: ReturnType<typeof setTimeout> | undefined
+  const notice = useNoticeStore()
   let isImporting = false
   let stop: (() => void) | undefined
-
-  function notify(text: string, isError: boolean) {
-    clearTimeout(noticeTimer)
-    importNotice.value = { text, isError }
-    noticeTimer = setTimeout(() => (importNotice.value = null), NOTICE_MS)
-  }
 
   // the message comes with the tagging view, so it stays up while the picture is there to see
   async function showKept(outcome: ImportOutcome) {
     const shown = outcome.added[0] ?? outcome.existing[0]
     if (shown !== undefined) await router.push({ name: 'tagging', query: { picture: shown } })
-    notify(importMessage(outcome), false)
+    notice.show(importMessage(outcome))
   }
 
   async function runImport(command: 'import_clipboard' | 'import_dropped', field: Element | null) {
     const folderPath = settings.folderPath
     if (!folderPath) {
-      notify('请先选择表情包文件夹', true)
+      notice.show('请先选择表情包文件夹', 'error')
       return
     }
     if (isImporting) return
@@ -94,9 +79,9 @@ export function usePictureImport() {
       if (outcome.text === null) await showKept(outcome)
       // only text: the paste the key would have made, where the user typed
       else if (isTextField(field) && field.isConnected) pasteText(field, outcome.text)
-      else if (router.currentRoute.value.name === 'tagging') notify('剪贴板中没有图片', true)
+      else if (router.currentRoute.value.name === 'tagging') notice.show('剪贴板中没有图片', 'error')
     } catch (error) {
-      notify(String(error), true)
+      notice.show(String(error), 'error')
     } finally {
       isImporting = false
     }
@@ -121,8 +106,5 @@ export function usePictureImport() {
       if (!ownDragRunning) void runImport('import_dropped', null)
     })
   })
-  onBeforeUnmount(() => {
-    stop?.()
-    clearTimeout(noticeTimer)
-  })
+  onBeforeUnmount(() => stop?.())
 }

@@ -5,12 +5,12 @@ import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, RouterView, type Router } from 'vue-router'
 import {
   importMessage,
-  importNotice,
   PICTURES_DROPPED_EVENT,
   setOwnDragRunning,
   usePictureImport,
   type ImportOutcome,
 } from '@/composables/usePictureImport'
+import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
@@ -68,8 +68,13 @@ async function pressCtrlV(selector?: string): Promise<boolean> {
 beforeEach(() => {
   setActivePinia(createPinia())
   useSettingsStore().folderPath = '/memes'
-  importNotice.value = null
 })
+
+/** The notice line's text and kind, or null. */
+function shownNotice() {
+  const current = useNoticeStore().current
+  return current && { text: current.text, kind: current.kind }
+}
 
 afterEach(() => {
   wrapper?.unmount()
@@ -93,7 +98,7 @@ test.each([
   expect(sent).toEqual([{ name: 'import_clipboard', args: { folderPath: '/memes' } }])
   expect(router.currentRoute.value.name).toBe('tagging')
   expect(router.currentRoute.value.query.picture).toBe(shown)
-  expect(importNotice.value).toEqual({ text: message, isError: false })
+  expect(shownNotice()).toEqual({ text: message, kind: 'info' })
 })
 
 test('with text alone on the clipboard the search box gets it where its selection was', async () => {
@@ -108,14 +113,14 @@ test('with text alone on the clipboard the search box gets it where its selectio
   expect(box.value).toBe('a开心b')
   expect(typed).toHaveBeenCalledTimes(1)
   expect(router.currentRoute.value.name).toBe('gallery')
-  expect(importNotice.value).toBeNull()
+  expect(shownNotice()).toBeNull()
 })
 
 test('with text alone in the tagging view a message says there is no picture', async () => {
   fakeBackend({ import_clipboard: () => outcome({ text: 'hello' }) })
   await mountAt('/tagging')
   await pressCtrlV('button')
-  expect(importNotice.value).toEqual({ text: '剪贴板中没有图片', isError: true })
+  expect(shownNotice()).toEqual({ text: '剪贴板中没有图片', kind: 'error' })
 })
 
 test.each([
@@ -136,7 +141,7 @@ test('a failed import says why and stays in the view', async () => {
   fakeBackend({ import_clipboard: failure })
   await mountAt('/gallery')
   await pressCtrlV()
-  expect(importNotice.value).toEqual({ text: '剪贴板是空的', isError: true })
+  expect(shownNotice()).toEqual({ text: '剪贴板是空的', kind: 'error' })
   expect(router.currentRoute.value.name).toBe('gallery')
 })
 
@@ -161,7 +166,7 @@ test('without a folder nothing is imported', async () => {
   await mountAt('/gallery')
   await pressCtrlV()
   expect(sent).toEqual([])
-  expect(importNotice.value?.isError).toBe(true)
+  expect(shownNotice()?.kind).toBe('error')
 })
 
 test.each([
