@@ -151,7 +151,7 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
   const std::string jpeg = jpeg_rgb(sample);
   write_bytes(dir / "cat.png", "already here, not a copy");
   write_bytes(dir / "a.b.png", "also here");
-  write_bytes(dir / "粘贴_20261218_130509.png", "taken by an earlier paste");
+  write_bytes(dir / path_from_utf8("粘贴_20261218_130509.png"), "taken by an earlier paste");
 
   const fs::path &source = f.source;
   write_bytes(source / "cat.png", png);

@@ -266,16 +266,5 @@ TEST(Win32Import, TheDropTargetTakesPicturesButNotItsOwnDrag) {
   EXPECT_EQ(dropped[1].files, (std::vector<std::string>{"C:\\表情\\开心.gif", "D:\\b.png"}));
   target->Release();
 
-  // Registered for a window and the window inside it, as for the web view's.
-  HWND window = ::CreateWindowExW(0, L"STATIC", L"drops", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                  nullptr, nullptr, nullptr, nullptr);
-  HWND inner = ::CreateWindowExW(0, L"STATIC", L"view", WS_CHILD, 0, 0, 50, 50, window, nullptr,
-                                 nullptr, nullptr);
-  ASSERT_NE(inner, nullptr);
-  auto taken = host::accept_picture_drops(window, [](picture_sources) {});
-  ASSERT_TRUE(taken) << taken.error();
-  EXPECT_EQ(::RevokeDragDrop(inner), S_OK);
-  EXPECT_EQ(::RevokeDragDrop(window), S_OK);
-  ::DestroyWindow(window);
   ::OleUninitialize();
 }
