@@ -137,8 +137,9 @@ TEST(ImportPictures, BitmapsBecomePngsWithTheirPixels) {
     ASSERT_TRUE(png) << png.error();
     EXPECT_EQ(png.value().width, sample.width);
     EXPECT_EQ(png.value().height, sample.height);
-    if (c.want)
+    if (c.want) {
       EXPECT_EQ(png.value().pixels, c.want->pixels);
+    }
   }
 }
 

@@ -155,8 +155,9 @@ TEST_F(ImportClipboard, CopiedFilesKeepTheirNames) {
                                                             (dir / "cat (2).png").string()}));
     EXPECT_EQ(read_all(dir / "开心 #1.gif"), tiny_gif());
     EXPECT_EQ(read_all(dir / "cat.png"), "another cat");
-    if (c.target == "text/uri-list")
+    if (c.target == "text/uri-list") {
       EXPECT_EQ(kept.value().refused, std::vector<std::string>{"「notes.txt」 不是图片"});
+    }
   }
 }
 
