@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
 
   meme::host::gtk_app_handle app;
   const fs::path copied = folder / "cp-copy.jpg";
-  std::vector<double> import_ms, cp_ms, read_ms, keep_ms;
+  std::vector<double> import_ms, cp_ms, read_ms, keep_ms, flush_ms;
   for (int round = 0; round < rounds + 1; ++round) {
     auto start = clock_type::now();
     auto kept = pump_until(std::async(
@@ -121,12 +121,22 @@ int main(int argc, char **argv) {
       return 1;
     }
     const double cp_time = ms_since(start);
+    // the import flushes its file to disk before it names it: the same flush after cp, apart
+    start = clock_type::now();
+    const int fd = ::open(copied.c_str(), O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      std::perror("fsync");
+      return 1;
+    }
+    ::close(fd);
+    const double flush = ms_since(start);
     fs::remove(copied);
     if (round > 0) { // the first round warms the caches
       import_ms.push_back(import);
       read_ms.push_back(read);
       keep_ms.push_back(keep);
       cp_ms.push_back(cp_time);
+      flush_ms.push_back(flush);
     }
   }
   fs::remove(jpeg_file);
@@ -139,5 +149,7 @@ int main(int argc, char **argv) {
               median(keep_ms));
   std::printf("cp median:               %.1f ms\n", cp);
   std::printf("ratio import / cp:       %.2f (no target set)\n", import / cp);
+  std::printf("fsync after cp median:   %.1f ms (for reference: cp does not flush)\n",
+              median(flush_ms));
   return 0;
 }
