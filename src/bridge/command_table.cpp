@@ -14,6 +14,7 @@
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
+#include "commands/trash_picture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -77,7 +78,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 15> table{{
+const std::array<command, 16> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -143,6 +144,11 @@ const std::array<command, 15> table{{
      [](const json &args, app_handle &app) {
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(import_dropped(app, folder_path));
+     }},
+    {"trash_picture",
+     [](const json &args, app_handle &) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(trash_picture(file_path));
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},

@@ -11,19 +11,17 @@ beforeEach(() => {
 })
 afterEach(() => {
   vi.useRealTimers()
-  document.body.innerHTML = ''
 })
 
 test('a newer notice replaces the shown one and keeps its own full time', async () => {
-  mount(NoticeBar)
+  const wrapper = mount(NoticeBar)
   const notice = useNoticeStore()
   notice.show('已添加 1 张图片')
   vi.advanceTimersByTime(NOTICE_MS - 100)
   notice.show('移到回收站失败：没有回收站', 'error')
   await nextTick()
-  const shown = document.querySelectorAll('.notice')
-  expect([...shown].map((p) => p.textContent?.trim())).toContain('移到回收站失败：没有回收站')
-  expect(document.querySelector('.notice--error')).not.toBeNull()
+  expect(wrapper.findAll('.notice').map((p) => p.text())).toContain('移到回收站失败：没有回收站')
+  expect(wrapper.find('.notice--error').exists()).toBe(true)
   vi.advanceTimersByTime(NOTICE_MS - 100)
   expect(notice.current?.text).toBe('移到回收站失败：没有回收站')
   vi.advanceTimersByTime(100)
@@ -31,10 +29,10 @@ test('a newer notice replaces the shown one and keeps its own full time', async 
 })
 
 test('a click dismisses the notice', async () => {
-  mount(NoticeBar)
+  const wrapper = mount(NoticeBar)
   const notice = useNoticeStore()
   notice.show('已移到回收站：a.png')
   await nextTick()
-  ;(document.querySelector('.notice') as HTMLElement).click()
+  await wrapper.get('.notice').trigger('click')
   expect(notice.current).toBeNull()
 })
