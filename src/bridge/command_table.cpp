@@ -78,11 +78,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-<<<<<<< HEAD
-const std::array<command, 15> table{{
-=======
-const std::array<command, 16> table{{
->>>>>>> main
+const auto table = std::to_array<command>({
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -175,7 +171,7 @@ const std::array<command, 16> table{{
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));
      }},
-}};
+});
 
 } // namespace
 
