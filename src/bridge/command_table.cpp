@@ -7,6 +7,7 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
+#include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
@@ -58,6 +59,25 @@ std::string text_of(const update_info &info) {
   return record.dump();
 }
 
+// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
+std::string text_of(const std::vector<result<std::string>> &outcomes) {
+  json list = json::array();
+  for (const auto &outcome : outcomes)
+    list.push_back(outcome ? json{{"path", outcome.value()}}
+                           : json{{"error", outcome.error().message}});
+  return list.dump();
+}
+
+// Every rename of a picture the page asks for, alone or in a batch, goes through here: what
+// must follow the application's own renames hooks in where one has succeeded.
+result<std::string> rename_picture(app_handle &, const rename_request &request) {
+  auto renamed = rename_with_tags(request.file_path, request.tags);
+  if (renamed) {
+    // request.file_path is now renamed.value()
+  }
+  return renamed;
+}
+
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
   return outcome.transform([](const T &value) { return text_of(value); });
 }
@@ -67,7 +87,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 13> table{{
+const std::array<command, 14> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -87,10 +107,17 @@ const std::array<command, 13> table{{
        return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
-     [](const json &args, app_handle &) {
+     [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
-       return as_text(rename_with_tags(file_path, tags));
+       return as_text(rename_picture(app, {std::move(file_path), std::move(tags)}));
+     }},
+    // Passes over many pictures: one request per few hundred renames, each with its own outcome.
+    {"rename_batch",
+     [](const json &args, app_handle &app) -> result<std::string> {
+       auto renames = arg<std::vector<rename_request>>(args, "renames");
+       return text_of(rename_batch(
+           renames, [&](const rename_request &request) { return rename_picture(app, request); }));
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {

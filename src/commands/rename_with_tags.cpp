@@ -96,6 +96,9 @@ result<std::string> rename_with_tags(const std::string &file_path,
   // A NUL would cut the name short in the system call.
   if (new_name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
     return fail("Invalid filename");
+  // Refused before the system sees it: no host may cut the name short instead.
+  if (auto fits = check_file_name_length(new_name); !fits)
+    return failure{fits.error()};
 
   const std::string new_path = join_name(dir, new_name);
   if (new_name == old_name)

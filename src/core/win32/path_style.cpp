@@ -1,5 +1,7 @@
 #include "core/path_style.hpp"
 
+#include "core/file_name.hpp"
+
 #include <cstddef>
 
 namespace meme {
@@ -38,6 +40,13 @@ bool is_absolute_path(std::string_view path) {
     return true;
   // A UNC share or a device path.
   return path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1]);
+}
+
+const std::size_t longest_file_name = 255;
+const std::string_view file_name_length_unit = "UTF-16 unit";
+
+std::size_t file_name_length(std::string_view name) {
+  return utf16_length(name);
 }
 
 } // namespace meme
