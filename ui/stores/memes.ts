@@ -443,7 +443,9 @@ export const useMemeStore = defineStore('emoji', () => {
       }
       progress.total = carriers.length
       failed = await renameCarriers(carriers, progress, retag)
-      allTags.value = sortTags(new Set([...allTags.value.filter((candidate) => candidate !== tag), newName]))
+      // pictures whose rename failed still carry the old tag: it stays in the vocabulary then
+      const kept = failed > 0 ? allTags.value : allTags.value.filter((candidate) => candidate !== tag)
+      allTags.value = sortTags(new Set([...kept, newName]))
     } finally {
       endPass(progress)
     }

@@ -429,7 +429,7 @@ describe('renameTag', () => {
     expect(store.tagPass).toBeNull()
   })
 
-  test('a rename takes its sorted place; a picture whose rename failed is counted and keeps its tag', async () => {
+  test('a rename takes its sorted place; a picture whose rename failed is counted and keeps its tag, in the vocabulary too', async () => {
     const files = [meme('a_taged_b.png', ['b']), meme('c_taged_b.png', ['b'])]
     const store = await storeWith(files, ['a', 'b'])
     fakeBackend({
@@ -441,7 +441,7 @@ describe('renameTag', () => {
     })
     await expect(store.renameTag('b', '0')).resolves.toEqual({ failed: 1 })
     expect(files.map((file) => file.tags)).toEqual([['0'], ['b']])
-    expect(store.allTags).toEqual(['0', 'a'])
+    expect(store.allTags).toEqual(['0', 'a', 'b'])
   })
 
   test.each([

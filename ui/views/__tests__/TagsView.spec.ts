@@ -5,6 +5,7 @@ import { widgetKit } from '@/components/kit'
 import { TAG_PALETTE, tagColor } from '@/components/tagColor'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
+import { useNoticeStore } from '@/stores/notice'
 import type { MemeFile } from '@/stores/records'
 import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandHandler, type SentCommand } from '@/test/commands'
 import { showOn } from '@/test/platform'
@@ -294,13 +295,33 @@ describe('renaming', () => {
     expect(names(view)).toEqual(['x'])
   })
 
+  test('renames that fail are counted in a notice; the others are done', async () => {
+    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])]
+    const { view } = await mountView(['x'], {
+      files,
+      handlers: {
+        rename_batch: batchOf((args) => {
+          if (args.filePath === '/memes/a_taged_x.png') throw 'Failed to rename file: File exists (os error 17)'
+          return renamed(args)
+        }),
+      },
+    })
+    await startRename(view, 'x', 'w')
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(files.map((file) => file.name)).toEqual(['a_taged_x.png', 'b_taged_w.png'])
+    expect(useNoticeStore().current).toMatchObject({ text: '1 个表情包改名失败，它们仍带有标签“x”', kind: 'error' })
+  })
+
   test('a rename that would make a name too long is refused before any rename, with the picture named', async () => {
-    const alert = vi.spyOn(window, 'alert').mockImplementation(() => {})
     const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
     await startRename(view, 'x', 'y'.repeat(244))
     await renameField(view).trigger('keydown', { key: 'Enter' })
     await flushPromises()
-    expect(alert).toHaveBeenCalledWith('a_taged_x.png：标签太长：文件名会超出系统上限 1 个字节，请减少或缩短标签')
+    expect(useNoticeStore().current).toMatchObject({
+      text: 'a_taged_x.png：标签太长：文件名会超出系统上限 1 个字节，请减少或缩短标签',
+      kind: 'error',
+    })
     expect(names(view)).toEqual(['x'])
     expect(sent).toEqual([])
   })
