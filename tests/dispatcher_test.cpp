@@ -209,10 +209,10 @@ TEST_F(Dispatcher, ABatchOfRenamesAnswersEachPicturesOutcomeInOrder) {
   write_file(dir / "a.png", "x");
   write_file(dir / "b.png", "x");
   const std::string prefix = path_to_utf8(dir.path()) + path_separator;
-  auto r = call(R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" +
-                json_path(dir / "a.png") + R"(,"tags":["x"]},{"filePath":)" +
-                json_path(dir / "gone.png") + R"(,"tags":[]},{"filePath":)" +
-                json_path(dir / "b.png") + R"(,"tags":["y","z"]}]}})");
+  auto r =
+      call(R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" + json_path(dir / "a.png") +
+           R"(,"tags":["x"]},{"filePath":)" + json_path(dir / "gone.png") +
+           R"(,"tags":[]},{"filePath":)" + json_path(dir / "b.png") + R"(,"tags":["y","z"]}]}})");
   ASSERT_TRUE(r.ok) << r.body;
   const nlohmann::json outcomes = nlohmann::json::array({
       {{"path", prefix + "a_taged_x.png"}},

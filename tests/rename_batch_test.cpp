@@ -56,12 +56,9 @@ TEST(RenameBatch, EachPictureGetsItsOwnOutcomeAndAFailureStopsNoOther) {
     std::string error; // the start of its error text otherwise
   };
   const expected outcomes[] = {
-      {folder.at("a_taged_funny.png"), ""},
-      {"", "File does not exist"},
-      {"", "Failed to rename file: "},
-      {"", "Invalid filename"},
-      {folder.at("b_taged_.png"), ""},
-      {"", "File name too long: "},
+      {folder.at("a_taged_funny.png"), ""}, {"", "File does not exist"},
+      {"", "Failed to rename file: "},      {"", "Invalid filename"},
+      {folder.at("b_taged_.png"), ""},      {"", "File name too long: "},
       {folder.at("a_taged_cute.png"), ""},
   };
 
@@ -113,12 +110,11 @@ TEST(RenameBatch, AMergeRenamesCarriersOfBothAndNeverReplacesAnotherPicture) {
 TEST(RenameBatch, EachRenameGoesThroughTheGivenFunction) {
   picture_folder folder{"a.png"};
   std::vector<std::string> seen;
-  const auto answered =
-      rename_batch({{folder.at("a.png"), {"x"}}, {folder.at("b.png"), {"y"}}},
-                   [&](const rename_request &request) -> result<std::string> {
-                     seen.push_back(request.file_path);
-                     return fail("refused by the hook");
-                   });
+  const auto answered = rename_batch({{folder.at("a.png"), {"x"}}, {folder.at("b.png"), {"y"}}},
+                                     [&](const rename_request &request) -> result<std::string> {
+                                       seen.push_back(request.file_path);
+                                       return fail("refused by the hook");
+                                     });
   EXPECT_EQ(seen, (std::vector<std::string>{folder.at("a.png"), folder.at("b.png")}));
   ASSERT_EQ(answered.size(), 2u);
   EXPECT_EQ(answered[1].error().message, "refused by the hook");

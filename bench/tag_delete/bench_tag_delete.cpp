@@ -223,8 +223,9 @@ int main(int argc, char **argv) {
   auto line = [&](const char *what, double ms, const char *note) {
     std::printf("%-28s %8.1f ms (%.1f us each)%s\n", what, ms, 1000 * ms / n, note);
   };
-  std::printf("pictures                     %d carrying \"%s\", median of %d rounds, %d per batch\n",
-              pictures, deleted_tag.c_str(), rounds, batch);
+  std::printf(
+      "pictures                     %d carrying \"%s\", median of %d rounds, %d per batch\n",
+      pictures, deleted_tag.c_str(), rounds, batch);
   line("delete: bare rename loop", median(deletion_bare), "");
   line("delete: rename_batch", median(deletion), ": request texts, dispatcher, worker, replies");
   line("rename: bare rename loop", median(rename_bare), "");
@@ -235,5 +236,6 @@ int main(int argc, char **argv) {
               median(deletion) / median(deletion_bare));
   std::printf("ratio rename %8.2f (rename_batch / bare renames)\n",
               median(rename) / median(rename_bare));
-  std::printf("ratio one request each %8.2f (for reference)\n", median(each) / median(deletion_bare));
+  std::printf("ratio one request each %8.2f (for reference)\n",
+              median(each) / median(deletion_bare));
 }

@@ -9,7 +9,8 @@ std::vector<result<std::string>> rename_batch(const std::vector<rename_request> 
   std::vector<result<std::string>> outcomes;
   outcomes.reserve(requests.size());
   for (const auto &request : requests)
-    outcomes.push_back(rename ? rename(request) : rename_with_tags(request.file_path, request.tags));
+    outcomes.push_back(rename ? rename(request)
+                              : rename_with_tags(request.file_path, request.tags));
   return outcomes;
 }
 

@@ -19,7 +19,7 @@ using rename_one = std::function<result<std::string>(const rename_request &)>;
 
 // Renames each picture in order with `rename` (rename_with_tags unless given), so each keeps its
 // no-replace rule; answers one outcome per request, in order. A failure stops none of the others.
-[[nodiscard]] std::vector<result<std::string>> rename_batch(const std::vector<rename_request> &requests,
-                                                            const rename_one &rename = {});
+[[nodiscard]] std::vector<result<std::string>>
+rename_batch(const std::vector<rename_request> &requests, const rename_one &rename = {});
 
 } // namespace meme

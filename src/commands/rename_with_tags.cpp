@@ -99,6 +99,8 @@ result<std::string> rename_with_tags(const std::string &file_path,
   // Refused before the system sees it: no host may cut the name short instead.
   if (auto fits = check_file_name_length(new_name); !fits)
     return failure{fits.error()};
+  if (const int code = refused_name_code(new_name); code != 0)
+    return fail(prefixed("Failed to rename file: ")(os_error(code)));
 
   const std::string new_path = join_name(dir, new_name);
   if (new_name == old_name)

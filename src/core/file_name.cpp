@@ -61,8 +61,8 @@ result<void> check_file_name_length(std::string_view name) {
     return {};
   const std::size_t over = length - longest_file_name;
   return fail("File name too long: " + std::to_string(length) + " " +
-              std::string(file_name_length_unit) + "s, " + std::to_string(over) + " over the limit of " +
-              std::to_string(longest_file_name));
+              std::string(file_name_length_unit) + "s, " + std::to_string(over) +
+              " over the limit of " + std::to_string(longest_file_name));
 }
 
 } // namespace meme

@@ -39,4 +39,9 @@ extern const std::size_t longest_file_name;
 [[nodiscard]] std::size_t file_name_length(std::string_view name);
 extern const std::string_view file_name_length_unit;
 
+// The system's code for a name this host's file systems refuse outright, or 0: on Windows a
+// character of <>:"|?* or below 32, or a trailing dot or blank (behind "\\?\" a ':' would name
+// a stream of another file); nothing on Linux beyond separators and NUL, refused before.
+[[nodiscard]] int refused_name_code(std::string_view name);
+
 } // namespace meme

@@ -174,8 +174,7 @@ TEST(RenameWithTags, NameLengthLimitIsCountedInBytes) {
       {std::string(244, 'a'), "File name too long: 256 bytes, 1 over the limit of 255"},
       {repeated(han, 81), ""},
       // 81 characters of three bytes are 243 bytes; 82 would be 246.
-      {repeated(han, 82),
-       "File name too long: 258 bytes, 3 over the limit of 255"},
+      {repeated(han, 82), "File name too long: 258 bytes, 3 over the limit of 255"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.tag.size());

@@ -4,8 +4,8 @@
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "core/file_io.hpp"
-#include "core/native_path.hpp"
 #include "core/file_name.hpp"
+#include "core/native_path.hpp"
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
 #include "fake_app_handle.hpp"
@@ -211,17 +211,24 @@ TEST(WindowsRename, RefusalsKeepTheFile) {
   EXPECT_EQ(rename_with_tags("C:\\", {"a"}).error().message, "Invalid filename");
 }
 
-// Every character Windows refuses in a name: the system refuses the rename, the file stays.
-TEST(WindowsRename, CharactersWindowsRefusesInNamesKeepTheFile) {
+// Every character Windows refuses in a name, and a name ending in a dot or blank, is refused
+// before the system is asked (behind "\\?\" a ':' would name a stream): the file stays.
+TEST(WindowsRename, NamesWindowsRefusesKeepTheFile) {
   chinese_folder dir;
   write_file(dir.path / u8("猫.png"), "x");
-  for (const char *tag : {"a<b", "a>b", "a:b", "a\"b", "a|b", "a?b", "a*b", "a\x01b"}) {
+  write_file(dir.path / u8("说明"), "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {"猫.png", "a<b"}, {"猫.png", "a>b"}, {"猫.png", "a:b"}, {"猫.png", "a\"b"},
+      {"猫.png", "a|b"}, {"猫.png", "a?b"}, {"猫.png", "a*b"}, {"猫.png", "a\x01b"},
+      {"说明", "a."},    {"说明", "a "},
+  };
+  for (const auto &[name, tag] : cases) {
     SCOPED_TRACE(tag);
-    auto renamed = rename_with_tags(dir.text + "\\猫.png", {tag});
+    auto renamed = rename_with_tags(dir.text + "\\" + name, {tag});
     ASSERT_FALSE(renamed);
-    EXPECT_EQ(renamed.error().message.rfind("Failed to rename file: ", 0), 0u)
-        << renamed.error().message;
-    EXPECT_EQ(names_in(dir.path), std::set<std::string>{"猫.png"});
+    EXPECT_EQ(renamed.error().message,
+              "Failed to rename file: " + os_error_text(ERROR_INVALID_NAME));
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"猫.png", "说明"}));
   }
 }
 
@@ -254,7 +261,8 @@ TEST(WindowsRename, NameLengthLimitIsCountedInUtf16Units) {
   write_file(dir.path / "p.png", "x");
   auto too_long = rename_with_tags(dir.text + "\\p.png", {std::string(244, 'a')});
   ASSERT_FALSE(too_long);
-  EXPECT_EQ(too_long.error().message, "File name too long: 256 UTF-16 units, 1 over the limit of 255");
+  EXPECT_EQ(too_long.error().message,
+            "File name too long: 256 UTF-16 units, 1 over the limit of 255");
   EXPECT_EQ(names_in(dir.path), std::set<std::string>{"p.png"});
   auto longest = rename_with_tags(dir.text + "\\p.png", {std::string(243, 'a')});
   ASSERT_TRUE(longest) << longest.error();

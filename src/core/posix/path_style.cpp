@@ -23,4 +23,8 @@ std::size_t file_name_length(std::string_view name) {
   return name.size();
 }
 
+int refused_name_code(std::string_view) {
+  return 0;
+}
+
 } // namespace meme

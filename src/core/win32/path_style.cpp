@@ -2,6 +2,8 @@
 
 #include "core/file_name.hpp"
 
+#include <winerror.h>
+
 #include <cstddef>
 
 namespace meme {
@@ -47,6 +49,16 @@ const std::string_view file_name_length_unit = "UTF-16 unit";
 
 std::size_t file_name_length(std::string_view name) {
   return utf16_length(name);
+}
+
+int refused_name_code(std::string_view name) {
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 32 ||
+        std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+      return ERROR_INVALID_NAME;
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    return ERROR_INVALID_NAME;
+  return 0;
 }
 
 } // namespace meme
