@@ -14,6 +14,7 @@
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
+#include "commands/trash_picture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -150,6 +151,11 @@ const std::array<command, 14> table{{
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(copy_image_file(app, file_path));
+     }},
+    {"trash_picture",
+     [](const json &args, app_handle &) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(trash_picture(file_path));
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},
