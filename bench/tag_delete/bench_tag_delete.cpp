@@ -105,10 +105,9 @@ double ms_since(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-meme::reply request(meme::dispatcher &dispatcher, const nlohmann::json &message) {
+meme::reply request(meme::dispatcher &dispatcher, const std::string &message) {
   std::promise<meme::reply> answered;
-  dispatcher.dispatch_request(message.dump(),
-                              [&](meme::reply r) { answered.set_value(std::move(r)); });
+  dispatcher.dispatch_request(message, [&](meme::reply r) { answered.set_value(std::move(r)); });
   return answered.get_future().get();
 }
 
@@ -123,16 +122,25 @@ double in_batches(meme::dispatcher &dispatcher, const std::vector<picture> &pict
   auto start = clock_type::now();
   for (std::size_t from = 0; from < pictures.size(); from += batch) {
     const std::size_t to = std::min(pictures.size(), from + batch);
-    nlohmann::json renames = nlohmann::json::array();
-    for (std::size_t i = from; i < to; ++i)
-      renames.push_back({{"filePath", pictures[i].path}, {"tags", tags_after(pictures[i], kind)}});
-    auto reply = request(dispatcher, {{"cmd", "rename_batch"}, {"args", {{"renames", renames}}}});
+    // The request text written as the page's JSON.stringify writes it, without a document.
+    std::string text = R"({"cmd":"rename_batch","args":{"renames":[)";
+    for (std::size_t i = from; i < to; ++i) {
+      text += i == from ? R"({"filePath":)" : R"(,{"filePath":)";
+      text += nlohmann::json(pictures[i].path).dump();
+      text += R"(,"tags":)";
+      text += nlohmann::json(tags_after(pictures[i], kind)).dump();
+      text += '}';
+    }
+    text += "]}}";
+    auto reply = request(dispatcher, text);
     auto outcomes = reply.ok ? nlohmann::json::parse(reply.body, nullptr, false) : nlohmann::json();
     if (!outcomes.is_array() || outcomes.size() != to - from)
       wrong(pictures[from].path, reply.body);
     for (std::size_t i = from; i < to; ++i) {
       const auto &outcome = outcomes[i - from];
-      if (!outcome.contains("path") || outcome["path"] != path_after(pictures[i], kind))
+      const auto path = outcome.find("path");
+      if (path == outcome.end() || !path->is_string() ||
+          path->get_ref<const std::string &>() != path_after(pictures[i], kind))
         wrong(pictures[i].path, outcome.dump());
     }
   }
@@ -143,8 +151,10 @@ double in_batches(meme::dispatcher &dispatcher, const std::vector<picture> &pict
 double one_request_each(meme::dispatcher &dispatcher, const std::vector<picture> &pictures) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
-    auto reply = request(dispatcher, {{"cmd", "rename_with_tags"},
-                                      {"args", {{"filePath", p.path}, {"tags", p.tags}}}});
+    auto reply =
+        request(dispatcher, nlohmann::json{{"cmd", "rename_with_tags"},
+                                           {"args", {{"filePath", p.path}, {"tags", p.tags}}}}
+                                .dump());
     auto new_path = reply.ok ? nlohmann::json::parse(reply.body, nullptr, false) : nlohmann::json();
     if (!reply.ok || new_path != p.new_path)
       wrong(p.path, reply.body);

@@ -62,11 +62,15 @@ std::string text_of(const update_info &info) {
 
 // One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
 std::string text_of(const std::vector<result<std::string>> &outcomes) {
-  json list = json::array();
-  for (const auto &outcome : outcomes)
-    list.push_back(outcome ? json{{"path", outcome.value()}}
-                           : json{{"error", outcome.error().message}});
-  return list.dump();
+  std::string list = "[";
+  for (const auto &outcome : outcomes) {
+    if (list.size() > 1)
+      list += ',';
+    list += outcome ? R"({"path":)" + text_of(outcome.value())
+                    : R"({"error":)" + text_of(outcome.error().message);
+    list += '}';
+  }
+  return list + ']';
 }
 
 // Every rename of a picture the page asks for, alone or in a batch, goes through here: what
