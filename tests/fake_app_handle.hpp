@@ -52,6 +52,14 @@ public:
     return {};
   }
 
+  result<picture_sources> read_clipboard_pictures() override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    return clipboard_sources;
+  }
+
+  picture_sources take_dropped_pictures() override { return std::exchange(dropped, {}); }
+
   result<void> minimize_window() override {
     if (window_error)
       return fail(*window_error);
@@ -65,6 +73,8 @@ public:
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
+  picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
+  picture_sources dropped;                 // what take_dropped_pictures() hands over once
   std::optional<std::string> window_error; // set: minimize_window() fails with this text
   int minimized = 0;
   int data_dir_calls = 0;

@@ -7,6 +7,7 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
+#include "commands/import_pictures.hpp"
 #include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
@@ -60,6 +61,15 @@ std::string text_of(const update_info &info) {
   return record.dump();
 }
 
+std::string text_of(const import_outcome &outcome) {
+  nlohmann::ordered_json record;
+  record["added"] = outcome.added;
+  record["existing"] = outcome.existing;
+  record["refused"] = outcome.refused;
+  record["text"] = outcome.text ? json(*outcome.text) : json(nullptr);
+  return record.dump();
+}
+
 // One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
 std::string text_of(const std::vector<result<std::string>> &outcomes) {
   std::string list = "[";
@@ -92,7 +102,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 15> table{{
+const std::array<command, 17> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -155,6 +165,16 @@ const std::array<command, 15> table{{
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(copy_image_file(app, file_path));
+     }},
+    {"import_clipboard",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(import_clipboard(app, folder_path));
+     }},
+    {"import_dropped",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(import_dropped(app, folder_path));
      }},
     {"trash_picture",
      [](const json &args, app_handle &) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/picture_drops.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -23,9 +24,16 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // Reads the clipboard on the main thread and waits for it there.
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
+
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
 private:
   GtkWindow *owner_ = nullptr;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host

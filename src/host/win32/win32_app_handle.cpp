@@ -2,6 +2,7 @@
 
 #include "core/app_data_dir.hpp"
 #include "host/win32/clipboard.hpp"
+#include "host/win32/clipboard_read.hpp"
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/process_start.hpp"
 
@@ -39,6 +40,10 @@ result<void> win32_app_handle::minimize_window() {
     return fail("no window is open");
   ::ShowWindowAsync(m_window, SW_MINIMIZE);
   return {};
+}
+
+result<picture_sources> win32_app_handle::read_clipboard_pictures() {
+  return host::read_clipboard_pictures();
 }
 
 } // namespace meme::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/picture_drops.hpp"
 #include "host/win32/page_events.hpp"
 
 #include <windows.h>
@@ -23,10 +24,16 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
+
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
 private:
   page_events &m_events;
   HWND m_window = nullptr;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host
