@@ -8,6 +8,7 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/import_pictures.hpp"
+#include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
@@ -69,6 +70,29 @@ std::string text_of(const import_outcome &outcome) {
   return record.dump();
 }
 
+// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
+std::string text_of(const std::vector<result<std::string>> &outcomes) {
+  std::string list = "[";
+  for (const auto &outcome : outcomes) {
+    if (list.size() > 1)
+      list += ',';
+    list += outcome ? R"({"path":)" + text_of(outcome.value())
+                    : R"({"error":)" + text_of(outcome.error().message);
+    list += '}';
+  }
+  return list + ']';
+}
+
+// Every rename of a picture the page asks for, alone or in a batch, goes through here: what
+// must follow the application's own renames hooks in where one has succeeded.
+result<std::string> rename_picture(app_handle &, const rename_request &request) {
+  auto renamed = rename_with_tags(request.file_path, request.tags);
+  if (renamed) {
+    // request.file_path is now renamed.value()
+  }
+  return renamed;
+}
+
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
   return outcome.transform([](const T &value) { return text_of(value); });
 }
@@ -78,7 +102,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 16> table{{
+const std::array<command, 17> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -98,10 +122,17 @@ const std::array<command, 16> table{{
        return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
-     [](const json &args, app_handle &) {
+     [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
-       return as_text(rename_with_tags(file_path, tags));
+       return as_text(rename_picture(app, {std::move(file_path), std::move(tags)}));
+     }},
+    // Passes over many pictures: one request per few hundred renames, each with its own outcome.
+    {"rename_batch",
+     [](const json &args, app_handle &app) -> result<std::string> {
+       auto renames = arg<std::vector<rename_request>>(args, "renames");
+       return text_of(rename_batch(
+           renames, [&](const rename_request &request) { return rename_picture(app, request); }));
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {
