@@ -156,6 +156,17 @@ TEST_F(Dispatcher, BadArgumentsFailBeforeTheBodyRuns) {
        "sequence of strings"},
       {R"({"cmd":"rename_with_tags","args":{"tags":["a"]}})",
        "invalid args `filePath` for command `rename_with_tags`: missing required key filePath"},
+      // A bad entry refuses the whole batch: cat.png before it is not renamed.
+      {R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" + cat +
+           R"(,"tags":["a"]},{"filePath":)" + cat + R"(,"tags":[1]}]}})",
+       "invalid args `renames[1].tags` for command `rename_batch`: invalid type: number, "
+       "expected a string in the sequence"},
+      {R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" + cat + R"(,"tags":["a"]},7]}})",
+       "invalid args `renames[1]` for command `rename_batch`: invalid type: number, expected a "
+       "rename"},
+      {R"({"cmd":"rename_batch","args":{"renames":{}}})",
+       "invalid args `renames` for command `rename_batch`: invalid type: object, expected a "
+       "sequence of renames"},
       {R"(not json)", "malformed command request"},
       {R"({"args":{}})", "malformed command request"},
   };
@@ -192,6 +203,26 @@ TEST_F(Dispatcher, ResultsTravelAsJsonTextAndExtraKeysAreIgnored) {
     EXPECT_TRUE(r.ok) << r.body;
     EXPECT_EQ(r.body, c.body);
   }
+}
+
+TEST_F(Dispatcher, ABatchOfRenamesAnswersEachPicturesOutcomeInOrder) {
+  write_file(dir / "a.png", "x");
+  write_file(dir / "b.png", "x");
+  const std::string prefix = path_to_utf8(dir.path()) + path_separator;
+  auto r =
+      call(R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" + json_path(dir / "a.png") +
+           R"(,"tags":["x"]},{"filePath":)" + json_path(dir / "gone.png") +
+           R"(,"tags":[]},{"filePath":)" + json_path(dir / "b.png") + R"(,"tags":["y","z"]}]}})");
+  ASSERT_TRUE(r.ok) << r.body;
+  const nlohmann::json outcomes = nlohmann::json::array({
+      {{"path", prefix + "a_taged_x.png"}},
+      {{"error", "File does not exist"}},
+      {{"path", prefix + "b_taged_y_z.png"}},
+  });
+  EXPECT_EQ(nlohmann::json::parse(r.body), outcomes);
+  EXPECT_TRUE(fs::exists(dir / "a_taged_x.png"));
+  EXPECT_TRUE(fs::exists(dir / "b_taged_y_z.png"));
+  EXPECT_EQ(call(R"({"cmd":"rename_batch","args":{"renames":[]}})").body, "[]");
 }
 
 TEST_F(Dispatcher, AScanAskedInPartsComesInParts) {

@@ -1,10 +1,12 @@
-// Deleting a tag carried by 10,000 pictures as the page does it: one rename_with_tags request
-// per picture, in folder order, each sent as the page's request text through the dispatcher and
-// its worker pool and awaited before the next. Against 10,000 bare rename(2) calls of the same
-// files to the same new names. Prints both medians and their ratio.
+// A tag carried by 10,000 pictures, deleted and renamed as the page does it: the pictures in
+// folder order, a few hundred per rename_batch request, each request sent as the page's request
+// text through the dispatcher and its worker pool and awaited before the next, every answered
+// path checked. Each pass against bare rename(2) calls of the same files to the same new names.
+// For reference, the deletion as it was done before the batch (one rename_with_tags request per
+// picture) and as direct rename_with_tags() calls. Prints the medians and the ratios.
 //
-//   bench_tag_delete [folder] [pictures] [rounds]     (default /tmp/meme_bench_tag_delete,
-//                                                      10000, 5)
+//   bench_tag_delete [folder] [pictures] [rounds] [batch]   (default /tmp/meme_bench_tag_delete,
+//                                                           10000, 5, 250)
 
 #include "bridge/dispatcher.hpp"
 #include "commands/rename_with_tags.hpp"
@@ -31,6 +33,7 @@ namespace {
 const char *const other_tags[] = {"开心", "猫咪", "摸鱼", "funny", "cute", "lol"};
 const char *const extensions[] = {"png", "jpg", "gif", "webp"};
 const std::string deleted_tag = "表情";
+const std::string renamed_to = "梗图";
 
 class bench_app_handle final : public meme::app_handle {
 public:
@@ -47,10 +50,22 @@ private:
 };
 
 struct picture {
-  std::string path;              // as the page knows it
-  std::vector<std::string> tags; // what stays after the deletion
-  std::string new_path;          // where the deletion puts it
+  std::string path;                // as the page knows it
+  std::vector<std::string> tags;   // what stays after the deletion
+  std::string new_path;            // where the deletion puts it
+  std::vector<std::string> rename; // the tags after renaming the tag
+  std::string renamed_path;        // where renaming the tag puts it
 };
+
+enum class pass { deletion, rename };
+
+const std::vector<std::string> &tags_after(const picture &p, pass kind) {
+  return kind == pass::deletion ? p.tags : p.rename;
+}
+
+const std::string &path_after(const picture &p, pass kind) {
+  return kind == pass::deletion ? p.new_path : p.renamed_path;
+}
 
 // A fresh folder of small files; each carries the deleted tag, most of them one more tag
 // (every fifth only the deleted one: it keeps the marker with no tags, "pic0_taged_.png").
@@ -75,7 +90,10 @@ std::vector<picture> make_folder(const fs::path &dir, int pictures) {
       std::exit(1);
     }
     ::close(fd);
-    out.push_back({path.string(), kept, (dir / meme::build_tagged_name(name, kept)).string()});
+    std::vector<std::string> renamed = carried;
+    std::replace(renamed.begin(), renamed.end(), deleted_tag, renamed_to);
+    out.push_back({path.string(), kept, (dir / meme::build_tagged_name(name, kept)).string(),
+                   renamed, (dir / meme::build_tagged_name(name, renamed)).string()});
   }
   ::sync();
   return out;
@@ -87,20 +105,59 @@ double ms_since(clock_type::time_point start) {
   return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
 }
 
-double through_dispatcher(meme::dispatcher &dispatcher, const std::vector<picture> &pictures) {
+meme::reply request(meme::dispatcher &dispatcher, const std::string &message) {
+  std::promise<meme::reply> answered;
+  dispatcher.dispatch_request(message, [&](meme::reply r) { answered.set_value(std::move(r)); });
+  return answered.get_future().get();
+}
+
+[[noreturn]] void wrong(const std::string &path, const std::string &answer) {
+  std::fprintf(stderr, "%s: %s\n", path.c_str(), answer.c_str());
+  std::exit(1);
+}
+
+// As the page's store does it: `batch` pictures per rename_batch request.
+double in_batches(meme::dispatcher &dispatcher, const std::vector<picture> &pictures, pass kind,
+                  std::size_t batch) {
+  auto start = clock_type::now();
+  for (std::size_t from = 0; from < pictures.size(); from += batch) {
+    const std::size_t to = std::min(pictures.size(), from + batch);
+    // The request text written as the page's JSON.stringify writes it, without a document.
+    std::string text = R"({"cmd":"rename_batch","args":{"renames":[)";
+    for (std::size_t i = from; i < to; ++i) {
+      text += i == from ? R"({"filePath":)" : R"(,{"filePath":)";
+      text += nlohmann::json(pictures[i].path).dump();
+      text += R"(,"tags":)";
+      text += nlohmann::json(tags_after(pictures[i], kind)).dump();
+      text += '}';
+    }
+    text += "]}}";
+    auto reply = request(dispatcher, text);
+    auto outcomes = reply.ok ? nlohmann::json::parse(reply.body, nullptr, false) : nlohmann::json();
+    if (!outcomes.is_array() || outcomes.size() != to - from)
+      wrong(pictures[from].path, reply.body);
+    for (std::size_t i = from; i < to; ++i) {
+      const auto &outcome = outcomes[i - from];
+      const auto path = outcome.find("path");
+      if (path == outcome.end() || !path->is_string() ||
+          path->get_ref<const std::string &>() != path_after(pictures[i], kind))
+        wrong(pictures[i].path, outcome.dump());
+    }
+  }
+  return ms_since(start);
+}
+
+// The deletion as it was before the batch: one request per picture.
+double one_request_each(meme::dispatcher &dispatcher, const std::vector<picture> &pictures) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
-    nlohmann::json request = {{"cmd", "rename_with_tags"},
-                              {"args", {{"filePath", p.path}, {"tags", p.tags}}}};
-    std::promise<meme::reply> answered;
-    dispatcher.dispatch_request(request.dump(),
-                                [&](meme::reply r) { answered.set_value(std::move(r)); });
-    auto reply = answered.get_future().get();
+    auto reply =
+        request(dispatcher, nlohmann::json{{"cmd", "rename_with_tags"},
+                                           {"args", {{"filePath", p.path}, {"tags", p.tags}}}}
+                                .dump());
     auto new_path = reply.ok ? nlohmann::json::parse(reply.body, nullptr, false) : nlohmann::json();
-    if (!reply.ok || new_path != p.new_path) {
-      std::fprintf(stderr, "rename_with_tags %s: %s\n", p.path.c_str(), reply.body.c_str());
-      std::exit(1);
-    }
+    if (!reply.ok || new_path != p.new_path)
+      wrong(p.path, reply.body);
   }
   return ms_since(start);
 }
@@ -111,18 +168,16 @@ double direct_calls(const std::vector<picture> &pictures) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
     auto renamed = meme::rename_with_tags(p.path, p.tags);
-    if (!renamed || renamed.value() != p.new_path) {
-      std::fprintf(stderr, "rename_with_tags %s failed\n", p.path.c_str());
-      std::exit(1);
-    }
+    if (!renamed || renamed.value() != p.new_path)
+      wrong(p.path, renamed ? renamed.value() : renamed.error().message);
   }
   return ms_since(start);
 }
 
-double bare_renames(const std::vector<picture> &pictures) {
+double bare_renames(const std::vector<picture> &pictures, pass kind) {
   auto start = clock_type::now();
   for (const auto &p : pictures) {
-    if (::rename(p.path.c_str(), p.new_path.c_str()) != 0) {
+    if (::rename(p.path.c_str(), path_after(p, kind).c_str()) != 0) {
       std::perror(p.path.c_str());
       std::exit(1);
     }
@@ -142,8 +197,9 @@ int main(int argc, char **argv) {
   fs::path root = argc > 1 ? argv[1] : "/tmp/meme_bench_tag_delete";
   int pictures = argc > 2 ? std::atoi(argv[2]) : 10000;
   int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
-  if (pictures <= 0 || rounds <= 0) {
-    std::fprintf(stderr, "usage: bench_tag_delete [folder] [pictures] [rounds]\n");
+  int batch = argc > 4 ? std::atoi(argv[4]) : 250; // as the page's store sends them
+  if (pictures <= 0 || rounds <= 0 || batch <= 0) {
+    std::fprintf(stderr, "usage: bench_tag_delete [folder] [pictures] [rounds] [batch]\n");
     return 2;
   }
   fs::path folder = root / "表情包";
@@ -151,33 +207,45 @@ int main(int argc, char **argv) {
   bench_app_handle app(root / "data");
   meme::worker_pool pool(8); // as many workers as the application's
   meme::dispatcher dispatcher(app, pool);
+  const auto per_batch = static_cast<std::size_t>(batch);
 
-  std::vector<double> ours, direct, bare;
+  // Each measure on a fresh folder, its bare baseline right after it on another.
+  std::vector<double> deletion, deletion_bare, rename, rename_bare, each, direct;
   for (int round = 0; round <= rounds; ++round) { // round 0 warms the caches, not counted
-    auto set = make_folder(folder, pictures);
-    double a = through_dispatcher(dispatcher, set);
-    set = make_folder(folder, pictures);
-    double c = direct_calls(set);
-    set = make_folder(folder, pictures);
-    double b = bare_renames(set);
+    double d = in_batches(dispatcher, make_folder(folder, pictures), pass::deletion, per_batch);
+    double db = bare_renames(make_folder(folder, pictures), pass::deletion);
+    double r = in_batches(dispatcher, make_folder(folder, pictures), pass::rename, per_batch);
+    double rb = bare_renames(make_folder(folder, pictures), pass::rename);
+    double e = one_request_each(dispatcher, make_folder(folder, pictures));
+    double c = direct_calls(make_folder(folder, pictures));
     if (round > 0) {
-      ours.push_back(a);
+      deletion.push_back(d);
+      deletion_bare.push_back(db);
+      rename.push_back(r);
+      rename_bare.push_back(rb);
+      each.push_back(e);
       direct.push_back(c);
-      bare.push_back(b);
     }
   }
   fs::remove_all(root);
 
-  double ours_ms = median(ours), direct_ms = median(direct), bare_ms = median(bare);
-  std::printf("pictures            %d carrying \"%s\", median of %d rounds\n", pictures,
-              deleted_tag.c_str(), rounds);
-  std::printf("bare rename loop    %8.1f ms (%.1f us each)\n", bare_ms, 1000 * bare_ms / pictures);
+  const double n = pictures;
+  auto line = [&](const char *what, double ms, const char *note) {
+    std::printf("%-28s %8.1f ms (%.1f us each)%s\n", what, ms, 1000 * ms / n, note);
+  };
   std::printf(
-      "rename_with_tags    %8.1f ms (%.1f us each): request text, dispatcher, worker, reply\n",
-      ours_ms, 1000 * ours_ms / pictures);
-  std::printf(
-      "direct calls        %8.1f ms (%.1f us each): rename_with_tags() alone, for reference\n",
-      direct_ms, 1000 * direct_ms / pictures);
-  std::printf("ratio               %8.2f (rename_with_tags requests / bare renames)\n",
-              ours_ms / bare_ms);
+      "pictures                     %d carrying \"%s\", median of %d rounds, %d per batch\n",
+      pictures, deleted_tag.c_str(), rounds, batch);
+  line("delete: bare rename loop", median(deletion_bare), "");
+  line("delete: rename_batch", median(deletion), ": request texts, dispatcher, worker, replies");
+  line("rename: bare rename loop", median(rename_bare), "");
+  line("rename: rename_batch", median(rename), ": the same, to the renamed tag");
+  line("delete: one request each", median(each), ": rename_with_tags per picture, for reference");
+  line("delete: direct calls", median(direct), ": rename_with_tags() alone, for reference");
+  std::printf("ratio delete %8.2f (rename_batch / bare renames)\n",
+              median(deletion) / median(deletion_bare));
+  std::printf("ratio rename %8.2f (rename_batch / bare renames)\n",
+              median(rename) / median(rename_bare));
+  std::printf("ratio one request each %8.2f (for reference)\n",
+              median(each) / median(deletion_bare));
 }

@@ -26,6 +26,29 @@ export function click(app, css, text = null) {
   )
 }
 
+/**
+ * Waits for `script` to return an element, then double-clicks it through the driver's pointer
+ * actions: two presses at one place, which the page sees as two clicks and a dblclick.
+ */
+export async function doubleClickFound(app, script, ...args) {
+  const found = await waitUntil(() => app.execute(script, ...args))
+  const press = [
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  ]
+  await app.send('POST', '/actions', {
+    actions: [
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', duration: 0, origin: found, x: 0, y: 0 }, ...press, ...press],
+      },
+    ],
+  })
+  await app.send('DELETE', '/actions')
+}
+
 /** Starts the page afresh with `folder` saved; the start sequence ends in the search view. */
 export async function startWithFolder(app, folder) {
   const saved = await app.invoke('save_settings', { folderPath: folder })

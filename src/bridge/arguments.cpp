@@ -47,4 +47,28 @@ std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &arg
   return list;
 }
 
+template <>
+std::vector<rename_request> arg<std::vector<rename_request>>(const nlohmann::json &args,
+                                                             std::string_view key) {
+  const auto &value = required(args, key);
+  if (!value.is_array())
+    throw bad_argument(key, invalid_type(value, "a sequence of renames"));
+  std::vector<rename_request> list;
+  list.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto &item = value[i];
+    const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+    if (!item.is_object())
+      throw bad_argument(at, invalid_type(item, "a rename"));
+    try {
+      auto file_path = arg<std::string>(item, "filePath");
+      auto tags = arg<std::vector<std::string>>(item, "tags");
+      list.push_back({std::move(file_path), std::move(tags)});
+    } catch (const bad_argument &e) {
+      throw bad_argument(at + "." + e.key(), e.what());
+    }
+  }
+  return list;
+}
+
 } // namespace meme

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/rename_batch.hpp"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <stdexcept>
@@ -29,5 +31,10 @@ template <>
 template <>
 [[nodiscard]] std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &args,
                                                                      std::string_view key);
+
+// A list of {filePath, tags}; a bad entry names itself ("renames[2].tags").
+template <>
+[[nodiscard]] std::vector<rename_request>
+arg<std::vector<rename_request>>(const nlohmann::json &args, std::string_view key);
 
 } // namespace meme

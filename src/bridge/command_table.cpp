@@ -8,6 +8,7 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/import_pictures.hpp"
+#include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
@@ -69,6 +70,31 @@ std::string text_of(const import_outcome &outcome) {
   return record.dump();
 }
 
+// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
+std::string text_of(const std::vector<result<std::string>> &outcomes) {
+  std::string list = "[";
+  for (const auto &outcome : outcomes) {
+    if (list.size() > 1)
+      list += ',';
+    list += outcome ? R"({"path":)" + text_of(outcome.value())
+                    : R"({"error":)" + text_of(outcome.error().message);
+    list += '}';
+  }
+  return list + ']';
+}
+
+// Every rename of a picture the page asks for (a save, a pass over a tag, an undo) passes
+// through here once done: what must follow the application's own renames hooks in here.
+result<std::string> renamed_by_app(app_handle &, const std::string & /*from*/,
+                                   result<std::string> renamed) {
+  return renamed;
+}
+
+result<std::string> rename_picture(app_handle &app, const rename_request &request) {
+  return renamed_by_app(app, request.file_path,
+                        rename_with_tags(request.file_path, request.tags));
+}
+
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
   return outcome.transform([](const T &value) { return text_of(value); });
 }
@@ -98,25 +124,31 @@ const auto table = std::to_array<command>({
        return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
-     [](const json &args, app_handle &) {
+     [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
-       return as_text(rename_with_tags(file_path, tags));
+       return as_text(rename_picture(app, {std::move(file_path), std::move(tags)}));
      }},
+    // Passes over many pictures: one request per few hundred renames, each with its own outcome.
+    {"rename_batch",
+     [](const json &args, app_handle &app) -> result<std::string> {
+       auto renames = arg<std::vector<rename_request>>(args, "renames");
+       return text_of(rename_batch(
+           renames, [&](const rename_request &request) { return rename_picture(app, request); }));
+     }},
+    // Undo: exact names put back, untagged ones included, one outcome per picture.
     {"restore_names",
-     [](const json &args, app_handle &) -> result<std::string> {
+     [](const json &args, app_handle &app) -> result<std::string> {
        auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
        auto names = arg<std::vector<std::string>>(args, "names");
        if (file_paths.size() != names.size())
          return fail("filePaths and names differ in length");
-       // each picture on its own: one that moved meanwhile does not hold up the others
-       json answers = json::array();
-       for (std::size_t i = 0; i < file_paths.size(); ++i) {
-         auto moved = rename_to_name(file_paths[i], names[i]);
-         answers.push_back(moved ? json{{"path", moved.value()}}
-                                 : json{{"error", moved.error().message}});
-       }
-       return text_of(answers);
+       std::vector<result<std::string>> outcomes;
+       outcomes.reserve(file_paths.size());
+       for (std::size_t i = 0; i < file_paths.size(); ++i)
+         outcomes.push_back(
+             renamed_by_app(app, file_paths[i], rename_to_name(file_paths[i], names[i])));
+       return text_of(outcomes);
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {

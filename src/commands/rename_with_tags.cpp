@@ -83,23 +83,35 @@ result<void> move_from_temporary_name(const std::string &temp, const std::string
 }
 
 result<std::string> rename_to_name(const std::string &file_path, std::string_view new_name) {
-  if (file_path.find('\0') != std::string::npos || !query_path(file_path))
+  if (file_path.find('\0') != std::string::npos)
     return fail("File does not exist");
+  // Whether the picture is there is asked only where the rename does not go ahead: a pass over
+  // thousands of pictures saves a lookup of each path. A missing picture is reported first.
+  const auto refuse = [&](error_info error) -> failure {
+    return fail(query_path(file_path) ? std::move(error) : error_info{0, "File does not exist"});
+  };
 
   const auto [dir, old_name] = split_last_component(file_path);
   if (old_name.empty() || old_name == "." || old_name == "..")
-    return fail("Invalid filename");
+    return refuse({0, "Invalid filename"});
   // Either separator, on every host: a name carried from one system to another stays one name.
   // A NUL would cut the name short in the system call.
   if (new_name.empty() || new_name == "." || new_name == ".." ||
       new_name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
-    return fail("Invalid filename");
+    return refuse({0, "Invalid filename"});
+  // Refused before the system sees it: no host may cut the name short instead.
+  if (auto fits = check_file_name_length(new_name); !fits)
+    return refuse(fits.error());
+  if (const int code = refused_name_code(new_name); code != 0)
+    return refuse(prefixed("Failed to rename file: ")(os_error(code)));
 
   const std::string new_path = join_name(dir, new_name);
   if (new_name == old_name)
-    return new_path;
+    return query_path(file_path) ? result<std::string>(new_path) : fail("File does not exist");
 
   auto renamed = rename_no_replace(file_path, new_path);
+  if (!renamed && !query_path(file_path))
+    return fail("File does not exist");
   if (!renamed && is_already_exists(renamed.error().code) && is_same_file(file_path, new_path)) {
     // The new name differs in letter case alone, and the folder ignores letter case.
     if (rename_letter_case(file_path, new_path))
@@ -117,12 +129,9 @@ result<std::string> rename_to_name(const std::string &file_path, std::string_vie
 
 result<std::string> rename_with_tags(const std::string &file_path,
                                      const std::vector<std::string> &tags) {
-  if (file_path.find('\0') != std::string::npos || !query_path(file_path))
-    return fail("File does not exist");
-  const auto [dir, old_name] = split_last_component(file_path);
-  if (old_name.empty() || old_name == "." || old_name == "..")
-    return fail("Invalid filename");
-  return rename_to_name(file_path, build_tagged_name(old_name, tags));
+  // A path without a name of its own is refused by the rename itself.
+  return rename_to_name(file_path,
+                        build_tagged_name(split_last_component(file_path).name, tags));
 }
 
 } // namespace meme

@@ -15,16 +15,6 @@ namespace meme {
 
 namespace {
 
-// UTF-16 code units of valid UTF-8 text, which is how the page counts.
-std::size_t utf16_length(std::string_view text) {
-  std::size_t units = 0;
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
-  }
-  return units;
-}
-
 // Two base-64 digits from '0': a name has at most 255 bytes, so an offset is below 64 * 64.
 void put_offset(std::string &out, std::size_t n) {
   out += static_cast<char>('0' + n / 64);

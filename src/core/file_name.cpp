@@ -3,6 +3,7 @@
 #include "core/path_style.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace meme {
 
@@ -27,6 +28,16 @@ std::string path_extension_lower(std::string_view path) {
   return ext;
 }
 
+std::size_t utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  // Every byte but a continuation byte starts a unit; a four-byte sequence needs two.
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
+  }
+  return units;
+}
+
 bool ascii_iequals(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
@@ -42,6 +53,16 @@ std::string join_name(std::string_view folder, std::string_view name) {
   std::string path = folder_prefix(folder);
   path.append(name);
   return path;
+}
+
+result<void> check_file_name_length(std::string_view name) {
+  const std::size_t length = file_name_length(name);
+  if (length <= longest_file_name)
+    return {};
+  const std::size_t over = length - longest_file_name;
+  return fail("File name too long: " + std::to_string(length) + " " +
+              std::string(file_name_length_unit) + "s, " + std::to_string(over) +
+              " over the limit of " + std::to_string(longest_file_name));
 }
 
 } // namespace meme

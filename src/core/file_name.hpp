@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -20,7 +22,14 @@ namespace meme {
 // unless it ends in one already or is empty (a name alone stays a name alone).
 [[nodiscard]] std::string folder_prefix(std::string_view folder);
 
+// UTF-16 code units of valid UTF-8 text: how the page and Windows count.
+[[nodiscard]] std::size_t utf16_length(std::string_view text);
+
 // The path of `name` inside `folder`: folder_prefix(folder) followed by the name.
 [[nodiscard]] std::string join_name(std::string_view folder, std::string_view name);
+
+// Refuses a name longer than this host's file systems take (file_name_length against
+// longest_file_name), saying by how much; a name is never cut short.
+[[nodiscard]] result<void> check_file_name_length(std::string_view name);
 
 } // namespace meme

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace meme {
@@ -29,5 +30,18 @@ extern const char path_separator;
 
 // Whether a path names its file from a root of this host ("/x"; "C:\x" or "\\server\share").
 [[nodiscard]] bool is_absolute_path(std::string_view path);
+
+// The longest file name this host's file systems take, counted as they count: bytes of UTF-8
+// on Linux, UTF-16 code units on Windows.
+extern const std::size_t longest_file_name;
+
+// A name's length in that unit, and the unit's name for messages ("byte", "UTF-16 unit").
+[[nodiscard]] std::size_t file_name_length(std::string_view name);
+extern const std::string_view file_name_length_unit;
+
+// The system's code for a name this host's file systems refuse outright, or 0: on Windows a
+// character of <>:"|?* or below 32, or a trailing dot or blank (behind "\\?\" a ':' would name
+// a stream of another file); nothing on Linux beyond separators and NUL, refused before.
+[[nodiscard]] int refused_name_code(std::string_view name);
 
 } // namespace meme

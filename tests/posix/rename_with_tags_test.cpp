@@ -31,6 +31,13 @@ std::set<std::string> names_in(const fs::path &dir) {
   return names;
 }
 
+std::string repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i)
+    out += text;
+  return out;
+}
+
 struct rename_case {
   std::string old_name;
   tags_t tags;
@@ -148,7 +155,7 @@ TEST(RenameWithTags, RefusesBadNamesAndMissingFiles) {
       {"/", {"a"}, "Invalid filename"},
       {dir.str() + "/..", {"a"}, "Invalid filename"},
       {dir.str() + "/.", {"a"}, "Invalid filename"},
-      {cat, {std::string(300, 'x')}, "Failed to rename file: File name too long (os error 36)"},
+      {cat, {std::string(300, 'x')}, "File name too long: 314 bytes, 59 over the limit of 255"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path + " / " + (c.tags.empty() ? "" : c.tags.back()));
@@ -156,6 +163,37 @@ TEST(RenameWithTags, RefusesBadNamesAndMissingFiles) {
     ASSERT_FALSE(renamed);
     EXPECT_EQ(renamed.error().message, c.error);
     EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"cat.png"});
+  }
+}
+
+// Linux counts a name in bytes of UTF-8: 255 of them pass, one more is refused before the
+// system is asked, and the picture keeps its name.
+TEST(RenameWithTags, NameLengthLimitIsCountedInBytes) {
+  const std::string han = "猫"; // three bytes
+  struct length_case {
+    std::string tag; // behind "p_taged_" (8 bytes) and before ".png" (4)
+    std::string error;
+  };
+  const length_case cases[] = {
+      {std::string(243, 'a'), ""},
+      {std::string(244, 'a'), "File name too long: 256 bytes, 1 over the limit of 255"},
+      {repeated(han, 81), ""},
+      // 81 characters of three bytes are 243 bytes; 82 would be 246.
+      {repeated(han, 82), "File name too long: 258 bytes, 3 over the limit of 255"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.tag.size());
+    temp_dir dir;
+    write_file(dir / "p.png", "x");
+    auto renamed = rename_with_tags((dir / "p.png").string(), {c.tag});
+    if (c.error.empty()) {
+      ASSERT_TRUE(renamed) << renamed.error();
+      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"p_taged_" + c.tag + ".png"});
+    } else {
+      ASSERT_FALSE(renamed);
+      EXPECT_EQ(renamed.error().message, c.error);
+      EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"p.png"});
+    }
   }
 }
 

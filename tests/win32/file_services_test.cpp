@@ -5,6 +5,7 @@
 #include "commands/scan_folder.hpp"
 #include "commands/trash_picture.hpp"
 #include "core/file_io.hpp"
+#include "core/file_name.hpp"
 #include "core/native_path.hpp"
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
@@ -209,6 +210,64 @@ TEST(WindowsRename, RefusalsKeepTheFile) {
   EXPECT_EQ(rename_with_tags(dir.text + "\\不存在.png", {"a"}).error().message,
             "File does not exist");
   EXPECT_EQ(rename_with_tags("C:\\", {"a"}).error().message, "Invalid filename");
+}
+
+// Every character Windows refuses in a name, and a name ending in a dot or blank, is refused
+// before the system is asked (behind "\\?\" a ':' would name a stream): the file stays.
+TEST(WindowsRename, NamesWindowsRefusesKeepTheFile) {
+  chinese_folder dir;
+  write_file(dir.path / u8("猫.png"), "x");
+  write_file(dir.path / u8("说明"), "x");
+  const std::pair<std::string, std::string> cases[] = {
+      {"猫.png", "a<b"}, {"猫.png", "a>b"}, {"猫.png", "a:b"}, {"猫.png", "a\"b"},
+      {"猫.png", "a|b"}, {"猫.png", "a?b"}, {"猫.png", "a*b"}, {"猫.png", "a\x01b"},
+      {"说明", "a."},    {"说明", "a "},
+  };
+  for (const auto &[name, tag] : cases) {
+    SCOPED_TRACE(tag);
+    auto renamed = rename_with_tags(dir.text + "\\" + name, {tag});
+    ASSERT_FALSE(renamed);
+    EXPECT_EQ(renamed.error().message,
+              "Failed to rename file: " + os_error_text(ERROR_INVALID_NAME));
+    EXPECT_EQ(names_in(dir.path), (std::set<std::string>{"猫.png", "说明"}));
+  }
+}
+
+// Windows counts a name in UTF-16 units: 255 of them pass whatever their bytes, one more is
+// refused before the system is asked.
+TEST(WindowsRename, NameLengthLimitIsCountedInUtf16Units) {
+  auto repeated = [](std::string_view text, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i)
+      out += text;
+    return out;
+  };
+  struct length_case {
+    std::string name, error;
+  };
+  const length_case cases[] = {
+      {repeated("猫", 255), ""}, // 765 bytes
+      {repeated("猫", 256), "File name too long: 256 UTF-16 units, 1 over the limit of 255"},
+      {repeated("😀", 127) + "a", ""}, // each outside the BMP takes two units
+      {repeated("😀", 128), "File name too long: 256 UTF-16 units, 1 over the limit of 255"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name.size());
+    auto fits = check_file_name_length(c.name);
+    EXPECT_EQ(fits ? "" : fits.error().message, c.error);
+  }
+
+  // Through the rename, in plain letters, which every file system under Wine takes.
+  chinese_folder dir;
+  write_file(dir.path / "p.png", "x");
+  auto too_long = rename_with_tags(dir.text + "\\p.png", {std::string(244, 'a')});
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error().message,
+            "File name too long: 256 UTF-16 units, 1 over the limit of 255");
+  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"p.png"});
+  auto longest = rename_with_tags(dir.text + "\\p.png", {std::string(243, 'a')});
+  ASSERT_TRUE(longest) << longest.error();
+  EXPECT_EQ(names_in(dir.path), std::set<std::string>{"p_taged_" + std::string(243, 'a') + ".png"});
 }
 
 TEST(WindowsReplaceFile, ReplacesOrLeavesTheOldFileWhole) {

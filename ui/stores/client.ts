@@ -1,5 +1,6 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
+import { hostPlatform } from './platform'
 import { scanInParts } from './scanListing'
 import { webViewHandler, type WebViewChannel } from './webViewChannel'
 
@@ -64,10 +65,7 @@ async function send(handler: IpcHandler, name: string, message: string): Promise
  * The Windows web view serves no scheme of its own, so its host answers an http origin instead.
  */
 export function localFileUrl(path: string): string {
-  const base =
-    typeof window !== 'undefined' && window.chrome?.webview
-      ? 'http://asset.localhost/'
-      : 'asset://localhost/'
+  const base = hostPlatform() === 'windows' ? 'http://asset.localhost/' : 'asset://localhost/'
   return base + encodeURIComponent(path)
 }
 

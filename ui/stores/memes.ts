@@ -1,9 +1,11 @@
 import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
+import { hostPlatform } from './platform'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 import type { MemeFile } from './records'
 import { useSettingsStore } from './settings'
+import { tagListError } from './tagNames'
 import { useUndoStore, type NameChange } from './undo'
 
 export const DEFAULT_TAGS: readonly string[] = [
@@ -14,19 +16,47 @@ export const DEFAULT_TAGS: readonly string[] = [
 
 export const PAGE_SIZE = 20
 
+/** A running pass over the pictures that carry a tag: how many of them it has gone through. */
+export interface TagPass {
+  tag: string
+  kind: 'delete' | 'rename'
+  done: number
+  total: number
+}
+
+/** How renameTag ended: the pictures whose rename failed, or why it renamed nothing. */
+export type TagRenameOutcome = { failed: number } | { refused: string }
+
+// Pictures per rename_batch request: the request's own cost is spread over them, and the
+// progress still moves and the page answers between two requests.
+export const RENAME_BATCH = 250
+
+/** What rename_batch and restore_names answer for each picture. */
+type RenameOutcome = { path: string } | { error: string }
+
 /** What taking back the last step did: its label, and how many pictures could not be put back. */
 export interface UndoOutcome {
   label: string
   failed: number
 }
 
-type RestoreAnswer = { path: string } | { error: string }
+interface Rename {
+  filePath: string
+  tags: string[]
+}
 
-/** A running deleteTag: its tag and how many of the pictures that carry it it has gone through. */
-export interface TagDeletion {
-  tag: string
-  done: number
-  total: number
+/** The tags with `from` and `to` made one `to`, at the place of whichever comes first. */
+export function mergeTag(tags: readonly string[], from: string, to: string): string[] {
+  const merged: string[] = []
+  let placed = false
+  for (const tag of tags) {
+    if (tag !== from && tag !== to) merged.push(tag)
+    else if (!placed) {
+      merged.push(to)
+      placed = true
+    }
+  }
+  return merged
 }
 
 /** Ascending by UTF-16 code units, independent of any locale. */
@@ -80,8 +110,8 @@ export const useMemeStore = defineStore('emoji', () => {
   const currentPage = ref(1)
   const pageSize = PAGE_SIZE
   const searchQuery = ref('')
-  // one rename per picture can take seconds on a large folder: the view shows how far it got
-  const tagDeletion = ref<TagDeletion | null>(null)
+  // a pass over a large folder can take seconds: the view shows how far it got
+  const tagPass = ref<TagPass | null>(null)
 
   const settings = useSettingsStore()
   const undo = useUndoStore()
@@ -327,42 +357,131 @@ export const useMemeStore = defineStore('emoji', () => {
     await saveTagsToStorage()
   }
 
-  async function deleteTag(tag: string): Promise<void> {
-    tagDeletion.value = { tag, done: 0, total: 0 }
-    const progress = tagDeletion.value // the reactive one, so that views follow each step
-    // the pictures of the folder the sidebar shows, whatever the listing holds now
+  // The pictures of the folder the sidebar shows that carry the tag, whatever the listing holds now.
+  async function carriersOf(tag: string): Promise<string[]> {
     const folder = settings.folderPath
     // Before any scan of this run only the vocabulary changes; a listing of another folder is
     // replaced by the shown folder's first, so no picture of a folder left behind is renamed.
     if (folder && listedFolder !== folder && (listedFolder !== null || runningScan?.path === folder))
       await listFolder(folder)
     const listed = !folder || listedFolder === folder ? allFiles.value : []
-    const carriers = listed.filter((file) => file.tags.includes(tag)).map((file) => file.path)
-    progress.total = carriers.length
-    const changes: NameChange[] = []
-    // one rename at a time, in folder order; each record is looked up in the listing of the
-    // moment, which a rescan or a change of folder may have replaced meanwhile
-    for (const path of carriers) {
-      const file = recordAt(path)
-      if (file?.tags.includes(tag)) {
-        const remaining = file.tags.filter((candidate) => candidate !== tag)
-        try {
-          const newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: remaining })
-          changes.push({ path: newPath, oldName: fileNameOf(path, path), oldTags: file.tags })
-          const renamed = recordAt(path)
-          if (renamed) applyRename(renamed, remaining, remaining.length > 0, newPath)
-        } catch (error) {
-          console.error('Failed to update file:', error)
-        }
+    return listed.filter((file) => file.tags.includes(tag)).map((file) => file.path)
+  }
+
+  // Renames the carriers of `tag` a batch at a time, in folder order, each to the tags `retag`
+  // gives it; each record is looked up in the listing of the moment, which a rescan or a change
+  // of folder may have replaced meanwhile. Answers how many renames failed.
+  async function renameCarriers(
+    carriers: string[],
+    progress: TagPass,
+    retag: (tags: string[]) => string[],
+    changes: NameChange[],
+  ): Promise<number> {
+    let failed = 0
+    for (let start = 0; start < carriers.length; start += RENAME_BATCH) {
+      const chunk = carriers.slice(start, start + RENAME_BATCH)
+      const renames: Rename[] = []
+      for (const path of chunk) {
+        const tags = recordAt(path)?.tags
+        if (tags?.includes(progress.tag)) renames.push({ filePath: path, tags: retag(tags) })
       }
-      progress.done++
+      if (renames.length > 0) failed += await renameBatch(renames, changes)
+      progress.done += chunk.length
     }
-    const wasInVocabulary = allTags.value.includes(tag)
-    allTags.value = allTags.value.filter((candidate) => candidate !== tag)
-    undo.record({ label: `删除标签「${tag}」`, changes, addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
-    // a deleteTag called meanwhile straight on the store owns the progress now
-    if (tagDeletion.value === progress) tagDeletion.value = null
+    return failed
+  }
+
+  // Each rename done is noted in `changes`, for the pass's undo step.
+  async function renameBatch(renames: Rename[], changes: NameChange[]): Promise<number> {
+    let outcomes: RenameOutcome[]
+    try {
+      outcomes = await invokeCommand<RenameOutcome[]>('rename_batch', { renames })
+    } catch (error) {
+      console.error('Failed to update files:', error)
+      return renames.length
+    }
+    let failed = 0
+    renames.forEach((rename, i) => {
+      const outcome = outcomes[i]
+      if (outcome && 'path' in outcome) {
+        const file = recordAt(rename.filePath)
+        changes.push({ path: outcome.path, oldName: fileNameOf(rename.filePath, rename.filePath), oldTags: file?.tags ?? [] })
+        if (file) applyRename(file, rename.tags, rename.tags.length > 0, outcome.path)
+      } else {
+        failed++
+        console.error('Failed to update file:', outcome?.error)
+      }
+    })
+    return failed
+  }
+
+  function startPass(tag: string, kind: TagPass['kind']): TagPass | null {
+    if (tagPass.value) return null
+    tagPass.value = { tag, kind, done: 0, total: 0 }
+    return tagPass.value // the reactive one, so that views follow each step
+  }
+
+  function endPass(progress: TagPass) {
+    if (tagPass.value === progress) tagPass.value = null
+  }
+
+  /** Takes the tag out of every picture and the vocabulary; false when another pass is running. */
+  async function deleteTag(tag: string): Promise<boolean> {
+    // a second pass over the same files would race the first one
+    const progress = startPass(tag, 'delete')
+    if (!progress) return false
+    try {
+      const carriers = await carriersOf(tag)
+      progress.total = carriers.length
+      const changes: NameChange[] = []
+      await renameCarriers(carriers, progress, (tags) => tags.filter((candidate) => candidate !== tag), changes)
+      const wasInVocabulary = allTags.value.includes(tag)
+      allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+      undo.record({ label: `删除标签「${tag}」`, changes, addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
+    } finally {
+      endPass(progress)
+    }
     await saveTagsToStorage()
+    return true
+  }
+
+  /**
+   * Renames the tag in every picture that carries it and in the vocabulary; a name that already
+   * is a tag merges the two. Refused before any rename while another pass runs or when a new
+   * file name would be too long.
+   */
+  async function renameTag(tag: string, newName: string): Promise<TagRenameOutcome> {
+    const progress = startPass(tag, 'rename')
+    if (!progress) return { refused: '正在处理其他标签，请稍候' }
+    let failed: number
+    try {
+      const carriers = await carriersOf(tag)
+      const retag = (tags: string[]) => mergeTag(tags, tag, newName)
+      const platform = hostPlatform()
+      for (const path of carriers) {
+        const file = recordAt(path)
+        if (!file) continue
+        const error = tagListError(file.name, retag(file.tags), platform)
+        if (error) return { refused: `${file.name}：${error}` }
+      }
+      progress.total = carriers.length
+      const changes: NameChange[] = []
+      failed = await renameCarriers(carriers, progress, retag, changes)
+      // pictures whose rename failed still carry the old tag: it stays in the vocabulary then
+      const before = new Set(allTags.value)
+      const kept = failed > 0 ? allTags.value : allTags.value.filter((candidate) => candidate !== tag)
+      allTags.value = sortTags(new Set([...kept, newName]))
+      undo.record({
+        label: `${before.has(newName) ? '合并' : '重命名'}标签「${tag}」为「${newName}」`,
+        changes,
+        addedTags: before.has(newName) ? [] : [newName],
+        removedTags: before.has(tag) && !allTags.value.includes(tag) ? [tag] : [],
+      })
+    } finally {
+      endPass(progress)
+    }
+    await saveTagsToStorage()
+    return { failed }
   }
 
   // A picture that left the folder: its record goes in place, so the view keeps its page and the
@@ -390,16 +509,16 @@ export const useMemeStore = defineStore('emoji', () => {
    * another undo runs.
    */
   async function undoLast(): Promise<UndoOutcome | null> {
-    if (isUndoing || tagDeletion.value) return null
+    if (isUndoing || tagPass.value) return null
     const step = undo.takeLast()
     if (!step) return null
     isUndoing = true
     try {
       let failed = 0
       if (step.changes.length > 0) {
-        let answers: RestoreAnswer[]
+        let answers: RenameOutcome[]
         try {
-          answers = await invokeCommand<RestoreAnswer[]>('restore_names', {
+          answers = await invokeCommand<RenameOutcome[]>('restore_names', {
             filePaths: step.changes.map((change) => change.path),
             names: step.changes.map((change) => change.oldName),
           })
@@ -459,7 +578,7 @@ export const useMemeStore = defineStore('emoji', () => {
     currentPage,
     pageSize,
     searchQuery,
-    tagDeletion,
+    tagPass,
     untaggedFiles,
     taggedFiles,
     filteredFiles,
@@ -469,6 +588,7 @@ export const useMemeStore = defineStore('emoji', () => {
     tagFile,
     addTag,
     deleteTag,
+    renameTag,
     undoLast,
     trashPicture,
     copyImage,

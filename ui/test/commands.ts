@@ -40,3 +40,26 @@ export function deferred<T>() {
   })
   return { promise, resolve, reject }
 }
+
+/**
+ * A rename_batch handler made of a handler for one rename ({filePath, tags}), called for each in
+ * order: what it answers is that picture's new path, what it throws that picture's error.
+ */
+export function batchOf(renameOne: CommandHandler): CommandHandler {
+  return async (args) => {
+    const outcomes: ({ path: unknown } | { error: unknown })[] = []
+    for (const rename of args.renames as CommandArgs[]) {
+      try {
+        outcomes.push({ path: await renameOne(rename) })
+      } catch (error) {
+        outcomes.push({ error })
+      }
+    }
+    return outcomes
+  }
+}
+
+/** The renames of every rename_batch sent, one after another. */
+export function renamesOf(sent: SentCommand[]): CommandArgs[] {
+  return sent.flatMap((command) => (command.name === 'rename_batch' ? (command.args.renames as CommandArgs[]) : []))
+}

@@ -1,5 +1,9 @@
 #include "core/path_style.hpp"
 
+#include "core/file_name.hpp"
+
+#include <winerror.h>
+
 #include <cstddef>
 
 namespace meme {
@@ -38,6 +42,23 @@ bool is_absolute_path(std::string_view path) {
     return true;
   // A UNC share or a device path.
   return path.size() >= 2 && is_path_separator(path[0]) && is_path_separator(path[1]);
+}
+
+const std::size_t longest_file_name = 255;
+const std::string_view file_name_length_unit = "UTF-16 unit";
+
+std::size_t file_name_length(std::string_view name) {
+  return utf16_length(name);
+}
+
+int refused_name_code(std::string_view name) {
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 32 ||
+        std::string_view("<>:\"|?*").find(c) != std::string_view::npos)
+      return ERROR_INVALID_NAME;
+  if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+    return ERROR_INVALID_NAME;
+  return 0;
 }
 
 } // namespace meme

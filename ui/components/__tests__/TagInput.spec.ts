@@ -6,6 +6,7 @@ import TagInput from '@/components/TagInput.vue'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import { deferred, fakeBackend, namesOf, type SentCommand } from '@/test/commands'
+import { showOn } from '@/test/platform'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -23,15 +24,17 @@ beforeEach(() => {
 afterEach(() => {
   wrapper?.unmount()
   wrapper = undefined
+  showOn('linux')
 })
 
 /** The picker with an owner that adopts every new list, as v-model does. */
-function mountPicker(vocabulary: string[], chosen: string[] = []) {
+function mountPicker(vocabulary: string[], chosen: string[] = [], fileName?: string) {
   useMemeStore().allTags = [...vocabulary]
   const mounted: VueWrapper = mount(TagInput, {
     attachTo: document.body,
     props: {
       modelValue: chosen,
+      fileName,
       'onUpdate:modelValue': (tags: string[]) => mounted.setProps({ modelValue: tags }),
     },
     global: { plugins: [pinia, widgetKit] },
@@ -205,4 +208,72 @@ test('the same custom tag added twice before its save has answered is chosen onc
   await flushPromises()
   expect(chosenOf(picker)).toEqual(['a', 'new'])
   expect(useMemeStore().allTags).toEqual(['a', 'new'])
+})
+
+describe('names the file system refuses', () => {
+  const long = 'a'.repeat(243) // p_taged_ + 243 + .png: 255, the longest name
+  test.each([
+    ['linux', 'b', '标签太长：文件名会超出系统上限 2 个字节，请减少或缩短标签'],
+    ['windows', 'b', '标签太长：文件名会超出系统上限 2 个字符，请减少或缩短标签'],
+    // three bytes each on Linux, one UTF-16 unit on Windows
+    ['linux', '猫', '标签太长：文件名会超出系统上限 4 个字节，请减少或缩短标签'],
+    ['windows', '猫', '标签太长：文件名会超出系统上限 2 个字符，请减少或缩短标签'],
+  ] as const)('on %s, a chip that makes the name too long is refused with how much (%s)', async (platform, extra, message) => {
+    showOn(platform)
+    const picker = mountPicker([long, extra, 'c'], [], 'p.png')
+    await chip(picker, long).trigger('click')
+    expect(chosenOf(picker)).toEqual([long])
+    expect(picker.find('.tag-input-error').exists()).toBe(false)
+    await chip(picker, extra).trigger('click')
+    expect(chosenOf(picker)).toEqual([long])
+    expect(picker.get('.tag-input-error').text()).toBe(message)
+    // a custom tag too; the vocabulary does not take it
+    await openAndType(picker, 'xy')
+    await picker.get('.tag-input-custom').trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(chosenOf(picker)).toEqual([long])
+    expect(picker.get('.tag-input-error').text()).toContain('标签太长')
+    expect(namesOf(sent)).toEqual([])
+    // taking a tag off is always allowed and clears the message
+    await chip(picker, long).trigger('click')
+    expect(chosenOf(picker)).toEqual([])
+    await flushPromises()
+    expect(picker.find('.tag-input-error').exists()).toBe(false)
+  })
+
+  test('a long picture name fits on Windows where its bytes would not on Linux', async () => {
+    const tags = ['猫'.repeat(200)]
+    showOn('windows')
+    const picker = mountPicker(tags, [], 'p.png')
+    await chip(picker, tags[0]!).trigger('click')
+    expect(chosenOf(picker)).toEqual(tags)
+  })
+
+  test.each([
+    ['linux', 'a/b', '标签不能包含字符 “/”'],
+    ['linux', 'a\\b', '标签不能包含字符 “\\”'],
+    ['windows', 'a:b', '标签不能包含字符 “:”'],
+    ['windows', '问?', '标签不能包含字符 “?”'],
+    ['windows', 'a.', '标签不能以 “.” 结尾'],
+    ['windows', 'a\u0007', '标签不能包含控制字符 U+0007'],
+  ] as const)('on %s, typing %j is refused where it is typed: %s', async (platform, text, message) => {
+    showOn(platform)
+    const picker = mountPicker(['x'])
+    await openAndType(picker, text)
+    expect(picker.get('.tag-input-error').text()).toBe(message)
+    await picker.get('.tag-input-custom').trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(chosenOf(picker)).toEqual([])
+    expect(namesOf(sent)).toEqual([])
+    expect((picker.get('.tag-input-custom').element as HTMLInputElement).value).toBe(text)
+  })
+
+  test('characters only Windows refuses are taken on Linux', async () => {
+    const picker = mountPicker([])
+    await openAndType(picker, 'a:b?')
+    expect(picker.find('.tag-input-error').exists()).toBe(false)
+    await picker.get('.tag-input-custom').trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(chosenOf(picker)).toEqual(['a:b?'])
+  })
 })

@@ -2,10 +2,10 @@ import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { computed } from 'vue'
 import { invokeCommand } from '@/stores/client'
-import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
+import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { deferred, fakeBackend, namesOf, type CommandArgs } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandArgs } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -297,31 +297,33 @@ describe('tagFile', () => {
 })
 
 describe('deleteTag', () => {
-  test('renames one picture at a time, skips a failure and saves once at the end', async () => {
+  test('renames the carriers in one batch, a failure on its own, and saves once at the end', async () => {
     const first = meme('a_taged_x_y.png', ['x', 'y'])
     const second = meme('b_taged_x.png', ['x'])
     const other = meme('c_taged_y.png', ['y'])
     const third = meme('d_taged_y_x_x.png', ['y', 'x', 'x'])
     const store = await storeWith([first, second, other, third], ['x', 'y'])
-    let inFlight = 0
     const sent = fakeBackend({
-      rename_with_tags: async (args) => {
-        inFlight += 1
-        expect(inFlight).toBe(1)
-        await new Promise((resolve) => setTimeout(resolve, 1))
-        inFlight -= 1
+      rename_batch: batchOf((args) => {
         if (args.filePath === second.path) throw 'Failed to rename file: Permission denied (os error 13)'
         return renamedPath(args)
-      },
+      }),
       save_tags: () => null,
     })
 
-    await store.deleteTag('x')
+    await expect(store.deleteTag('x')).resolves.toBe(true)
 
     expect(sent).toEqual([
-      { name: 'rename_with_tags', args: { filePath: '/memes/a_taged_x_y.png', tags: ['y'] } },
-      { name: 'rename_with_tags', args: { filePath: '/memes/b_taged_x.png', tags: [] } },
-      { name: 'rename_with_tags', args: { filePath: '/memes/d_taged_y_x_x.png', tags: ['y'] } },
+      {
+        name: 'rename_batch',
+        args: {
+          renames: [
+            { filePath: '/memes/a_taged_x_y.png', tags: ['y'] },
+            { filePath: '/memes/b_taged_x.png', tags: [] },
+            { filePath: '/memes/d_taged_y_x_x.png', tags: ['y'] },
+          ],
+        },
+      },
       { name: 'save_tags', args: { tags: ['y'] } },
     ])
     expect(first).toEqual({ name: 'a_taged_y.png', path: '/memes/a_taged_y.png', is_tagged: true, tags: ['y'] })
@@ -335,42 +337,129 @@ describe('deleteTag', () => {
     )
   })
 
-  test('reports its progress while it runs, failures counted, and clears it with the vocabulary change', async () => {
-    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x']), meme('c_taged_y.png', ['y'])]
-    const store = await storeWith(files, ['x', 'y'])
-    const seen: unknown[] = []
+  test('a batch refused whole loses no record and the pass goes on', async () => {
+    const files = Array.from({ length: RENAME_BATCH + 1 }, (_, i) => meme(`p${i}_taged_x.png`, ['x']))
+    const store = await storeWith(files, ['x'])
+    let batches = 0
     fakeBackend({
-      rename_with_tags: (args) => {
-        seen.push({ ...store.tagDeletion })
-        if (args.filePath === '/memes/a_taged_x.png') throw 'Failed to rename file: busy'
-        return renamedPath(args)
+      rename_batch: (args) => {
+        if (batches++ === 0) throw 'Command bridge is not available: rename_batch'
+        return batchOf(renamedPath)(args)
+      },
+      save_tags: () => null,
+    })
+    await store.deleteTag('x')
+    expect(files.slice(0, RENAME_BATCH).every((file) => file.tags[0] === 'x')).toBe(true)
+    expect(files[RENAME_BATCH]!.path).toBe(`/memes/p${RENAME_BATCH}_taged_.png`)
+    expect(errorSpy).toHaveBeenCalledWith('Failed to update files:', 'Command bridge is not available: rename_batch')
+  })
+
+  test('reports its progress a batch at a time and clears it with the vocabulary change', async () => {
+    const total = 2 * RENAME_BATCH + 3
+    const files = Array.from({ length: total }, (_, i) => meme(`p${i}_taged_x.png`, ['x']))
+    const store = await storeWith([...files, meme('c_taged_y.png', ['y'])], ['x', 'y'])
+    const seen: unknown[] = []
+    const sent = fakeBackend({
+      rename_batch: (args) => {
+        seen.push({ ...store.tagPass })
+        return batchOf(renamedPath)(args)
       },
       save_tags: () => {
-        seen.push(store.tagDeletion)
+        seen.push(store.tagPass)
         return null
       },
     })
-    expect(store.tagDeletion).toBeNull()
+    expect(store.tagPass).toBeNull()
     const running = store.deleteTag('x')
-    expect(store.tagDeletion).toEqual({ tag: 'x', done: 0, total: 2 })
+    expect(store.tagPass).toEqual({ tag: 'x', kind: 'delete', done: 0, total: 0 })
     await running
     expect(seen).toEqual([
-      { tag: 'x', done: 0, total: 2 },
-      { tag: 'x', done: 1, total: 2 },
+      { tag: 'x', kind: 'delete', done: 0, total },
+      { tag: 'x', kind: 'delete', done: RENAME_BATCH, total },
+      { tag: 'x', kind: 'delete', done: 2 * RENAME_BATCH, total },
       null,
     ])
-    expect(store.tagDeletion).toBeNull()
+    expect(renamesOf(sent)).toHaveLength(total)
+    expect(store.tagPass).toBeNull()
   })
 
   test('a picture that loses its only tag becomes untagged and is searched by its new name', async () => {
     const file = meme('cat_taged_x.png', ['x'])
     const store = await storeWith([file], ['x'])
-    fakeBackend({ rename_with_tags: () => '/memes/cat_taged_.png', save_tags: () => null })
+    fakeBackend({ rename_batch: batchOf(() => '/memes/cat_taged_.png'), save_tags: () => null })
     await store.deleteTag('x')
     expect(file).toEqual({ name: 'cat_taged_.png', path: '/memes/cat_taged_.png', is_tagged: false, tags: [] })
     expect(store.untaggedFiles).toEqual([file])
     store.setSearchQuery('x')
     expect(store.filteredFiles).toEqual([])
+  })
+})
+
+describe('renameTag', () => {
+  test.each([
+    [['猫'], ['猫咪']],
+    [['a', '猫', 'b'], ['a', '猫咪', 'b']],
+    // a picture carrying both keeps one, at the place of the first
+    [['猫', 'a', '猫咪'], ['猫咪', 'a']],
+    [['猫咪', 'a', '猫'], ['猫咪', 'a']],
+    [['a', '猫', '猫', 'b', '猫咪'], ['a', '猫咪', 'b']],
+    [['a', 'a', '猫'], ['a', 'a', '猫咪']],
+  ])('%j becomes %j', (tags, merged) => {
+    expect(mergeTag(tags, '猫', '猫咪')).toEqual(merged)
+  })
+
+  test('a new name that is already a tag merges the two in every carrier and in the vocabulary', async () => {
+    const both = meme('a_taged_猫_开心_猫咪.png', ['猫', '开心', '猫咪'])
+    const old = meme('b_taged_猫.gif', ['猫'])
+    const target = meme('c_taged_猫咪.png', ['猫咪'])
+    const store = await storeWith([both, old, target], ['开心', '猫', '猫咪'])
+    const sent = fakeBackend({ rename_batch: batchOf(renamedPath), save_tags: () => null })
+
+    await expect(store.renameTag('猫', '猫咪')).resolves.toEqual({ failed: 0 })
+
+    expect(renamesOf(sent)).toEqual([
+      { filePath: '/memes/a_taged_猫_开心_猫咪.png', tags: ['猫咪', '开心'] },
+      { filePath: '/memes/b_taged_猫.gif', tags: ['猫咪'] },
+    ])
+    expect(both).toEqual(meme('a_taged_猫咪_开心.png', ['猫咪', '开心']))
+    expect(old).toEqual(meme('b_taged_猫咪.gif', ['猫咪']))
+    expect(target).toEqual(meme('c_taged_猫咪.png', ['猫咪']))
+    expect(store.allTags).toEqual(['开心', '猫咪'])
+    expect(sent.at(-1)).toEqual({ name: 'save_tags', args: { tags: ['开心', '猫咪'] } })
+    expect(store.tagPass).toBeNull()
+  })
+
+  test('a rename takes its sorted place; a picture whose rename failed is counted and keeps its tag, in the vocabulary too', async () => {
+    const files = [meme('a_taged_b.png', ['b']), meme('c_taged_b.png', ['b'])]
+    const store = await storeWith(files, ['a', 'b'])
+    fakeBackend({
+      rename_batch: batchOf((args) => {
+        if (args.filePath === '/memes/c_taged_b.png') throw 'Failed to rename file: File exists (os error 17)'
+        return renamedPath(args)
+      }),
+      save_tags: () => null,
+    })
+    await expect(store.renameTag('b', '0')).resolves.toEqual({ failed: 1 })
+    expect(files.map((file) => file.tags)).toEqual([['0'], ['b']])
+    expect(store.allTags).toEqual(['0', 'a', 'b'])
+  })
+
+  test.each([
+    ['while a deletion runs', 'x', '正在处理其他标签，请稍候'],
+    ['when a new name would be too long', 'y'.repeat(250), 'a_taged_x.png：标签太长：文件名会超出系统上限'],
+  ])('refused %s, before any rename', async (_case, newName, message) => {
+    const store = await storeWith([meme('a_taged_x.png', ['x']), meme('b_taged_y.png', ['y'])], ['x', 'y'])
+    const rename = deferred<unknown>()
+    const sent = fakeBackend({ rename_batch: () => rename.promise, save_tags: () => null })
+    const deletion = message.startsWith('正在') ? store.deleteTag('y') : null
+    await flushMicrotasks()
+    const outcome = await store.renameTag('x', newName)
+    expect('refused' in outcome && outcome.refused.startsWith(message)).toBe(true)
+    expect(renamesOf(sent).filter((args) => args.filePath === '/memes/a_taged_x.png')).toEqual([])
+    expect(store.allTags).toContain('x')
+    rename.resolve([{ path: '/memes/b_taged_.png' }])
+    await deletion
+    expect(store.tagPass).toBeNull()
   })
 })
 
@@ -387,7 +476,7 @@ describe('under quick hands', () => {
       },
       save_settings: () => null,
       save_tags: () => null,
-      rename_with_tags: renamedPath,
+      rename_batch: batchOf(renamedPath),
     })
     const answer = async (folder: string, files: MemeFile[] | string) => {
       const scan = scans.get(folder)!.shift()!
@@ -469,32 +558,26 @@ describe('under quick hands', () => {
     const deletion = store.deleteTag('x')
     await answer('/chosen', [inFolder('/chosen', 'b_taged_x_y.png', ['x', 'y']), inFolder('/chosen', 'c.png')])
     await deletion
-    expect(sent.filter((command) => command.name === 'rename_with_tags').map((command) => command.args)).toEqual([
-      { filePath: '/chosen/b_taged_x_y.png', tags: ['y'] },
-    ])
+    expect(renamesOf(sent)).toEqual([{ filePath: '/chosen/b_taged_x_y.png', tags: ['y'] }])
     expect(store.allFiles.map((file) => file.path)).toEqual(['/chosen/b_taged_y.png', '/chosen/c.png'])
     expect(store.allTags).toEqual(['y'])
   })
 
   test('a tag deletion that meets a rescan renames the records of the new listing', async () => {
     const store = await storeWith([meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])], ['x'])
-    const renames: ReturnType<typeof deferred<string>>[] = []
+    const renamed = deferred<unknown>()
     const rescan = deferred<MemeFile[]>()
     fakeBackend({
-      rename_with_tags: () => {
-        renames.push(deferred<string>())
-        return renames.at(-1)!.promise
-      },
+      rename_batch: () => renamed.promise,
       scan_folder: () => rescan.promise,
       save_tags: () => null,
     })
     const deletion = store.deleteTag('x')
+    await flushMicrotasks()
     const scan = store.scanFolder('/memes')
     rescan.resolve([meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])])
     await scan
-    renames[0]!.resolve('/memes/a_taged_.png')
-    await flushMicrotasks()
-    renames[1]!.resolve('/memes/b_taged_.png')
+    renamed.resolve([{ path: '/memes/a_taged_.png' }, { path: '/memes/b_taged_.png' }])
     await deletion
     expect(store.allFiles).toEqual([
       { name: 'a_taged_.png', path: '/memes/a_taged_.png', is_tagged: false, tags: [] },
@@ -562,7 +645,7 @@ describe('undoLast', () => {
       ['开心', '猫'],
     )
     fakeBackend({
-      rename_with_tags: renamedPath,
+      rename_batch: batchOf(renamedPath),
       save_tags: () => null,
       restore_names: restoreAll(['/memes/y_taged_.png']),
     })
@@ -599,7 +682,7 @@ describe('undoLast', () => {
   test('refused while a tag pass runs', async () => {
     const store = await storeWith([meme('a_taged_x.png', ['x'])], ['x'])
     const rename = deferred<string>()
-    fakeBackend({ rename_with_tags: () => rename.promise, save_tags: () => null, restore_names: restoreAll() })
+    fakeBackend({ rename_batch: batchOf(() => rename.promise), save_tags: () => null, restore_names: restoreAll() })
     const pass = store.deleteTag('x')
     await Promise.resolve()
     expect(await store.undoLast()).toBeNull()

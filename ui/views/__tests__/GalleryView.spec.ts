@@ -102,23 +102,19 @@ test('coming back scans again and keeps the search text', async () => {
 
 test('a tag deletion renaming the pictures of the page keeps the selected cell', async () => {
   const tagged = memes(4).map((file) => ({ ...file, is_tagged: true, tags: ['x'] }))
-  const renames: ReturnType<typeof deferred<string>>[] = []
+  const renamed = deferred<unknown>()
   const { wrapper, store } = await mountGallery('/memes', {
     scan_folder: () => tagged,
-    rename_with_tags: () => {
-      renames.push(deferred<string>())
-      return renames.at(-1)!.promise
-    },
+    rename_batch: () => renamed.promise,
   })
   const selected = () => wrapper.findAll('.emoji-cell').findIndex((cell) => cell.classes('emoji-cell--selected'))
   await wrapper.findAll('.emoji-cell')[2]!.trigger('click')
   const deletion = store.deleteTag('x')
-  for (let i = 0; i < 4; i++) {
-    await flushPromises()
-    renames[i]!.resolve(`/memes/m${i}_taged_.png`)
-    await flushPromises()
-    expect(selected()).toBe(2)
-  }
+  await flushPromises()
+  expect(selected()).toBe(2)
+  renamed.resolve([0, 1, 2, 3].map((i) => ({ path: `/memes/m${i}_taged_.png` })))
+  await flushPromises()
+  expect(selected()).toBe(2)
   await deletion
   expect(wrapper.findAll('.emoji-cell')).toHaveLength(4)
 })

@@ -5,8 +5,10 @@ import { widgetKit } from '@/components/kit'
 import { TAG_PALETTE, tagColor } from '@/components/tagColor'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
+import { useNoticeStore } from '@/stores/notice'
 import type { MemeFile } from '@/stores/records'
-import { deferred, fakeBackend, namesOf, type CommandHandler, type SentCommand } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandHandler, type SentCommand } from '@/test/commands'
+import { showOn } from '@/test/platform'
 import TagsView from '@/views/TagsView.vue'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
@@ -24,6 +26,7 @@ beforeEach(() => {
 afterEach(() => {
   wrapper?.unmount()
   wrapper = undefined
+  showOn('linux')
 })
 
 function meme(name: string, tags: string[]): MemeFile {
@@ -135,11 +138,10 @@ describe('adding', () => {
 describe('deleting', () => {
   test('deletes at once; while it runs the pill shows its progress and every other delete is ignored', async () => {
     const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x_y.png', ['x', 'y'])]
-    const renames = [deferred<string>(), deferred<string>()]
-    let next = 0
+    const renamed = deferred<unknown>()
     const { view, sent } = await mountView(['x', 'y'], {
       files,
-      handlers: { rename_with_tags: () => renames[next++]!.promise },
+      handlers: { rename_batch: () => renamed.promise },
     })
     await deleteButton(view, 'x').trigger('click')
     await flushPromises()
@@ -149,17 +151,23 @@ describe('deleting', () => {
 
     await deleteButton(view, 'x').trigger('click')
     await deleteButton(view, 'y').trigger('click')
-    renames[0]!.resolve('/memes/a_taged_.png')
-    await flushPromises()
-    expect(deleting()?.get('.tag-progress').text()).toBe('1 / 2')
-    renames[1]!.resolve('/memes/b_taged_y.png')
+    await pills(view)[1]!.get('.tag-name').trigger('dblclick')
+    expect(view.find('.tag-rename').exists()).toBe(false)
+    renamed.resolve([{ path: '/memes/a_taged_.png' }, { path: '/memes/b_taged_y.png' }])
     await flushPromises()
 
     expect(names(view)).toEqual(['y'])
     expect(deleting()).toBeUndefined()
     expect(sent).toEqual([
-      { name: 'rename_with_tags', args: { filePath: '/memes/a_taged_x.png', tags: [] } },
-      { name: 'rename_with_tags', args: { filePath: '/memes/b_taged_x_y.png', tags: ['y'] } },
+      {
+        name: 'rename_batch',
+        args: {
+          renames: [
+            { filePath: '/memes/a_taged_x.png', tags: [] },
+            { filePath: '/memes/b_taged_x_y.png', tags: ['y'] },
+          ],
+        },
+      },
       { name: 'save_tags', args: { tags: ['y'] } },
     ])
     // the next delete is taken again
@@ -176,3 +184,154 @@ describe('deleting', () => {
     expect(sent).toEqual([{ name: 'save_tags', args: { tags: ['y'] } }])
   })
 })
+
+describe('renaming', () => {
+  const pillOf = (view: VueWrapper, tag: string) => pills(view).find((pill) => pill.text().startsWith(tag))!
+  const renameField = (view: VueWrapper) => view.get('.tag-rename')
+
+  async function startRename(view: VueWrapper, tag: string, text: string) {
+    await pillOf(view, tag).get('.tag-name').trigger('dblclick')
+    await flushPromises()
+    await renameField(view).setValue(text)
+  }
+
+  test('a double-click turns the name into a field holding it; Enter renames the tag everywhere', async () => {
+    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_y_x.gif', ['y', 'x']), meme('c_taged_y.png', ['y'])]
+    const { view, sent } = await mountView(['x', 'y'], { files, handlers: { rename_batch: batchOf(renamed) } })
+    await pillOf(view, 'x').get('.tag-name').trigger('dblclick')
+    await flushPromises()
+    const field = renameField(view).element as HTMLInputElement
+    expect(field.value).toBe('x')
+    expect(document.activeElement).toBe(field)
+    expect(field.selectionStart === 0 && field.selectionEnd === 1).toBe(true)
+
+    await renameField(view).setValue(' 新 ')
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+
+    expect(view.find('.tag-rename').exists()).toBe(false)
+    expect(names(view)).toEqual(['y', '新'])
+    expect(renamesOf(sent)).toEqual([
+      { filePath: '/memes/a_taged_x.png', tags: ['新'] },
+      { filePath: '/memes/b_taged_y_x.gif', tags: ['y', '新'] },
+    ])
+    expect(sent.at(-1)).toEqual({ name: 'save_tags', args: { tags: ['y', '新'] } })
+    expect(files.map((file) => file.name)).toEqual(['a_taged_新.png', 'b_taged_y_新.gif', 'c_taged_y.png'])
+  })
+
+  test('a name that already is a tag merges the two: a picture carrying both keeps one, at the place of the first', async () => {
+    const files = [meme('a_taged_x_z_y.png', ['x', 'z', 'y']), meme('b_taged_y_x.png', ['y', 'x'])]
+    const { view, sent } = await mountView(['x', 'y', 'z'], { files, handlers: { rename_batch: batchOf(renamed) } })
+    await startRename(view, 'x', 'y')
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(names(view)).toEqual(['y', 'z'])
+    expect(renamesOf(sent)).toEqual([
+      { filePath: '/memes/a_taged_x_z_y.png', tags: ['y', 'z'] },
+      { filePath: '/memes/b_taged_y_x.png', tags: ['y'] },
+    ])
+  })
+
+  test.each([
+    ['Escape', (field: DOMWrapperLike) => field.trigger('keydown', { key: 'Escape' })],
+    ['leaving the field', (field: DOMWrapperLike) => field.trigger('blur')],
+    ['Enter with the old name', async (field: DOMWrapperLike) => {
+      await field.setValue('x')
+      await field.trigger('keydown', { key: 'Enter' })
+    }],
+    ['Enter with blanks only', async (field: DOMWrapperLike) => {
+      await field.setValue('  ')
+      await field.trigger('keydown', { key: 'Enter' })
+    }],
+  ])('%s cancels: nothing is renamed', async (_case, cancel) => {
+    const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
+    await startRename(view, 'x', 'other')
+    await cancel(renameField(view))
+    await flushPromises()
+    expect(view.find('.tag-rename').exists()).toBe(false)
+    expect(names(view)).toEqual(['x'])
+    expect(sent).toEqual([])
+  })
+
+  test('while the rename runs the pill shows its progress and no other pass starts', async () => {
+    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_y.png', ['y'])]
+    const answer = deferred<unknown>()
+    const { view, sent } = await mountView(['x', 'y'], { files, handlers: { rename_batch: () => answer.promise } })
+    await startRename(view, 'x', 'w')
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    const busy = pills(view).find((pill) => pill.classes('tag-item--deleting'))!
+    expect(busy.get('.tag-name').text()).toBe('x')
+    expect(busy.get('.tag-progress').text()).toBe('0 / 1')
+    await deleteButton(view, 'y').trigger('click')
+    await pillOf(view, 'y').get('.tag-name').trigger('dblclick')
+    expect(view.find('.tag-rename').exists()).toBe(false)
+    answer.resolve([{ path: '/memes/a_taged_w.png' }])
+    await flushPromises()
+    expect(names(view)).toEqual(['w', 'y'])
+    expect(namesOf(sent)).toEqual(['rename_batch', 'save_tags'])
+  })
+
+  test.each([
+    ['linux', 'a/b', '标签不能包含字符 “/”'],
+    ['windows', 'a|b', '标签不能包含字符 “|”'],
+    ['windows', '<猫>', '标签不能包含字符 “<”'],
+    ['windows', 'a.', '标签不能以 “.” 结尾'],
+  ] as const)('on %s, %j is refused in the field with a message naming the character', async (platform, text, message) => {
+    showOn(platform)
+    const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
+    await startRename(view, 'x', text)
+    expect(view.get('.tags-error').text()).toBe(message)
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect((renameField(view).element as HTMLInputElement).value).toBe(text)
+    expect(sent).toEqual([])
+    // the add field applies the same rules
+    await renameField(view).trigger('keydown', { key: 'Escape' })
+    await view.get('.tag-input').setValue(text)
+    await view.get('.tag-input').trigger('keyup', { key: 'Enter' })
+    await flushPromises()
+    expect(view.get('.tags-error--add').text()).toBe(message)
+    expect(names(view)).toEqual(['x'])
+  })
+
+  test('renames that fail are counted in a notice; the others are done', async () => {
+    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])]
+    const { view } = await mountView(['x'], {
+      files,
+      handlers: {
+        rename_batch: batchOf((args) => {
+          if (args.filePath === '/memes/a_taged_x.png') throw 'Failed to rename file: File exists (os error 17)'
+          return renamed(args)
+        }),
+      },
+    })
+    await startRename(view, 'x', 'w')
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(files.map((file) => file.name)).toEqual(['a_taged_x.png', 'b_taged_w.png'])
+    expect(useNoticeStore().current).toMatchObject({ text: '1 个表情包改名失败，它们仍带有标签“x”', kind: 'error' })
+  })
+
+  test('a rename that would make a name too long is refused before any rename, with the picture named', async () => {
+    const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
+    await startRename(view, 'x', 'y'.repeat(244))
+    await renameField(view).trigger('keydown', { key: 'Enter' })
+    await flushPromises()
+    expect(useNoticeStore().current).toMatchObject({
+      text: 'a_taged_x.png：标签太长：文件名会超出系统上限 1 个字节，请减少或缩短标签',
+      kind: 'error',
+    })
+    expect(names(view)).toEqual(['x'])
+    expect(sent).toEqual([])
+  })
+})
+
+type DOMWrapperLike = ReturnType<VueWrapper['get']>
+
+// What rename_batch answers for one picture: the tag part rebuilt after the marker.
+function renamed(args: Record<string, unknown>): string {
+  const path = args.filePath as string
+  const dot = path.lastIndexOf('.')
+  return `${path.slice(0, dot).split('_taged_')[0]}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
+}

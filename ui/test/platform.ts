@@ -1,0 +1,7 @@
+import type { Platform } from '@/stores/platform'
+
+/** Makes the page see the host of `platform`: Windows through a fake of its web view's channel. */
+export function showOn(platform: Platform) {
+  if (platform === 'windows') window.chrome = { webview: { postMessage() {}, addEventListener() {} } }
+  else delete window.chrome
+}
