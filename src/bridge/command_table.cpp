@@ -83,14 +83,16 @@ std::string text_of(const std::vector<result<std::string>> &outcomes) {
   return list + ']';
 }
 
-// Every rename of a picture the page asks for, alone or in a batch, goes through here: what
-// must follow the application's own renames hooks in where one has succeeded.
-result<std::string> rename_picture(app_handle &, const rename_request &request) {
-  auto renamed = rename_with_tags(request.file_path, request.tags);
-  if (renamed) {
-    // request.file_path is now renamed.value()
-  }
+// Every rename of a picture the page asks for (a save, a pass over a tag, an undo) passes
+// through here once done: what must follow the application's own renames hooks in here.
+result<std::string> renamed_by_app(app_handle &, const std::string & /*from*/,
+                                   result<std::string> renamed) {
   return renamed;
+}
+
+result<std::string> rename_picture(app_handle &app, const rename_request &request) {
+  return renamed_by_app(app, request.file_path,
+                        rename_with_tags(request.file_path, request.tags));
 }
 
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
@@ -102,7 +104,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 17> table{{
+const auto table = std::to_array<command>({
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -133,6 +135,20 @@ const std::array<command, 17> table{{
        auto renames = arg<std::vector<rename_request>>(args, "renames");
        return text_of(rename_batch(
            renames, [&](const rename_request &request) { return rename_picture(app, request); }));
+     }},
+    // Undo: exact names put back, untagged ones included, one outcome per picture.
+    {"restore_names",
+     [](const json &args, app_handle &app) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       auto names = arg<std::vector<std::string>>(args, "names");
+       if (file_paths.size() != names.size())
+         return fail("filePaths and names differ in length");
+       std::vector<result<std::string>> outcomes;
+       outcomes.reserve(file_paths.size());
+       for (std::size_t i = 0; i < file_paths.size(); ++i)
+         outcomes.push_back(
+             renamed_by_app(app, file_paths[i], rename_to_name(file_paths[i], names[i])));
+       return text_of(outcomes);
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {
@@ -187,7 +203,7 @@ const std::array<command, 17> table{{
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));
      }},
-}};
+});
 
 } // namespace
 

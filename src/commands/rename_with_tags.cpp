@@ -82,8 +82,7 @@ result<void> move_from_temporary_name(const std::string &temp, const std::string
   return moved;
 }
 
-result<std::string> rename_with_tags(const std::string &file_path,
-                                     const std::vector<std::string> &tags) {
+result<std::string> rename_to_name(const std::string &file_path, std::string_view new_name) {
   if (file_path.find('\0') != std::string::npos)
     return fail("File does not exist");
   // Whether the picture is there is asked only where the rename does not go ahead: a pass over
@@ -95,11 +94,10 @@ result<std::string> rename_with_tags(const std::string &file_path,
   const auto [dir, old_name] = split_last_component(file_path);
   if (old_name.empty() || old_name == "." || old_name == "..")
     return refuse({0, "Invalid filename"});
-
-  const std::string new_name = build_tagged_name(old_name, tags);
   // Either separator, on every host: a name carried from one system to another stays one name.
   // A NUL would cut the name short in the system call.
-  if (new_name.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+  if (new_name.empty() || new_name == "." || new_name == ".." ||
+      new_name.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos)
     return refuse({0, "Invalid filename"});
   // Refused before the system sees it: no host may cut the name short instead.
   if (auto fits = check_file_name_length(new_name); !fits)
@@ -127,6 +125,13 @@ result<std::string> rename_with_tags(const std::string &file_path,
   return renamed.transform_error(prefixed("Failed to rename file: ")).transform([&] {
     return new_path;
   });
+}
+
+result<std::string> rename_with_tags(const std::string &file_path,
+                                     const std::vector<std::string> &tags) {
+  // A path without a name of its own is refused by the rename itself.
+  return rename_to_name(file_path,
+                        build_tagged_name(split_last_component(file_path).name, tags));
 }
 
 } // namespace meme

@@ -13,6 +13,11 @@ namespace meme {
 [[nodiscard]] result<std::string> rename_with_tags(const std::string &file_path,
                                                    const std::vector<std::string> &tags);
 
+// Gives the picture at `file_path` the name `new_name` (one name, no folder) in its own folder;
+// answers the new path. Never replaces another file. Undo puts names back through it.
+[[nodiscard]] result<std::string> rename_to_name(const std::string &file_path,
+                                                 std::string_view new_name);
+
 // A change of letter case alone, where the folder takes the new name for the file itself and the
 // system will not rename it directly, goes in two steps by way of a free temporary name: the
 // picture's own name behind "rename-" and a random number, so that a stop between the steps

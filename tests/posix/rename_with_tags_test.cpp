@@ -1,11 +1,15 @@
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 
+#include "bridge/command_table.hpp"
+#include "fake_app_handle.hpp"
+
 #include "core/file_io.hpp"
 #include "core/posix/file_io.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <set>
@@ -15,6 +19,7 @@ using namespace meme;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
+using meme::testing_support::fake_app_handle;
 using tags_t = std::vector<std::string>;
 
 namespace {
@@ -288,3 +293,53 @@ TEST(RenameNoReplace, LinkFallbackNeverReplaces) {
 }
 
 } // namespace
+
+// Undo puts exact names back, untagged ones included, through one request for a whole pass.
+TEST(RestoreNames, PutsEachNameBackAndReportsEachFailureOnItsOwn) {
+  temp_dir dir;
+  write_file(dir / "a_taged_x.png", "a");
+  write_file(dir / "b_taged_x.png", "b");
+  write_file(dir / "c.png", "c taken");
+  write_file(dir / "c_taged_x.png", "c");
+  const command *cmd = find_command("restore_names");
+  ASSERT_NE(cmd, nullptr);
+  fake_app_handle app;
+  const auto path = [&](const char *name) { return (dir / name).string(); };
+  const nlohmann::json args = {
+      {"filePaths",
+       {path("a_taged_x.png"), path("gone_taged_x.png"), path("c_taged_x.png"), path("b_taged_x.png")}},
+      {"names", {"a.png", "gone.png", "c.png", "b 旧_taged_y.png"}},
+  };
+
+  auto reply = cmd->run(args, app);
+
+  ASSERT_TRUE(reply) << reply.error();
+  const auto answers = nlohmann::json::parse(reply.value());
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0], nlohmann::json({{"path", path("a.png")}}));
+  EXPECT_EQ(answers[1], nlohmann::json({{"error", "File does not exist"}}));
+  // never replaces: the name is someone else's now
+  EXPECT_TRUE(answers[2]["error"].get<std::string>().starts_with("Failed to rename file: "));
+  EXPECT_EQ(answers[3], nlohmann::json({{"path", path("b 旧_taged_y.png")}}));
+  EXPECT_EQ(read_file(dir / "c.png"), "c taken");
+  EXPECT_EQ(read_file(dir / "c_taged_x.png"), "c");
+  EXPECT_EQ(read_file(dir / "a.png"), "a");
+}
+
+TEST(RestoreNames, RefusesNamesThatAreNotOneNameAndUnequalLists) {
+  temp_dir dir;
+  write_file(dir / "a.png", "a");
+  const command *cmd = find_command("restore_names");
+  fake_app_handle app;
+  const std::string from = (dir / "a.png").string();
+  for (const std::string name : {"", ".", "..", "../a.png", "sub/a.png", "sub\\a.png"}) {
+    auto reply = cmd->run({{"filePaths", {from}}, {"names", {name}}}, app);
+    ASSERT_TRUE(reply) << name;
+    EXPECT_EQ(nlohmann::json::parse(reply.value())[0], nlohmann::json({{"error", "Invalid filename"}}))
+        << name;
+  }
+  EXPECT_EQ(read_file(dir / "a.png"), "a");
+  auto unequal = cmd->run({{"filePaths", {from}}, {"names", nlohmann::json::array()}}, app);
+  ASSERT_FALSE(unequal);
+  EXPECT_EQ(unequal.error().message, "filePaths and names differ in length");
+}

@@ -2,12 +2,6 @@ import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'
 import type { MemeFile } from '@/stores/records'
 
-/** Whether Delete belongs to a text field here: one that holds text it would delete from. */
-export function deleteEditsText(target: EventTarget | null): boolean {
-  if (target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement) return target.value !== ''
-  return target instanceof HTMLElement && target.isContentEditable
-}
-
 /**
  * Moves a picture into the system's trash and says where it went, or why it stayed where it was.
  * Answers whether it went.

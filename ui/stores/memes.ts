@@ -6,6 +6,7 @@ import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, 
 import type { MemeFile } from './records'
 import { useSettingsStore } from './settings'
 import { tagListError } from './tagNames'
+import { useUndoStore, type NameChange } from './undo'
 
 export const DEFAULT_TAGS: readonly string[] = [
   '开心', '难过', '生气', '惊讶', '疑惑', '可爱', '搞笑', '吐槽',
@@ -30,8 +31,14 @@ export type TagRenameOutcome = { failed: number } | { refused: string }
 // progress still moves and the page answers between two requests.
 export const RENAME_BATCH = 250
 
-/** What rename_batch answers for each picture. */
+/** What rename_batch and restore_names answer for each picture. */
 type RenameOutcome = { path: string } | { error: string }
+
+/** What taking back the last step did: its label, and how many pictures could not be put back. */
+export interface UndoOutcome {
+  label: string
+  failed: number
+}
 
 interface Rename {
   filePath: string
@@ -107,6 +114,8 @@ export const useMemeStore = defineStore('emoji', () => {
   const tagPass = ref<TagPass | null>(null)
 
   const settings = useSettingsStore()
+  const undo = useUndoStore()
+  let isUndoing = false
   // the folder of the last applied scan; null before the first one of this run
   let listedFolder: string | null = null
   // only the newest scan may apply its listing and end the loading state
@@ -329,8 +338,16 @@ export const useMemeStore = defineStore('emoji', () => {
       throw error
     }
     const file = findRecord(path)
+    const change: NameChange = { path: newPath, oldName: fileNameOf(path, path), oldTags: file ? file.tags : [] }
     if (file) applyRename(file, newTags, true, newPath)
+    const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
+    undo.record({
+      label: '保存标签',
+      changes: newPath === path ? [] : [change],
+      addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
+      removedTags: [],
+    })
   }
 
   async function addTag(tag: string): Promise<void> {
@@ -358,6 +375,7 @@ export const useMemeStore = defineStore('emoji', () => {
     carriers: string[],
     progress: TagPass,
     retag: (tags: string[]) => string[],
+    changes: NameChange[],
   ): Promise<number> {
     let failed = 0
     for (let start = 0; start < carriers.length; start += RENAME_BATCH) {
@@ -367,13 +385,14 @@ export const useMemeStore = defineStore('emoji', () => {
         const tags = recordAt(path)?.tags
         if (tags?.includes(progress.tag)) renames.push({ filePath: path, tags: retag(tags) })
       }
-      if (renames.length > 0) failed += await renameBatch(renames)
+      if (renames.length > 0) failed += await renameBatch(renames, changes)
       progress.done += chunk.length
     }
     return failed
   }
 
-  async function renameBatch(renames: Rename[]): Promise<number> {
+  // Each rename done is noted in `changes`, for the pass's undo step.
+  async function renameBatch(renames: Rename[], changes: NameChange[]): Promise<number> {
     let outcomes: RenameOutcome[]
     try {
       outcomes = await invokeCommand<RenameOutcome[]>('rename_batch', { renames })
@@ -386,6 +405,7 @@ export const useMemeStore = defineStore('emoji', () => {
       const outcome = outcomes[i]
       if (outcome && 'path' in outcome) {
         const file = recordAt(rename.filePath)
+        changes.push({ path: outcome.path, oldName: fileNameOf(rename.filePath, rename.filePath), oldTags: file?.tags ?? [] })
         if (file) applyRename(file, rename.tags, rename.tags.length > 0, outcome.path)
       } else {
         failed++
@@ -413,8 +433,11 @@ export const useMemeStore = defineStore('emoji', () => {
     try {
       const carriers = await carriersOf(tag)
       progress.total = carriers.length
-      await renameCarriers(carriers, progress, (tags) => tags.filter((candidate) => candidate !== tag))
+      const changes: NameChange[] = []
+      await renameCarriers(carriers, progress, (tags) => tags.filter((candidate) => candidate !== tag), changes)
+      const wasInVocabulary = allTags.value.includes(tag)
       allTags.value = allTags.value.filter((candidate) => candidate !== tag)
+      undo.record({ label: `删除标签「${tag}」`, changes, addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
     } finally {
       endPass(progress)
     }
@@ -442,10 +465,18 @@ export const useMemeStore = defineStore('emoji', () => {
         if (error) return { refused: `${file.name}：${error}` }
       }
       progress.total = carriers.length
-      failed = await renameCarriers(carriers, progress, retag)
+      const changes: NameChange[] = []
+      failed = await renameCarriers(carriers, progress, retag, changes)
       // pictures whose rename failed still carry the old tag: it stays in the vocabulary then
+      const before = new Set(allTags.value)
       const kept = failed > 0 ? allTags.value : allTags.value.filter((candidate) => candidate !== tag)
       allTags.value = sortTags(new Set([...kept, newName]))
+      undo.record({
+        label: `${before.has(newName) ? '合并' : '重命名'}标签「${tag}」为「${newName}」`,
+        changes,
+        addedTags: before.has(newName) ? [] : [newName],
+        removedTags: before.has(tag) && !allTags.value.includes(tag) ? [tag] : [],
+      })
     } finally {
       endPass(progress)
     }
@@ -470,6 +501,60 @@ export const useMemeStore = defineStore('emoji', () => {
   async function trashPicture(path: string): Promise<void> {
     await invokeCommand<null>('trash_picture', { filePath: path })
     removeRecord(path)
+  }
+
+  /**
+   * Takes back the newest step of the journal: each picture still where the step left it gets its
+   * old name back, with the vocabulary of before. Null when there is no step, or while a pass or
+   * another undo runs.
+   */
+  async function undoLast(): Promise<UndoOutcome | null> {
+    if (isUndoing || tagPass.value) return null
+    const step = undo.takeLast()
+    if (!step) return null
+    isUndoing = true
+    try {
+      let failed = 0
+      if (step.changes.length > 0) {
+        let answers: RenameOutcome[]
+        try {
+          answers = await invokeCommand<RenameOutcome[]>('restore_names', {
+            filePaths: step.changes.map((change) => change.path),
+            names: step.changes.map((change) => change.oldName),
+          })
+        } catch (error) {
+          undo.record(step) // nothing was put back: the step stays to be tried again
+          throw error
+        }
+        answers.forEach((answer, i) => {
+          const change = step.changes[i] as NameChange
+          if (!('path' in answer)) {
+            failed++
+            return
+          }
+          const file = recordAt(change.path)
+          // the scan's rule: a name that holds "taged" anywhere counts as tagged
+          if (file) applyRename(file, change.oldTags, change.oldName.includes('taged'), answer.path)
+        })
+      }
+      await restoreVocabulary(step.addedTags, step.removedTags)
+      return { label: step.label, failed }
+    } finally {
+      isUndoing = false
+    }
+  }
+
+  // Tags the step added leave the vocabulary unless a picture still carries them; tags it
+  // removed come back.
+  async function restoreVocabulary(added: string[], removed: string[]) {
+    if (added.length === 0 && removed.length === 0) return
+    const carried = new Set<string>()
+    for (const file of allFiles.value) for (const tag of file.tags) carried.add(tag)
+    const vocabulary = new Set(allTags.value)
+    for (const tag of added) if (!carried.has(tag)) vocabulary.delete(tag)
+    for (const tag of removed) vocabulary.add(tag)
+    allTags.value = sortTags(vocabulary)
+    await saveTagsToStorage()
   }
 
   /** Puts the picture itself on the system clipboard. */
@@ -504,6 +589,7 @@ export const useMemeStore = defineStore('emoji', () => {
     addTag,
     deleteTag,
     renameTag,
+    undoLast,
     trashPicture,
     copyImage,
     setSearchQuery,

@@ -612,3 +612,82 @@ describe('trashPicture', () => {
     expect(store.allFiles.map((f) => f.name)).toEqual(['a.png', 'b.png'])
   })
 })
+
+describe('undoLast', () => {
+  // What restore_names answers: each picture's folder with the name put back, or a failure.
+  function restoreAll(refused: string[] = []) {
+    return (args: CommandArgs) =>
+      (args.filePaths as string[]).map((path, i) =>
+        refused.includes(path) ? { error: 'File does not exist' } : { path: `/memes/${(args.names as string[])[i]}` },
+      )
+  }
+
+  test('a save is taken back to the exact old name, untagged again, and the tag it added leaves the vocabulary', async () => {
+    const store = await storeWith([meme('a.png'), meme('b.png')], ['旧'])
+    const sent = fakeBackend({ rename_with_tags: renamedPath, save_tags: () => null, restore_names: restoreAll() })
+    await store.tagFile('/memes/a.png', ['新'])
+    expect(store.allTags).toEqual(['新', '旧'])
+
+    expect(await store.undoLast()).toEqual({ label: '保存标签', failed: 0 })
+
+    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({
+      filePaths: ['/memes/a_taged_新.png'],
+      names: ['a.png'],
+    })
+    expect(store.allFiles[0]).toEqual(meme('a.png'))
+    expect(store.allTags).toEqual(['旧'])
+    expect(await store.undoLast()).toBeNull()
+  })
+
+  test('a deletion pass is one step: every carrier gets the tag back, one moved away meanwhile is counted', async () => {
+    const store = await storeWith(
+      [meme('x_taged_开心_猫.png', ['开心', '猫']), meme('y_taged_开心.png', ['开心']), meme('z.png')],
+      ['开心', '猫'],
+    )
+    fakeBackend({
+      rename_batch: batchOf(renamedPath),
+      save_tags: () => null,
+      restore_names: restoreAll(['/memes/y_taged_.png']),
+    })
+    await store.deleteTag('开心')
+    expect(store.allTags).toEqual(['猫'])
+
+    expect(await store.undoLast()).toEqual({ label: '删除标签「开心」', failed: 1 })
+
+    expect(store.allFiles.map((f) => [f.name, f.tags, f.is_tagged])).toEqual([
+      ['x_taged_开心_猫.png', ['开心', '猫'], true],
+      ['y_taged_.png', [], false],
+      ['z.png', [], false],
+    ])
+    expect(store.allTags).toEqual(['开心', '猫'])
+  })
+
+  test('the journal keeps the newest steps; a failed request keeps the step to try again', async () => {
+    const { UNDO_DEPTH } = await import('@/stores/undo')
+    expect(UNDO_DEPTH).toBeGreaterThanOrEqual(20)
+    const files = Array.from({ length: UNDO_DEPTH + 1 }, (_, i) => meme(`p${i}.png`))
+    const store = await storeWith(files)
+    fakeBackend({ rename_with_tags: renamedPath, save_tags: () => null, restore_names: () => Promise.reject('bridge down') })
+    for (const file of files) await store.tagFile(file.path, ['t'])
+
+    await expect(store.undoLast()).rejects.toBe('bridge down')
+    fakeBackend({ save_tags: () => null, restore_names: restoreAll() })
+    const undone: string[] = []
+    for (let outcome = await store.undoLast(); outcome; outcome = await store.undoLast()) undone.push(outcome.label)
+    expect(undone).toHaveLength(UNDO_DEPTH)
+    // the oldest step fell away: p0 keeps its tag
+    expect(store.allFiles.filter((f) => f.is_tagged).map((f) => f.name)).toEqual(['p0_taged_t.png'])
+  })
+
+  test('refused while a tag pass runs', async () => {
+    const store = await storeWith([meme('a_taged_x.png', ['x'])], ['x'])
+    const rename = deferred<string>()
+    fakeBackend({ rename_batch: batchOf(() => rename.promise), save_tags: () => null, restore_names: restoreAll() })
+    const pass = store.deleteTag('x')
+    await Promise.resolve()
+    expect(await store.undoLast()).toBeNull()
+    rename.resolve('/memes/a_taged_.png')
+    await pass
+    expect(await store.undoLast()).toEqual({ label: '删除标签「x」', failed: 0 })
+  })
+})

@@ -464,3 +464,36 @@ describe('Delete on the card', () => {
     expect(shownName(view)).toBe('p1.png')
   })
 })
+
+describe('Ctrl+Z', () => {
+  test('takes back the last save: the picture is untagged again and on the card; in a field holding text it is the field\'s', async () => {
+    const { useNoticeStore } = await import('@/stores/notice')
+    const { view, sent } = await mountView(untagged(2), {
+      handlers: {
+        restore_names: (args) =>
+          (args.filePaths as string[]).map((_, i) => ({ path: `/memes/${(args.names as string[])[i]}` })),
+      },
+    })
+    await chip(view, 'a').trigger('click')
+    await press('Enter')
+    expect(shownName(view)).toBe('p2.png')
+
+    const field = document.createElement('input')
+    field.value = 'typed'
+    document.body.appendChild(field)
+    field.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, bubbles: true, cancelable: true }))
+    await flushPromises()
+    expect(namesOf(sent)).not.toContain('restore_names')
+    field.remove()
+
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+    await flushPromises()
+    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({ filePaths: ['/memes/p1_taged_a.png'], names: ['p1.png'] })
+    expect(counter(view)).toBe('1 / 2')
+    expect(useNoticeStore().current?.text).toBe('已撤销：保存标签')
+
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+    await flushPromises()
+    expect(useNoticeStore().current?.text).toBe('没有可撤销的操作')
+  })
+})

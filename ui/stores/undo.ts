@@ -1,0 +1,43 @@
+import { defineStore } from 'pinia'
+import { shallowRef } from 'vue'
+
+/** Steps kept for the running session; older ones fall away. */
+export const UNDO_DEPTH = 50
+
+/** One picture's rename made by a step: where it went, and the name and tags to put back. */
+export interface NameChange {
+  /** the path the application left the picture at */
+  path: string
+  /** the file name it had before, restored exactly (an untagged name stays untagged) */
+  oldName: string
+  oldTags: string[]
+}
+
+/** A change the application made to names: one save or edit, or one whole pass over a tag. */
+export interface UndoStep {
+  /** what the notice names when the step is taken back, e.g. 删除标签「开心」 */
+  label: string
+  changes: NameChange[]
+  /** vocabulary entries the step added and removed, taken back with it */
+  addedTags: string[]
+  removedTags: string[]
+}
+
+// The journal of the session's renames, newest last. Not kept across runs: a step only makes
+// sense against the folder as this run left it.
+export const useUndoStore = defineStore('undo', () => {
+  const steps = shallowRef<UndoStep[]>([])
+
+  function record(step: UndoStep) {
+    if (step.changes.length === 0 && step.addedTags.length === 0 && step.removedTags.length === 0) return
+    steps.value = [...steps.value.slice(-(UNDO_DEPTH - 1)), step]
+  }
+
+  function takeLast(): UndoStep | undefined {
+    const last = steps.value.at(-1)
+    if (last) steps.value = steps.value.slice(0, -1)
+    return last
+  }
+
+  return { steps, record, takeLast }
+})
