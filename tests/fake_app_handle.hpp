@@ -52,6 +52,13 @@ public:
     return {};
   }
 
+  result<void> start_file_drag(const std::string &path) override {
+    if (window_error)
+      return fail(*window_error);
+    dragged.push_back(path);
+    return {};
+  }
+
   result<void> minimize_window() override {
     if (window_error)
       return fail(*window_error);
@@ -65,7 +72,8 @@ public:
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
-  std::optional<std::string> window_error; // set: minimize_window() fails with this text
+  std::optional<std::string> window_error; // set: the window's calls fail with this text
+  std::vector<std::string> dragged;        // files start_file_drag was asked to drag
   int minimized = 0;
   int data_dir_calls = 0;
   int pick_calls = 0;

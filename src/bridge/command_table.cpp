@@ -7,11 +7,13 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
+#include "commands/recently_sent.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
+#include "commands/start_file_drag.hpp"
 #include "commands/tags.hpp"
 
 #include <nlohmann/json.hpp>
@@ -67,7 +69,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 13> table{{
+const std::array<command, 15> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -87,10 +89,14 @@ const std::array<command, 13> table{{
        return as_text(scan_folder(folder_path));
      }},
     {"rename_with_tags",
-     [](const json &args, app_handle &) {
+     [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
-       return as_text(rename_with_tags(file_path, tags));
+       auto renamed = rename_with_tags(file_path, tags);
+       // the recently sent list follows the picture; the rename stands whatever becomes of it
+       if (renamed)
+         (void)recently_sent_renamed(app, file_path, renamed.value());
+       return as_text(renamed);
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {
@@ -122,7 +128,21 @@ const std::array<command, 13> table{{
     {"copy_image_file",
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
-       return as_text(copy_image_file(app, file_path));
+       auto copied = copy_image_file(app, file_path);
+       // the list is a convenience: the copy stands whatever becomes of it
+       if (copied)
+         (void)record_recently_sent(app, file_path);
+       return as_text(copied);
+     }},
+    {"get_recently_sent",
+     [](const json &, app_handle &app) -> result<std::string> {
+       return load_recently_sent(app).transform(
+           [](const std::vector<std::string> &paths) { return text_of(json(paths)); });
+     }},
+    {"start_file_drag",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(start_file_drag(app, file_path));
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},

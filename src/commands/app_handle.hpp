@@ -49,6 +49,14 @@ public:
   [[nodiscard]] virtual result<void> copy_file_to_clipboard(const std::string &) {
     return fail("no clipboard is available");
   }
+
+  // Starts the system's drag of the file at `path` from the main window, where the user still
+  // holds the mouse button; returns once the drag has begun or failed to, the drop comes later.
+  // When the drag ends the page gets the event "file_drag_ended". Where there is no window
+  // (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> start_file_drag(const std::string &) {
+    return fail("no window is open");
+  }
 };
 
 } // namespace meme

@@ -23,6 +23,8 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // Begins the drag on the main thread and waits until it has begun or failed to.
+  result<void> start_file_drag(const std::string &path) override;
 
 private:
   GtkWindow *owner_ = nullptr;

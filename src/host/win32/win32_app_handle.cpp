@@ -1,9 +1,13 @@
 #include "host/win32/win32_app_handle.hpp"
 
 #include "core/app_data_dir.hpp"
+#include "host/file_drag_event.hpp"
 #include "host/win32/clipboard.hpp"
+#include "host/win32/file_drag.hpp"
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/process_start.hpp"
+
+#include <cstdio>
 
 namespace meme::host {
 
@@ -38,6 +42,27 @@ result<void> win32_app_handle::minimize_window() {
   if (m_window == nullptr)
     return fail("no window is open");
   ::ShowWindowAsync(m_window, SW_MINIMIZE);
+  return {};
+}
+
+result<void> win32_app_handle::start_file_drag(const std::string &path) {
+  if (m_window == nullptr)
+    return fail("no window is open");
+  // a drag begun after the release would wait for the next click to drop
+  if (!primary_button_held())
+    return fail("the mouse button is no longer held");
+  auto data = new_file_data_object(path);
+  if (!data)
+    return fail(data.error());
+  m_ui.run_on_main([this, data = data.value()] {
+    auto dropped = drag_data_object(data);
+    data->Release();
+    if (!dropped) {
+      std::fprintf(stderr, "%s\n", dropped.error().message.c_str());
+      std::fflush(stderr);
+    }
+    m_events.send(file_drag_ended_event, "null");
+  });
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/app_handle.hpp"
 #include "host/win32/page_events.hpp"
+#include "host/win32/ui_queue.hpp"
 
 #include <windows.h>
 
@@ -11,7 +12,7 @@ namespace meme::host {
 // service here blocks only the calling worker.
 class win32_app_handle final : public app_handle {
 public:
-  explicit win32_app_handle(page_events &events) : m_events(events) {}
+  win32_app_handle(page_events &events, ui_queue &ui) : m_events(events), m_ui(ui) {}
   // The window minimize_window minimises; set on the UI thread before commands run.
   void set_window(HWND window) { m_window = window; }
 
@@ -23,9 +24,12 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // The drag runs on the UI thread, which DoDragDrop holds until the drop; answers at once.
+  result<void> start_file_drag(const std::string &path) override;
 
 private:
   page_events &m_events;
+  ui_queue &m_ui;
   HWND m_window = nullptr;
 };
 
