@@ -113,16 +113,10 @@ result<void> begin_file_drag(const std::string &path, GdkPixbuf *icon) {
   if (state.press == nullptr || !button_held())
     return fail("the mouse button is no longer held");
 
-  GError *error = nullptr;
-  // every byte outside the URI's plain characters is percent-encoded, Chinese names included
-  char *uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-  if (uri == nullptr) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail(text);
-  }
-  state.uri_list = std::string(uri) + "\r\n";
-  g_free(uri);
+  auto uri = file_uri(path);
+  if (!uri)
+    return fail(uri.error());
+  state.uri_list = uri.value() + "\r\n";
   state.icon = std::move(adopted);
 
   GtkTargetList *targets = gtk_target_list_new(nullptr, 0);

@@ -1,11 +1,11 @@
 #include "host/win32/file_drag.hpp"
 
 #include "host/win32/clipboard.hpp"
+#include "host/win32/com_support.hpp"
 
 #include <ole2.h>
 #include <shlobj.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -16,34 +16,7 @@ namespace {
 
 const FORMATETC hdrop_format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
 
-// Reference counting and QueryInterface for one interface.
-template <typename Interface> class unknown_of : public Interface {
-public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (out == nullptr)
-      return E_POINTER;
-    if (!IsEqualIID(id, IID_IUnknown) && !IsEqualIID(id, __uuidof(Interface))) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = static_cast<Interface *>(this);
-    this->AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0)
-      delete this;
-    return left;
-  }
-  virtual ~unknown_of() = default;
-
-private:
-  std::atomic<ULONG> m_refs{1};
-};
-
-class file_data_object final : public unknown_of<IDataObject> {
+class file_data_object final : public com_object<IDataObject> {
 public:
   explicit file_data_object(std::string drop_list) : m_drop_list(std::move(drop_list)) {}
 
@@ -105,7 +78,7 @@ private:
 };
 
 // The drag lasts while the button that began it is held.
-class drop_source final : public unknown_of<IDropSource> {
+class drop_source final : public com_object<IDropSource> {
 public:
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape)

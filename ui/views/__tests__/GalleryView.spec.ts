@@ -23,7 +23,11 @@ beforeEach(() => {
   window.alert = vi.fn()
 })
 
+// every view mounted so far answers keys on the window: each test's go when it ends
+const mounted: VueWrapper[] = []
+
 afterEach(() => {
+  for (const wrapper of mounted.splice(0)) if (wrapper.vm.$.isMounted && !wrapper.vm.$.isUnmounted) wrapper.unmount()
   document.body.innerHTML = ''
 })
 
@@ -36,6 +40,7 @@ async function mountGallery(folder: string | null, handlers: Record<string, Comm
   useSettingsStore(pinia).folderPath = folder
   useMemeStore(pinia).allTags = ['x']
   const wrapper = mount(GalleryView, { global: { plugins: [pinia, router, widgetKit] }, attachTo: document.body })
+  mounted.push(wrapper)
   await flushPromises()
   return { wrapper, router, pinia, store: useMemeStore(pinia) }
 }
