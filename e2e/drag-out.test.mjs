@@ -68,15 +68,25 @@ async function dragOut(css) {
   return dropped.slice('drop '.length)
 }
 
-/** What a drag out leaves in the page: nothing selected, and no drag of its own. */
-function pageAfterDrag() {
+/**
+ * What a drag out leaves in the page once the pointer comes back over its text: nothing selected
+ * (the page must not take the moves for a button still held), and no press it still follows.
+ */
+async function pageAfterDrag(textCss) {
+  const text = await app.execute(
+    `const r = document.querySelector(arguments[0]).getBoundingClientRect()
+     return { left: r.left + 2, right: r.right - 2, y: r.top + r.height / 2 }`,
+    textCss,
+  )
+  const origin = windowGeometry(window)
+  for (let x = text.left; x <= text.right; x += (text.right - text.left) / 8) movePointer(origin.x + x, origin.y + text.y)
   return app.execute(`return { selectedText: window.getSelection().toString() }`)
 }
 
 test('a GIF dragged out of the grid reaches the other program as the file itself', async () => {
   const uri = await dragOut(`.emoji-cell[title="${pictures.gif}"]`)
   assert.equal(fileURLToPath(uri), join(folder, pictures.gif))
-  assert.deepEqual(await pageAfterDrag(), { selectedText: '' })
+  assert.deepEqual(await pageAfterDrag('.gallery-hint'), { selectedText: '' })
   // the window works on as before: a click selects
   await click(app, `.emoji-cell[title="${pictures.png}"]`)
   await waitUntil(() =>
@@ -89,5 +99,5 @@ test("the tagging card's picture drags out the same way", async () => {
   const name = await waitUntil(() => app.execute(`return document.querySelector('.card-image')?.alt ?? null`))
   const uri = await dragOut('.card-image')
   assert.equal(fileURLToPath(uri), join(folder, name))
-  assert.deepEqual(await pageAfterDrag(), { selectedText: '' })
+  assert.deepEqual(await pageAfterDrag('.card-hint'), { selectedText: '' })
 })

@@ -138,6 +138,7 @@ TEST_F(RecentlySent, ADamagedFileStartsEmptyAndLosesNothingElse) {
       // what can be read of a list is kept
       {nlohmann::json({{"recent", {1, nullptr, a, {{"x", 1}}, a}}}).dump(), {a}},
   };
+  fs::create_directories(data_dir);
   write_file(data_dir / "settings.json", R"({"folder_path":"/x"})");
   write_file(data_dir / "tags.json", R"({"tags":["开心"]})");
   for (const auto &[content, want] : cases) {
@@ -147,7 +148,7 @@ TEST_F(RecentlySent, ADamagedFileStartsEmptyAndLosesNothingElse) {
     // the next copy writes a good list over it
     const auto b = picture("b.gif");
     record(b);
-    EXPECT_EQ(loaded(), want.empty() ? paths_t{b} : paths_t{b, a});
+    EXPECT_EQ(loaded(), (want.empty() ? paths_t{b} : paths_t{b, a}));
   }
   EXPECT_EQ(read_file(data_dir / "settings.json"), R"({"folder_path":"/x"})");
   EXPECT_EQ(read_file(data_dir / "tags.json"), R"({"tags":["开心"]})");
