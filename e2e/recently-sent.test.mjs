@@ -5,10 +5,9 @@ import assert from 'node:assert/strict'
 import { mkdirSync, readFileSync, unlinkSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
-import { pathToFileURL } from 'node:url'
 
 import { App } from './lib/app.mjs'
-import { clipboardBytes, movePointer, windowGeometry } from './lib/desktop.mjs'
+import { clipboardBytes, clipboardFileUrl, movePointer, windowGeometry } from './lib/desktop.mjs'
 import { pressKey, typeText, xdotool } from './lib/fixtures.mjs'
 import { click, clickFound, mainWindow, openView, shot, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture } from './lib/pictures.mjs'
@@ -62,7 +61,7 @@ function copyMessageGone() {
 function clipboardPicture() {
   return clipboardBytes('text/html').toString('utf8')
 }
-const htmlOf = (name) => `<img src="${pathToFileURL(join(folder, name)).href}">`
+const htmlOf = (name) => `<img src="${clipboardFileUrl(join(folder, name))}">`
 
 async function copyFromGrid(name) {
   await click(app, `.emoji-cell[title="${name}"]`)
@@ -80,8 +79,10 @@ test('copied pictures line up newest first, each once, while the search box is e
   await shot(app, 'recently-sent-row')
 
   // a search hides the row; an empty box brings it back
-  typeText(window, '鱼')
+  await app.execute(`document.querySelector('.gallery-head .ow-input').focus()`)
+  typeText(window, 'zz')
   await waitForRow([])
+  pressKey(window, 'ctrl+a')
   pressKey(window, 'BackSpace')
   await waitForRow([names[0], names[2], names[1]])
 })

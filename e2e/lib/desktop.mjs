@@ -71,6 +71,13 @@ export function clipboardTargets() {
   return run('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o']).split('\n').filter(Boolean)
 }
 
+/** The file URL a copied picture's HTML carries: every byte but A-Z a-z 0-9 - . _ ~ encoded. */
+export function clipboardFileUrl(path) {
+  const encode = (part) =>
+    encodeURIComponent(part).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)
+  return 'file://' + path.split('/').map(encode).join('/')
+}
+
 /** What the clipboard's owner answers for `target`, as bytes. */
 export function clipboardBytes(target) {
   return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { timeout: 10000 })
