@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict'
 import { mkdirSync } from 'node:fs'
 import { join } from 'node:path'
+import { isDeepStrictEqual } from 'node:util'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
@@ -41,8 +42,9 @@ function searchBox() {
 
 async function waitForSelectedSearch(value) {
   const want = { path: '/gallery', value, focused: true, selected: [0, value.length] }
+  // the driver answers the object's keys in its own order, so compare by value, not by text
   try {
-    await waitUntil(async () => JSON.stringify(await searchBox()) === JSON.stringify(want))
+    await waitUntil(async () => isDeepStrictEqual(await searchBox(), want))
   } catch {
     assert.deepEqual(await searchBox(), want)
   }
@@ -93,6 +95,8 @@ test('Ctrl+Enter copies the selected picture, HTML with it, and minimises; Ctrl+
     pressKey(window, 'ctrl+a')
     pressKey(window, 'BackSpace')
     await waitUntil(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 3`))
+    // the last copy's confirmation covers the grid until it fades, for a user's click as well
+    await waitUntil(() => app.execute(`return document.querySelector('.copy-overlay') === null`))
     await click(app, `.emoji-cell[title="${route.name}"]`)
     await waitUntil(() =>
       app.execute(`return document.querySelector('.emoji-cell--selected')?.title === arguments[0]`, route.name),
