@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url'
 
 import { App } from './lib/app.mjs'
 import { movePointer, openDropTarget, primaryButton, windowGeometry } from './lib/desktop.mjs'
-import { click, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { click, mainWindow, openView, shot, startWithFolder } from './lib/page.mjs'
 import { drawGif, drawPicture } from './lib/pictures.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
@@ -36,8 +36,11 @@ after(async () => {
   await app?.quit()
 })
 
-/** Drags what `css` matches in the page onto the other program's window; answers the URI it got. */
-async function dragOut(css) {
+/**
+ * Drags what `css` matches in the page onto the other program's window; answers the URI it got.
+ * With `shotName`, a screenshot is taken while the picture hangs over that window.
+ */
+async function dragOut(css, shotName = null) {
   const cell = await waitUntil(() =>
     app.execute(
       `const found = document.querySelector(arguments[0])
@@ -61,6 +64,7 @@ async function dragOut(css) {
       movePointer(chat.x + chat.width / 2 + (wiggle++ % 2), chat.y + chat.height / 2)
       return target.lines.includes('motion')
     })
+    if (shotName) await shot(app, shotName)
   } finally {
     primaryButton(false)
   }
@@ -84,7 +88,7 @@ async function pageAfterDrag(textCss) {
 }
 
 test('a GIF dragged out of the grid reaches the other program as the file itself', async () => {
-  const uri = await dragOut(`.emoji-cell[title="${pictures.gif}"]`)
+  const uri = await dragOut(`.emoji-cell[title="${pictures.gif}"]`, 'drag-out-over-another-program')
   assert.equal(fileURLToPath(uri), join(folder, pictures.gif))
   assert.deepEqual(await pageAfterDrag('.gallery-hint'), { selectedText: '' })
   // the window works on as before: a click selects
