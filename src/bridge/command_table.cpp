@@ -15,6 +15,7 @@
 #include "commands/settings.hpp"
 #include "commands/start_file_drag.hpp"
 #include "commands/tags.hpp"
+#include "commands/trash_picture.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -69,7 +70,7 @@ result<std::string> as_text(const result<void> &outcome) {
 }
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
-const std::array<command, 15> table{{
+const std::array<command, 16> table{{
     {"scan_folder",
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
@@ -143,6 +144,11 @@ const std::array<command, 15> table{{
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(start_file_drag(app, file_path));
+     }},
+    {"trash_picture",
+     [](const json &args, app_handle &) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(trash_picture(file_path));
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},

@@ -3,6 +3,7 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/trash_picture.hpp"
 #include "core/file_io.hpp"
 #include "core/native_path.hpp"
 #include "core/os_error.hpp"
@@ -352,6 +353,39 @@ TEST(WindowsErrorText, SystemMessageThenTheCode) {
   };
   for (const auto &[error, code] : filesystem_cases)
     EXPECT_EQ(os_error_text(error), os_error_text(static_cast<int>(code))) << error.message();
+}
+
+
+// The recycle bin is never a way to erase: the picture is in it, or it is where it was, with its
+// bytes. (Wine's shell implements no IFileOperation, so there it is always the second.)
+TEST(WindowsTrash, APictureGoesToTheRecycleBinOrStaysWithItsBytes) {
+  chinese_folder folder;
+  const fs::path picture = folder.path / u8("开心 #1.png");
+  write_file(picture, "png bytes");
+
+  const auto trashed = trash_picture(path_to_utf8(picture));
+
+  if (trashed.has_value()) {
+    EXPECT_FALSE(fs::exists(picture));
+  } else {
+    EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处：")) << trashed.error();
+    EXPECT_EQ(read_file(picture), "png bytes");
+  }
+}
+
+TEST(WindowsTrash, RefusesWhatIsNotAPictureFile) {
+  chinese_folder folder;
+  fs::create_directories(folder.path / u8("文件夹.png") / u8("里面"));
+  const std::pair<std::string, std::string> cases[] = {
+      {folder.text + "\\gone.png", "图片已不在文件夹中"},
+      {folder.text + "\\文件夹.png", "这是一个文件夹，不是图片，未移动"},
+  };
+  for (const auto &[path, error] : cases) {
+    const auto trashed = trash_picture(path);
+    ASSERT_FALSE(trashed.has_value()) << path;
+    EXPECT_EQ(trashed.error().message, error);
+  }
+  EXPECT_TRUE(fs::exists(folder.path / u8("文件夹.png") / u8("里面")));
 }
 
 } // namespace

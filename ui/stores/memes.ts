@@ -342,6 +342,25 @@ export const useMemeStore = defineStore('emoji', () => {
     await saveTagsToStorage()
   }
 
+  // A picture that left the folder: its record goes in place, so the view keeps its page and the
+  // neighbours of the selection; the search keys and the path index lose the same entry.
+  function removeRecord(path: string) {
+    const files = allFiles.value
+    const index = files.findIndex((file) => file.path === path)
+    if (index < 0) return
+    const keysInStep = keyedFiles === files && searchKeys.length === files.length
+    files.splice(index, 1)
+    if (keysInStep) searchKeys.splice(index, 1)
+    if (indexedFiles === files) pathIndex.delete(path)
+    triggerRef(allFiles)
+  }
+
+  /** Moves the picture into the system's trash; the listing follows. Rejects with the reason it stayed. */
+  async function trashPicture(path: string): Promise<void> {
+    await invokeCommand<null>('trash_picture', { filePath: path })
+    removeRecord(path)
+  }
+
   /** Puts the picture itself on the system clipboard. */
   async function copyImage(path: string): Promise<void> {
     await invokeCommand<null>('copy_image_file', { filePath: path })
@@ -373,6 +392,7 @@ export const useMemeStore = defineStore('emoji', () => {
     tagFile,
     addTag,
     deleteTag,
+    trashPicture,
     copyImage,
     setSearchQuery,
     goToPage,

@@ -1,6 +1,6 @@
 #include "core/app_data_dir.hpp"
 
-#include "core/os_error.hpp"
+#include "core/win32/com.hpp"
 #include "core/win32/known_folders.hpp"
 
 #include <windows.h>
@@ -8,7 +8,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace meme {
@@ -25,14 +24,8 @@ result<std::filesystem::path> known_folder_path(const GUID &id) {
   wchar_t *folder = nullptr;
   const HRESULT hr = ::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder);
   std::unique_ptr<wchar_t, co_task_free> owned(folder);
-  if (FAILED(hr)) {
-    if (HRESULT_FACILITY(hr) == FACILITY_WIN32)
-      return fail(os_error(static_cast<int>(HRESULT_CODE(hr))));
-    char text[64];
-    std::snprintf(text, sizeof text, "the known folder cannot be found (HRESULT 0x%08lX)",
-                  static_cast<unsigned long>(hr));
-    return fail(text);
-  }
+  if (FAILED(hr))
+    return fail(hresult_error(hr, "the known folder cannot be found"));
   return std::filesystem::path(folder);
 }
 

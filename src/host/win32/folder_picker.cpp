@@ -1,5 +1,6 @@
 #include "host/win32/folder_picker.hpp"
 
+#include "core/win32/com.hpp"
 #include "core/win32/utf16.hpp"
 
 #include <windows.h>
@@ -13,21 +14,8 @@ namespace meme::host {
 
 namespace {
 
-template <typename T> struct com_release {
-  void operator()(T *p) const { p->Release(); }
-};
-template <typename T> using com_ptr = std::unique_ptr<T, com_release<T>>;
-
-struct com_apartment {
-  com_apartment()
-      : ok(SUCCEEDED(
-            ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) {}
-  ~com_apartment() {
-    if (ok)
-      ::CoUninitialize();
-  }
-  bool ok;
-};
+using win32::com_apartment;
+using win32::com_ptr;
 
 // Runs on a thread that belongs to this one dialog, whatever COM state the caller's has.
 std::optional<std::string> pick_on_this_thread() {

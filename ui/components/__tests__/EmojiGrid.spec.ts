@@ -210,3 +210,57 @@ describe('copy message', () => {
     expect(wrapper.emitted('select')).toBeUndefined()
   })
 })
+
+describe('Delete moves the selected picture to the trash', () => {
+  async function gridOfStore(count: number, trash: (args: Record<string, unknown>) => unknown) {
+    const { useMemeStore } = await import('@/stores/memes')
+    const files = memes(count)
+    const sent = fakeBackend({ scan_folder: () => files, save_tags: () => null, load_tags: () => [], trash_picture: trash })
+    const store = useMemeStore()
+    await store.scanFolder('/memes')
+    return { store, sent }
+  }
+
+  test('the listing loses it and the notice says where it went; a held key sends one at a time', async () => {
+    const { store, sent } = await gridOfStore(3, () => null)
+    const { useNoticeStore } = await import('@/stores/notice')
+    mountGrid(store.paginatedFiles, 1)
+    expect(press('Delete').defaultPrevented).toBe(true)
+    press('Delete') // repeated while the first is under way
+    await flushPromises()
+    expect(sent.filter((c) => c.name === 'trash_picture').map((c) => c.args)).toEqual([{ filePath: '/memes/m1.png' }])
+    expect(store.allFiles.map((f) => f.name)).toEqual(['m0.png', 'm2.png'])
+    expect(useNoticeStore().current?.text).toBe('已移到回收站：m1.png')
+  })
+
+  test('a refusal keeps the picture and shows the reason; Delete in a search box with text edits the text', async () => {
+    const { store, sent } = await gridOfStore(2, () => {
+      throw '无法移到回收站，图片仍在原处：no trash'
+    })
+    const { useNoticeStore } = await import('@/stores/notice')
+    mountGrid(store.paginatedFiles, 0)
+    const box = document.createElement('input')
+    box.value = 'abc'
+    document.body.appendChild(box)
+    const inBox = new KeyboardEvent('keydown', { key: 'Delete', bubbles: true, cancelable: true })
+    box.dispatchEvent(inBox)
+    expect(inBox.defaultPrevented).toBe(false)
+    expect(sent.some((c) => c.name === 'trash_picture')).toBe(false)
+
+    box.value = ''
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete', bubbles: true, cancelable: true }))
+    await flushPromises()
+    expect(store.allFiles).toHaveLength(2)
+    expect(useNoticeStore().current).toEqual(expect.objectContaining({ kind: 'error', text: '无法移到回收站，图片仍在原处：no trash' }))
+  })
+
+  test('the preview has a button that trashes the shown picture and closes', async () => {
+    const { store, sent } = await gridOfStore(2, () => null)
+    const wrapper = mountGrid(store.paginatedFiles, 0)
+    await wrapper.findAll('.emoji-cell')[1]!.trigger('dblclick')
+    ;(document.querySelector('.modal-trash') as HTMLElement).click()
+    await flushPromises()
+    expect(sent.filter((c) => c.name === 'trash_picture').map((c) => c.args)).toEqual([{ filePath: '/memes/m1.png' }])
+    expect(wrapper.findComponent(EmojiModal).props('show')).toBe(false)
+  })
+})

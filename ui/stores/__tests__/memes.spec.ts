@@ -506,3 +506,26 @@ describe('under quick hands', () => {
 async function flushMicrotasks() {
   for (let i = 0; i < 10; i++) await Promise.resolve()
 }
+
+describe('trashPicture', () => {
+  test('the record goes in place: search, order and later renames still work', async () => {
+    const store = await storeWith([meme('a.png'), meme('b 开心.png', ['开心']), meme('c.png', ['开心'])])
+    const sent = fakeBackend({ trash_picture: () => null, rename_with_tags: renamedPath, save_tags: () => null })
+    store.setSearchQuery('开心')
+    expect(namesOf(sent)).toEqual([])
+    await store.trashPicture('/memes/b 开心.png')
+    expect(store.filteredFiles.map((f) => f.name)).toEqual(['c.png'])
+    store.setSearchQuery('')
+    expect(store.filteredFiles.map((f) => f.name)).toEqual(['a.png', 'c.png'])
+    await store.tagFile('/memes/c.png', ['难过'])
+    store.setSearchQuery('难过')
+    expect(store.filteredFiles.map((f) => f.tags)).toEqual([['难过']])
+  })
+
+  test('a refusal rejects with its reason and keeps the listing', async () => {
+    const store = await storeWith([meme('a.png'), meme('b.png')])
+    fakeBackend({ trash_picture: () => Promise.reject('图片已不在文件夹中') })
+    await expect(store.trashPicture('/memes/a.png')).rejects.toBe('图片已不在文件夹中')
+    expect(store.allFiles.map((f) => f.name)).toEqual(['a.png', 'b.png'])
+  })
+})

@@ -416,3 +416,29 @@ describe('edit mode and keys', () => {
     expect(counter(view)).toBe('2 / 2')
   })
 })
+
+describe('Delete on the card', () => {
+  test.each(['未打标签', '全部'])('in %s the picture goes to the trash and the next one takes its place; after the last the category is empty', async (category) => {
+    const { view, sent } = await mountView(untagged(2), { handlers: { trash_picture: () => null } })
+    await chooseCategory(view, category)
+    await press('Delete')
+    expect(sent.filter((c) => c.name === 'trash_picture').map((c) => c.args)).toEqual([{ filePath: '/memes/p1.png' }])
+    expect(counter(view)).toBe('1 / 1')
+    expect(shownName(view)).toBe('p2.png')
+    await press('Delete')
+    expect(view.find('.tagging-none').text()).toBe('当前分类没有表情包')
+  })
+
+  test('a refusal keeps the picture on the card', async () => {
+    const { view } = await mountView(untagged(2), {
+      handlers: {
+        trash_picture: () => {
+          throw '无法移到回收站，图片仍在原处：x'
+        },
+      },
+    })
+    await press('Delete')
+    expect(counter(view)).toBe('1 / 2')
+    expect(shownName(view)).toBe('p1.png')
+  })
+})
