@@ -52,6 +52,14 @@ public:
     return {};
   }
 
+  result<picture_sources> read_clipboard_pictures() override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    return clipboard_sources;
+  }
+
+  picture_sources take_dropped_pictures() override { return std::exchange(dropped, {}); }
+
   result<void> start_file_drag(const std::string &path) override {
     if (window_error)
       return fail(*window_error);
@@ -72,6 +80,8 @@ public:
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
+  picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
+  picture_sources dropped;                 // what take_dropped_pictures() hands over once
   std::optional<std::string> window_error; // set: the window's calls fail with this text
   std::vector<std::string> dragged;        // files start_file_drag was asked to drag
   int minimized = 0;

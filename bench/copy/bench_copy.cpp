@@ -5,8 +5,9 @@
 #include "host/gtk/gtk_app_handle.hpp"
 #include "media/picture.hpp"
 
+#include "../photo_bench.hpp"
+
 #include <gtk/gtk.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,48 +20,9 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using namespace meme::bench;
 
-constexpr int width = 4000, height = 3000, rounds = 9;
-
-// A photo-like picture: smooth gradients with fine noise, so the JPEG is of realistic size.
-std::string make_jpeg() {
-  std::vector<unsigned char> rgb(std::size_t{width} * height * 3);
-  unsigned state = 12345;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      state = state * 1103515245u + 12345u;
-      const int noise = static_cast<int>((state >> 16) & 31) - 16;
-      unsigned char *px = &rgb[(std::size_t{static_cast<unsigned>(y)} * width + x) * 3];
-      px[0] = static_cast<unsigned char>(std::clamp(x * 255 / width + noise, 0, 255));
-      px[1] = static_cast<unsigned char>(std::clamp(y * 255 / height + noise, 0, 255));
-      px[2] = static_cast<unsigned char>(std::clamp(128 + noise * 2, 0, 255));
-    }
-  tjhandle tj = tjInitCompress();
-  unsigned char *jpeg = nullptr;
-  unsigned long size = 0;
-  tjCompress2(tj, rgb.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-  std::string out(reinterpret_cast<char *>(jpeg), size);
-  tjFree(jpeg);
-  tjDestroy(tj);
-  return out;
-}
-
-template <typename T> T pump_until(std::future<T> work) {
-  while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    if (!g_main_context_iteration(nullptr, FALSE))
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-  return work.get();
-}
-
-double median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  return samples[samples.size() / 2];
-}
-
-double ms_since(clock_type::time_point start) {
-  return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
-}
+constexpr int width = photo_width, height = photo_height, rounds = 9;
 
 } // namespace
 
@@ -71,7 +33,7 @@ int main(int argc, char **argv) {
   }
   const auto path = std::filesystem::temp_directory_path() / "meme-bench-copy-12mp.jpg";
   {
-    const std::string jpeg = make_jpeg();
+    const std::string jpeg = meme::bench::make_photo_jpeg();
     std::ofstream(path, std::ios::binary)
         .write(jpeg.data(), static_cast<std::streamsize>(jpeg.size()));
     std::printf("picture: %d x %d JPEG, %.1f MB\n", width, height, jpeg.size() / 1e6);

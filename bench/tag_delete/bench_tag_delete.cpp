@@ -47,9 +47,9 @@ private:
 };
 
 struct picture {
-  std::string path;               // as the page knows it
-  std::vector<std::string> tags;  // what stays after the deletion
-  std::string new_path;           // where the deletion puts it
+  std::string path;              // as the page knows it
+  std::vector<std::string> tags; // what stays after the deletion
+  std::string new_path;          // where the deletion puts it
 };
 
 // A fresh folder of small files; each carries the deleted tag, most of them one more tag
@@ -172,10 +172,12 @@ int main(int argc, char **argv) {
   std::printf("pictures            %d carrying \"%s\", median of %d rounds\n", pictures,
               deleted_tag.c_str(), rounds);
   std::printf("bare rename loop    %8.1f ms (%.1f us each)\n", bare_ms, 1000 * bare_ms / pictures);
-  std::printf("rename_with_tags    %8.1f ms (%.1f us each): request text, dispatcher, worker, reply\n",
-              ours_ms, 1000 * ours_ms / pictures);
-  std::printf("direct calls        %8.1f ms (%.1f us each): rename_with_tags() alone, for reference\n",
-              direct_ms, 1000 * direct_ms / pictures);
+  std::printf(
+      "rename_with_tags    %8.1f ms (%.1f us each): request text, dispatcher, worker, reply\n",
+      ours_ms, 1000 * ours_ms / pictures);
+  std::printf(
+      "direct calls        %8.1f ms (%.1f us each): rename_with_tags() alone, for reference\n",
+      direct_ms, 1000 * direct_ms / pictures);
   std::printf("ratio               %8.2f (rename_with_tags requests / bare renames)\n",
               ours_ms / bare_ms);
 }

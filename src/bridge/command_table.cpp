@@ -7,6 +7,7 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
+#include "commands/import_pictures.hpp"
 #include "commands/recently_sent.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
@@ -58,6 +59,15 @@ std::string text_of(const update_info &info) {
   record["download_url"] = info.download_url;
   record["changelog"] = info.changelog;
   record["size"] = info.size;
+  return record.dump();
+}
+
+std::string text_of(const import_outcome &outcome) {
+  nlohmann::ordered_json record;
+  record["added"] = outcome.added;
+  record["existing"] = outcome.existing;
+  record["refused"] = outcome.refused;
+  record["text"] = outcome.text ? json(*outcome.text) : json(nullptr);
   return record.dump();
 }
 
@@ -144,6 +154,16 @@ const std::array<command, 16> table{{
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(start_file_drag(app, file_path));
+     }},
+    {"import_clipboard",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(import_clipboard(app, folder_path));
+     }},
+    {"import_dropped",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(import_dropped(app, folder_path));
      }},
     {"trash_picture",
      [](const json &args, app_handle &) {

@@ -8,8 +8,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace meme {
+
+// Picture bytes as the clipboard or a drop offered them, with their MIME type: "image/png",
+// "image/gif", "image/jpeg", "image/webp", "image/bmp" (a BMP file) or "image/dib" (a bitmap
+// without its file header, as the Windows clipboard holds it).
+struct picture_data {
+  std::string bytes;
+  std::string type;
+};
+
+// What the clipboard or a drop offers an import, as the host read it.
+struct picture_sources {
+  std::vector<picture_data> data;
+  std::vector<std::string> files;  // UTF-8 paths
+  std::optional<std::string> text; // read only when neither files nor a picture are offered
+};
 
 // What a command may ask of the running application. The host implements it; tests use a fake.
 class app_handle {
@@ -57,6 +73,17 @@ public:
   [[nodiscard]] virtual result<void> start_file_drag(const std::string &) {
     return fail("no window is open");
   }
+
+  // What the clipboard offers an import: its files, else its picture in the first of GIF, PNG,
+  // WebP, JPEG, BMP that it holds, else its text. Blocks the calling worker. Where there is no
+  // desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<picture_sources> read_clipboard_pictures() {
+    return fail("no clipboard is available");
+  }
+
+  // What was last dropped on the window from another program, taken (a second call answers
+  // nothing); empty when nothing was dropped.
+  [[nodiscard]] virtual picture_sources take_dropped_pictures() { return {}; }
 };
 
 } // namespace meme

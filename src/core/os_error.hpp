@@ -32,4 +32,8 @@ namespace meme {
 // ERROR_FILE_EXISTS).
 [[nodiscard]] bool is_already_exists(int code);
 
+// Whether a code says that the disk or the user's quota is full (ENOSPC, EDQUOT; ERROR_DISK_FULL,
+// ERROR_HANDLE_DISK_FULL).
+[[nodiscard]] bool is_disk_full(int code);
+
 } // namespace meme

@@ -1,6 +1,7 @@
 // copy_image_file through the GTK host, checked from outside the process with xclip.
 #include "commands/copy_image_file.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
+#include "main_loop.hpp"
 #include "media/clipboard_encodings.hpp"
 #include "media/picture.hpp"
 #include "picture_files.hpp"
@@ -18,14 +19,6 @@ using namespace meme::testing_support;
 using media::rgba_image;
 
 namespace {
-
-// Keeps the main loop turning (it answers the clipboard's requests) until `work` is done.
-template <typename T> T pump_until(std::future<T> work) {
-  while (work.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-    g_main_context_iteration(nullptr, FALSE),
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return work.get();
-}
 
 // Copies on a worker thread, as the application does.
 result<void> copy(const std::string &path) {

@@ -1,6 +1,7 @@
 // What the stores and commands promise when things go wrong around them: racing renames, a
 // process killed while it saves, a download cut off again and again, a disk that fills up.
 #include "commands/download_update.hpp"
+#include "commands/import_pictures.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/settings.hpp"
 #include "commands/tags.hpp"
@@ -534,6 +535,28 @@ TEST_P(FullDisk, DownloadKeepsThePreviousInstallerAndResumesWithRoom) {
   EXPECT_EQ(std::hash<std::string>{}(read_file(updates / "update.exe")),
             std::hash<std::string>{}(body));
   EXPECT_FALSE(fs::exists(updates / "update_temp.exe"));
+}
+
+TEST_P(FullDisk, ImportLeavesNoPartOfThePicture) {
+  const fs::path folder = root / "disk" / "pictures";
+  fs::create_directories(folder);
+  write_file(folder / "kept.png", "a picture already there");
+  const auto before = files_in(folder);
+  // a PNG's signature, then more bytes than the full disk takes
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  png.append(256 * 1024, 'p');
+  picture_sources sources;
+  sources.data.push_back({png, "image/png"});
+
+  result<import_outcome> outcome = fail("not run");
+  while_full(4096, [&] { outcome = import_pictures(folder.string(), sources, std::tm{}); });
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().message, GetParam() == full_disk::file_size_limit
+                                         ? "保存图片失败：" + no_room()
+                                         : std::string("磁盘空间不足，图片没有保存"));
+  EXPECT_EQ(files_in(folder), before); // no temporary file either
+
+  ASSERT_TRUE(import_pictures(folder.string(), sources, std::tm{}));
 }
 
 std::string disk_name(const ::testing::TestParamInfo<full_disk> &info) {

@@ -1,4 +1,5 @@
 import { onBeforeUnmount, readonly, ref } from 'vue'
+import { setOwnDragRunning } from '@/composables/usePictureImport'
 import { invokeCommand, onBackendEvent } from '@/stores/client'
 
 /** What the host sends when a drag it began for start_file_drag has ended, dropped or not. */
@@ -15,15 +16,19 @@ export const isDraggingFileOut = readonly(running)
 
 let stopListening: (() => void) | undefined
 
+// the import ignores drops while it runs: the picture coming back is not one to keep
+function setRunning(value: boolean) {
+  running.value = value
+  setOwnDragRunning(value)
+}
+
 async function startDrag(path: string) {
-  stopListening ??= onBackendEvent(FILE_DRAG_ENDED_EVENT, () => {
-    running.value = false
-  })
-  running.value = true
+  stopListening ??= onBackendEvent(FILE_DRAG_ENDED_EVENT, () => setRunning(false))
+  setRunning(true)
   try {
     await invokeCommand<null>('start_file_drag', { filePath: path })
   } catch (error) {
-    running.value = false
+    setRunning(false)
     console.error('Failed to start the drag:', error)
   }
 }

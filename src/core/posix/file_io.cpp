@@ -1,5 +1,7 @@
 #include "core/file_io.hpp"
 
+#include "core/file_name.hpp"
+#include "core/new_file.hpp"
 #include "core/os_error.hpp"
 #include "core/posix/file_io.hpp"
 
@@ -158,6 +160,29 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   if (dir_fd.get() >= 0)
     ::fsync(dir_fd.get());
   return {};
+}
+
+result<std::string> write_temporary_file(std::string_view folder, std::string_view content) {
+  std::string path;
+  int opened = -1;
+  // A name that is taken (left by a write that was killed) is passed over for a fresh one.
+  for (int attempt = 0; opened < 0; ++attempt) {
+    path = join_name(folder, temp_name_for("new"));
+    opened = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (opened < 0 && (errno != EEXIST || attempt == 15))
+      return fail(os_error(errno));
+  }
+  unique_fd fd(opened);
+  int err = write_all(fd.get(), content);
+  if (err == 0 && ::fsync(fd.get()) != 0)
+    err = errno;
+  if (const int close_err = fd.reset(); err == 0)
+    err = close_err;
+  if (err != 0) {
+    ::unlink(path.c_str());
+    return fail(os_error(err));
+  }
+  return path;
 }
 
 result<void> rename_no_replace(const std::string &from, const std::string &to) {

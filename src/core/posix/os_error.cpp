@@ -21,4 +21,8 @@ bool is_already_exists(int code) {
   return code == EEXIST;
 }
 
+bool is_disk_full(int code) {
+  return code == ENOSPC || code == EDQUOT;
+}
+
 } // namespace meme

@@ -1,5 +1,6 @@
 #include "core/file_io.hpp"
 
+#include "core/new_file.hpp"
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
 
@@ -127,42 +128,62 @@ result<std::string> read_file_bytes(const std::filesystem::path &file) {
   return content;
 }
 
-result<void> replace_file_atomically(const std::filesystem::path &file, std::string_view content) {
-  const std::filesystem::path folder = file.parent_path();
-  // Windows refuses to replace a read-only file; Wine replaces it. The user's wish holds on both.
-  if (const DWORD attributes = ::GetFileAttributesW(file.c_str());
-      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return fail(os_error(ERROR_ACCESS_DENIED));
+namespace {
+
+// Creates a fresh temporary file in `folder` named after `stem`, writes `content` and flushes it
+// to disk: 0, or the failure's code with nothing left behind.
+int write_temporary(const std::filesystem::path &folder, const std::wstring &stem,
+                    std::string_view content, std::filesystem::path &temp) {
   // A name that is taken (left by a save that was killed) is passed over for a fresh one.
-  std::filesystem::path temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; created == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = folder / temp_name_for(file.filename().native());
+    temp = folder / temp_name_for(stem);
     created = ::CreateFileW(win32::system_path(temp.native()).c_str(), GENERIC_WRITE, 0, nullptr,
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
       if ((err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) || attempt == 15)
-        return fail(os_error(static_cast<int>(err)));
+        return static_cast<int>(err);
     }
   }
   unique_handle h(created);
-
   int err = write_all(h.get(), content);
   if (err == 0 && !::FlushFileBuffers(h.get()))
     err = last_error();
   h.reset();
+  if (err != 0)
+    ::DeleteFileW(win32::system_path(temp.native()).c_str());
+  return err;
+}
+
+} // namespace
+
+result<void> replace_file_atomically(const std::filesystem::path &file, std::string_view content) {
+  // Windows refuses to replace a read-only file; Wine replaces it. The user's wish holds on both.
+  if (const DWORD attributes = ::GetFileAttributesW(file.c_str());
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return fail(os_error(ERROR_ACCESS_DENIED));
+  std::filesystem::path temp;
+  if (const int err = write_temporary(file.parent_path(), file.filename().native(), content, temp))
+    return fail(os_error(err));
   // Write-through: the rename is on disk when the call returns.
   const std::wstring wide_temp = win32::system_path(temp.native());
-  if (err == 0 && !::MoveFileExW(wide_temp.c_str(), win32::system_path(file.native()).c_str(),
-                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    err = last_error();
-  if (err != 0) {
+  if (!::MoveFileExW(wide_temp.c_str(), win32::system_path(file.native()).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const int err = last_error();
     ::DeleteFileW(wide_temp.c_str());
     return fail(os_error(err));
   }
   return {};
+}
+
+result<std::string> write_temporary_file(std::string_view folder, std::string_view content) {
+  std::filesystem::path temp;
+  if (const int err = write_temporary(std::filesystem::path(win32::widen(folder)), L"new",
+                                      content, temp))
+    return fail(os_error(err));
+  return win32::narrow(temp.native());
 }
 
 namespace {

@@ -75,4 +75,8 @@ bool is_already_exists(int code) {
   return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS;
 }
 
+bool is_disk_full(int code) {
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL;
+}
+
 } // namespace meme

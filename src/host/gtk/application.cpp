@@ -12,9 +12,11 @@
 #include "host/gtk/gtk_app_handle.hpp"
 #include "host/gtk/message_boxes.hpp"
 #include "host/gtk/page_events.hpp"
+#include "host/gtk/picture_drop.hpp"
 #include "host/gtk/theme_background.hpp"
 #include "host/gtk/web_resources.hpp"
 #include "host/gtk/window_icon.hpp"
+#include "host/picture_drops.hpp"
 #include "host/reload_limit.hpp"
 #include "host/search_shortcut.hpp"
 
@@ -137,7 +139,7 @@ void dress_window(main_window &main) {
     gtk_window_set_icon(window, icon.get());
   paint_theme_background(main.window, main.view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.view));
-  // Files dropped on the window are taken by the shell: the page never sees a drop.
+  // The page never sees a drop: the window takes pictures dropped on it (accept_picture_drops).
   gtk_drag_dest_unset(GTK_WIDGET(main.view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 }
@@ -195,6 +197,10 @@ void run_application(int argc, char **argv) {
   // Loading first starts the web process while the window is dressed and mapped.
   webkit_web_view_load_uri(main.view, start_page);
   dress_window(main);
+  accept_picture_drops(main.window, [&app](picture_sources dropped) {
+    app.keep_dropped_pictures(std::move(dropped));
+    send_page_event(pictures_dropped_event, "null");
+  });
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));
   gtk_widget_grab_focus(GTK_WIDGET(main.view));

@@ -2,6 +2,7 @@
 
 #include "core/app_data_dir.hpp"
 #include "host/gtk/clipboard.hpp"
+#include "host/gtk/clipboard_read.hpp"
 #include "host/gtk/file_drag.hpp"
 #include "host/gtk/folder_picker.hpp"
 #include "host/gtk/glib_support.hpp"
@@ -36,8 +37,9 @@ namespace {
 
 // Runs a clipboard call on the main thread and waits for its outcome. The task owns its inputs,
 // so nothing of the waiting worker's frame is touched on the main thread.
-template <typename F> result<void> on_main_and_wait(F &&task) {
-  auto outcome = std::make_shared<std::promise<result<void>>>();
+template <typename F> auto on_main_and_wait(F &&task) {
+  using outcome_type = decltype(task());
+  auto outcome = std::make_shared<std::promise<outcome_type>>();
   auto answer = outcome->get_future();
   run_on_main([outcome, task = std::forward<F>(task)]() mutable { outcome->set_value(task()); });
   return answer.get();
@@ -67,6 +69,10 @@ result<void> gtk_app_handle::minimize_window() {
     return fail("no window is open");
   run_on_main([owner = owner_] { gtk_window_iconify(owner); });
   return {};
+}
+
+result<picture_sources> gtk_app_handle::read_clipboard_pictures() {
+  return on_main_and_wait([] { return host::read_clipboard_pictures(); });
 }
 
 } // namespace meme::host

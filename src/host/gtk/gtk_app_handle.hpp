@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/picture_drops.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 
@@ -26,8 +27,16 @@ public:
   // Begins the drag on the main thread and waits until it has begun or failed to.
   result<void> start_file_drag(const std::string &path) override;
 
+  // Reads the clipboard on the main thread and waits for it there.
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
+
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
+
 private:
   GtkWindow *owner_ = nullptr;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host

@@ -5,6 +5,7 @@
 #include "bridge/worker_pool.hpp"
 #include "core/win32/known_folders.hpp"
 #include "core/win32/utf16.hpp"
+#include "host/picture_drops.hpp"
 #include "host/search_shortcut.hpp"
 #include "host/win32/app_identity.hpp"
 #include "host/win32/bridge_transport.hpp"
@@ -13,6 +14,7 @@
 #include "host/win32/main_window.hpp"
 #include "host/win32/message_boxes.hpp"
 #include "host/win32/page_events.hpp"
+#include "host/win32/picture_drop.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/view_creation.hpp"
 #include "host/win32/view_setup.hpp"
@@ -75,6 +77,16 @@ struct application {
     events.attach(view.get());
     window.attach(controller.get());
     controller->put_IsVisible(TRUE);
+    // The view's own windows exist now: the drops they would refuse come to the import.
+    if (auto taken = accept_picture_drops(owner,
+                                          [this](picture_sources dropped) {
+                                            app.keep_dropped_pictures(std::move(dropped));
+                                            events.send(pictures_dropped_event, "null");
+                                          });
+        !taken) {
+      std::fprintf(stderr, "picture drops unavailable: %s\n", taken.error().message.c_str());
+      std::fflush(stderr);
+    }
     view->Navigate(start_page);
     controller->MoveFocus(move_focus_programmatic);
   }

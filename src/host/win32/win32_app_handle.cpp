@@ -3,7 +3,9 @@
 #include "core/app_data_dir.hpp"
 #include "host/file_drag_event.hpp"
 #include "host/win32/clipboard.hpp"
+#include "host/win32/clipboard_read.hpp"
 #include "host/win32/file_drag.hpp"
+#include "host/win32/picture_drop.hpp"
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/process_start.hpp"
 
@@ -55,7 +57,10 @@ result<void> win32_app_handle::start_file_drag(const std::string &path) {
   if (!data)
     return fail(data.error());
   m_ui.run_on_main([this, data = data.value()] {
+    // a drop back on this window is the picture coming home, not one to keep
+    set_own_drag_running(true);
     auto dropped = drag_data_object(data);
+    set_own_drag_running(false);
     data->Release();
     if (!dropped) {
       std::fprintf(stderr, "%s\n", dropped.error().message.c_str());
@@ -64,6 +69,10 @@ result<void> win32_app_handle::start_file_drag(const std::string &path) {
     m_events.send(file_drag_ended_event, "null");
   });
   return {};
+}
+
+result<picture_sources> win32_app_handle::read_clipboard_pictures() {
+  return host::read_clipboard_pictures();
 }
 
 } // namespace meme::host

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/picture_drops.hpp"
 #include "host/win32/page_events.hpp"
 #include "host/win32/ui_queue.hpp"
 
@@ -27,10 +28,17 @@ public:
   // The drag runs on the UI thread, which DoDragDrop holds until the drop; answers at once.
   result<void> start_file_drag(const std::string &path) override;
 
+  result<picture_sources> read_clipboard_pictures() override;
+  picture_sources take_dropped_pictures() override { return m_dropped.take(); }
+
+  // Keeps what was dropped on the window until import_dropped takes it.
+  void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
+
 private:
   page_events &m_events;
   ui_queue &m_ui;
   HWND m_window = nullptr;
+  dropped_pictures m_dropped;
 };
 
 } // namespace meme::host

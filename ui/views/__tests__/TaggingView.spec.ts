@@ -60,7 +60,11 @@ interface Mounted {
 
 async function mountView(
   files: MemeFile[] | null,
-  { vocabulary = ['a', 'b', 'c'], handlers = {} }: { vocabulary?: string[]; handlers?: Record<string, CommandHandler> } = {},
+  {
+    vocabulary = ['a', 'b', 'c'],
+    handlers = {},
+    path = '/tagging',
+  }: { vocabulary?: string[]; handlers?: Record<string, CommandHandler>; path?: string } = {},
 ): Promise<Mounted> {
   const sent = fakeBackend({
     scan_folder: () => files!.map((file) => ({ ...file, tags: [...file.tags] })),
@@ -71,7 +75,7 @@ async function mountView(
   useMemeStore().allTags = [...vocabulary]
   if (files) useSettingsStore().folderPath = '/memes'
   const router = createAppRouter(createMemoryHistory())
-  await router.push('/tagging')
+  await router.push(path)
   await router.isReady()
   const view = mount(TaggingView, { attachTo: document.body, global: { plugins: [pinia, router, widgetKit] } })
   wrapper = view
@@ -115,6 +119,24 @@ describe('entry', () => {
       expect(router.currentRoute.value.path).toBe('/gallery')
       view.unmount()
     }
+  })
+
+  test('opened on a kept picture, the card shows it among all pictures; the next one opens it afresh', async () => {
+    const files = [meme('t_taged_a.png', ['a']), ...untagged(4)]
+    const { view, router, sent } = await mountView(files, { path: '/tagging?picture=/memes/t_taged_a.png' })
+    expect(shownName(view)).toBe('t_taged_a.png')
+    expect(counter(view)).toBe('1 / 5')
+    expect(view.findAll('.tagging-categories .ow-btn-wrapper--primary').map((b) => b.text())).toEqual(['全部 (5)'])
+
+    await press('ArrowRight')
+    await router.push('/tagging?picture=/memes/p3.png')
+    await flushPromises()
+    expect(shownName(view)).toBe('p3.png')
+    expect(counter(view)).toBe('1 / 5')
+    expect(namesOf(sent).filter((name) => name === 'scan_folder')).toHaveLength(2)
+
+    await chooseCategory(view, '未打标签')
+    expect(shownName(view)).toBe('p1.png')
   })
 
   test('shows the loading indicator while the scan runs, then the untagged pictures', async () => {

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "commands/app_handle.hpp"
+#include "core/result.hpp"
+
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace meme {
+
+// What an import did, in the order the sources came.
+struct import_outcome {
+  std::vector<std::string> added;    // paths of the new files
+  std::vector<std::string> existing; // pictures already in the folder with the same bytes
+  std::vector<std::string> refused;  // one message per source that was not kept
+  std::optional<std::string> text;   // the text offered, when nothing else was
+};
+
+// Sources beyond this many are refused: a drop of a whole disk is not a picture import.
+inline constexpr std::size_t max_import_sources = 1000;
+
+// Keeps the pictures of `sources` in `folder`. Picture data is written as it came when it is a
+// PNG, GIF, JPEG or WebP and as PNG otherwise (a BMP, a bitmap without its file header), named
+// "粘贴_YYYYMMDD_HHMMSS.<ext>" after `now`; a file keeps its name (with the extension its
+// content asks for, when its own is not a picture's). A taken name gets " (2)", " (3)" before
+// the extension. A picture whose bytes equal a picture of the folder is not written again: the
+// outcome names that picture. Each file is written through a temporary file and a no-replace
+// rename. Fails when the folder is not there, or when no source was kept (then the message
+// says why, in the user's words); a source that was not kept otherwise goes to `refused`.
+[[nodiscard]] result<import_outcome>
+import_pictures(const std::string &folder, const picture_sources &sources, const std::tm &now);
+
+// The clipboard's picture or files, read by the host, kept as above at the time of the call.
+[[nodiscard]] result<import_outcome> import_clipboard(app_handle &app, const std::string &folder);
+
+// What was last dropped on the window, taken from the host, kept as above.
+[[nodiscard]] result<import_outcome> import_dropped(app_handle &app, const std::string &folder);
+
+} // namespace meme
