@@ -10,6 +10,7 @@ import { App } from './lib/app.mjs'
 import {
   activeWindow,
   clipboardBytes,
+  clipboardFileUrl,
   clipboardTargets,
   isMinimized,
   openFocusHolder,
@@ -27,13 +28,6 @@ let folder
 let window
 
 const pictures = { png: "it's 开心 #1.png", gif: '跳舞 & #2.gif' }
-
-/** The file URL the clipboard's HTML carries: every byte but A-Z a-z 0-9 - . _ ~ encoded. */
-function fileUrl(path) {
-  const encode = (part) =>
-    encodeURIComponent(part).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)
-  return 'file://' + path.split('/').map(encode).join('/')
-}
 
 function searchBox() {
   return app.execute(`
@@ -118,7 +112,7 @@ test('Ctrl+Enter copies the selected picture, HTML with it, and minimises; Ctrl+
     const order = route.targets.map((target) => targets.indexOf(target))
     assert.ok(order.every((at, i) => at >= 0 && (i === 0 || at > order[i - 1])), `${route.name}: ${targets}`)
     const path = join(folder, route.name)
-    assert.equal(clipboardBytes('text/html').toString('utf8'), `<img src="${fileUrl(path)}">`)
+    assert.equal(clipboardBytes('text/html').toString('utf8'), `<img src="${clipboardFileUrl(path)}">`)
     if (route.name === pictures.png) assert.deepEqual(pngSize(clipboardBytes('image/png')), [160, 160])
     else assert.equal(decodeURIComponent(clipboardBytes('text/uri-list').toString('utf8').trim()), `file://${path}`)
     assert.equal(await app.execute(`return document.querySelector('.modal-backdrop') === null`), true)

@@ -60,6 +60,13 @@ public:
 
   picture_sources take_dropped_pictures() override { return std::exchange(dropped, {}); }
 
+  result<void> start_file_drag(const std::string &path) override {
+    if (window_error)
+      return fail(*window_error);
+    dragged.push_back(path);
+    return {};
+  }
+
   result<void> minimize_window() override {
     if (window_error)
       return fail(*window_error);
@@ -75,7 +82,8 @@ public:
   std::optional<std::string> clipboard_file;
   picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
   picture_sources dropped;                 // what take_dropped_pictures() hands over once
-  std::optional<std::string> window_error; // set: minimize_window() fails with this text
+  std::optional<std::string> window_error; // set: the window's calls fail with this text
+  std::vector<std::string> dragged;        // files start_file_drag was asked to drag
   int minimized = 0;
   int data_dir_calls = 0;
   int pick_calls = 0;

@@ -1,7 +1,10 @@
-// The desktop around the application, for the tests of global keys, focus and minimising: a
-// window manager, another program's window that holds the focus, the clipboard as another
-// program reads it.
+// The desktop around the application, for the tests of global keys, focus, minimising and drags:
+// a window manager, another program's window that holds the focus or takes a drop, the clipboard
+// as another program reads it, the pointer.
 import { execFileSync, spawn } from 'node:child_process'
+import { mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
 
 import { waitUntil } from './wait.mjs'
 
@@ -68,7 +71,67 @@ export function clipboardTargets() {
   return run('xclip', ['-selection', 'clipboard', '-t', 'TARGETS', '-o']).split('\n').filter(Boolean)
 }
 
+/** The file URL a copied picture's HTML carries: every byte but A-Z a-z 0-9 - . _ ~ encoded. */
+export function clipboardFileUrl(path) {
+  const encode = (part) =>
+    encodeURIComponent(part).replace(/[!'()*]/g, (c) => `%${c.charCodeAt(0).toString(16).toUpperCase()}`)
+  return 'file://' + path.split('/').map(encode).join('/')
+}
+
 /** What the clipboard's owner answers for `target`, as bytes. */
 export function clipboardBytes(target) {
   return execFileSync('xclip', ['-selection', 'clipboard', '-t', target, '-o'], { timeout: 10000 })
+}
+
+/**
+ * Builds and opens lib/drop-target.c, another program's window at `x`, `y` of the screen that
+ * takes dropped files; answers { lines, close }: what it printed so far ("ready", "motion",
+ * "drop URI"), and the function that ends it.
+ */
+export async function openDropTarget({ x, y, width, height }) {
+  const build = mkdtempSync(join(tmpdir(), 'meme-drop-target-'))
+  const program = join(build, 'drop-target')
+  const flags = run('pkg-config', ['--cflags', '--libs', 'gtk+-3.0']).trim().split(/\s+/)
+  run('cc', ['-O0', '-o', program, new URL('./drop-target.c', import.meta.url).pathname, ...flags], {
+    timeout: 120000,
+  })
+  const target = spawn(program, [x, y, width, height].map(String), { stdio: ['ignore', 'pipe', 'inherit'] })
+  const lines = []
+  let partial = ''
+  target.stdout.on('data', (chunk) => {
+    const text = partial + chunk.toString('utf8')
+    const parts = text.split('\n')
+    partial = parts.pop()
+    lines.push(...parts)
+  })
+  const exited = new Promise((done) => target.once('exit', done))
+  await waitUntil(() => {
+    if (target.exitCode !== null) throw new Error(`drop-target ended with ${target.exitCode}`)
+    return lines.includes('ready') && windowIds('drop-target')?.length > 0
+  })
+  return {
+    lines,
+    close: async () => {
+      target.kill('SIGKILL')
+      await exited
+      rmSync(build, { recursive: true, force: true })
+    },
+  }
+}
+
+/** Where the window `id` lies on the screen: { x, y, width, height }. */
+export function windowGeometry(id) {
+  const shell = run('xdotool', ['getwindowgeometry', '--shell', id])
+  const value = (key) => Number(shell.match(new RegExp(`^${key}=(\\d+)`, 'm'))[1])
+  return { x: value('X'), y: value('Y'), width: value('WIDTH'), height: value('HEIGHT') }
+}
+
+/** Moves the pointer to `x`, `y` of the screen. */
+export function movePointer(x, y) {
+  run('xdotool', ['mousemove', String(Math.round(x)), String(Math.round(y))])
+}
+
+/** Presses (`down`) or releases the primary mouse button where the pointer is. */
+export function primaryButton(down) {
+  run('xdotool', [down ? 'mousedown' : 'mouseup', '1'])
 }

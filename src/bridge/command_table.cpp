@@ -8,12 +8,14 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/import_pictures.hpp"
+#include "commands/recently_sent.hpp"
 #include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
+#include "commands/start_file_drag.hpp"
 #include "commands/tags.hpp"
 #include "commands/trash_picture.hpp"
 
@@ -85,8 +87,11 @@ std::string text_of(const std::vector<result<std::string>> &outcomes) {
 
 // Every rename of a picture the page asks for (a save, a pass over a tag, an undo) passes
 // through here once done: what must follow the application's own renames hooks in here.
-result<std::string> renamed_by_app(app_handle &, const std::string & /*from*/,
+result<std::string> renamed_by_app(app_handle &app, const std::string &from,
                                    result<std::string> renamed) {
+  // the recently sent list follows the picture; the rename stands whatever becomes of it
+  if (renamed)
+    (void)recently_sent_renamed(app, from, renamed.value());
   return renamed;
 }
 
@@ -180,7 +185,21 @@ const auto table = std::to_array<command>({
     {"copy_image_file",
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
-       return as_text(copy_image_file(app, file_path));
+       auto copied = copy_image_file(app, file_path);
+       // the list is a convenience: the copy stands whatever becomes of it
+       if (copied)
+         (void)record_recently_sent(app, file_path);
+       return as_text(copied);
+     }},
+    {"get_recently_sent",
+     [](const json &, app_handle &app) -> result<std::string> {
+       return load_recently_sent(app).transform(
+           [](const std::vector<std::string> &paths) { return text_of(json(paths)); });
+     }},
+    {"start_file_drag",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(start_file_drag(app, file_path));
      }},
     {"import_clipboard",
      [](const json &args, app_handle &app) {

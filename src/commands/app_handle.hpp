@@ -66,6 +66,14 @@ public:
     return fail("no clipboard is available");
   }
 
+  // Starts the system's drag of the file at `path` from the main window, where the user still
+  // holds the mouse button; returns once the drag has begun or failed to, the drop comes later.
+  // When the drag ends the page gets the event "file_drag_ended". Where there is no window
+  // (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> start_file_drag(const std::string &) {
+    return fail("no window is open");
+  }
+
   // What the clipboard offers an import: its files, else its picture in the first of GIF, PNG,
   // WebP, JPEG, BMP that it holds, else its text. Blocks the calling worker. Where there is no
   // desktop (meme-cmd) it fails.

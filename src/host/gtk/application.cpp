@@ -6,6 +6,7 @@
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/bridge_transport.hpp"
 #include "host/gtk/clipboard.hpp"
+#include "host/gtk/file_drag.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/global_shortcut.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
@@ -192,6 +193,7 @@ void run_application(int argc, char **argv) {
   install_bridge_transport(content.get(), commands);
   create_view(main, context.get(), content.get());
   attach_page_events(main.view);
+  attach_file_drag(GTK_WIDGET(main.view), main.window);
   // Loading first starts the web process while the window is dressed and mapped.
   webkit_web_view_load_uri(main.view, start_page);
   dress_window(main);

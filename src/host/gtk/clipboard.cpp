@@ -1,5 +1,6 @@
 #include "host/gtk/clipboard.hpp"
 
+#include "host/gtk/glib_support.hpp"
 #include "media/clipboard_encodings.hpp"
 
 #include <gtk/gtk.h>
@@ -100,20 +101,13 @@ result<void> offer_image(media::rgba_image image, const std::string &source_path
 }
 
 result<void> offer_file(const std::string &path) {
-  GError *error = nullptr;
-  // Every byte outside the URI's plain characters is percent-encoded: blanks, "%", "#",
-  // and the UTF-8 of Chinese names survive any reader.
-  char *uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-  if (uri == nullptr) {
-    std::string text = error->message;
-    g_error_free(error);
-    return fail(text);
-  }
+  auto uri = file_uri(path);
+  if (!uri)
+    return fail(uri.error());
   auto held = std::make_unique<offer>();
-  held->uri_list = std::string(uri) + "\r\n";
-  held->gnome_copied_files = std::string("copy\n") + uri;
+  held->uri_list = uri.value() + "\r\n";
+  held->gnome_copied_files = "copy\n" + uri.value();
   held->html = media::picture_html(path);
-  g_free(uri);
   return put_on_clipboard(std::move(held), file_targets, G_N_ELEMENTS(file_targets));
 }
 

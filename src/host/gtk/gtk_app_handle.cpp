@@ -3,7 +3,9 @@
 #include "core/app_data_dir.hpp"
 #include "host/gtk/clipboard.hpp"
 #include "host/gtk/clipboard_read.hpp"
+#include "host/gtk/file_drag.hpp"
 #include "host/gtk/folder_picker.hpp"
+#include "host/gtk/glib_support.hpp"
 #include "host/gtk/page_events.hpp"
 #include "host/gtk/process_start.hpp"
 #include "host/gtk/ui_queue.hpp"
@@ -54,6 +56,12 @@ result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image,
 
 result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
   return on_main_and_wait([path] { return offer_file(path); });
+}
+
+result<void> gtk_app_handle::start_file_drag(const std::string &path) {
+  // the icon is read here, so the main thread only starts the drag
+  auto icon = std::make_shared<g_ptr<GdkPixbuf>>(new_drag_icon(path));
+  return on_main_and_wait([path, icon] { return begin_file_drag(path, icon->release()); });
 }
 
 result<void> gtk_app_handle::minimize_window() {

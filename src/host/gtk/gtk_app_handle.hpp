@@ -24,6 +24,9 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // Begins the drag on the main thread and waits until it has begun or failed to.
+  result<void> start_file_drag(const std::string &path) override;
+
   // Reads the clipboard on the main thread and waits for it there.
   result<picture_sources> read_clipboard_pictures() override;
   picture_sources take_dropped_pictures() override { return m_dropped.take(); }

@@ -56,7 +56,7 @@ struct application {
 
   ui_queue &ui;
   page_events events{ui};
-  win32_app_handle app{events};
+  win32_app_handle app{events, ui};
   worker_pool pool{worker_threads};
   dispatcher commands{app, pool};
   main_window window;

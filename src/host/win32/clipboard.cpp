@@ -117,6 +117,31 @@ result<UINT> registered_format(const wchar_t *name) {
   return id;
 }
 
+// The shell expects full paths with backslashes.
+result<std::wstring> full_path(const std::string &utf8_path) {
+  const std::wstring path = win32::widen(utf8_path);
+  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (path.empty() || needed == 0)
+    return fail("the path cannot be used: " + last_error());
+  std::wstring full(needed, L'\0');
+  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed)
+    return fail("the path cannot be used: " + last_error());
+  full.resize(length);
+  return full;
+}
+
+// DROPFILES, then the wide names, each ended by a NUL, and a NUL that ends the list.
+std::string drop_list_of(const std::wstring &full) {
+  DROPFILES header{};
+  header.pFiles = sizeof header;
+  header.fWide = TRUE;
+  std::string drop(sizeof header + (full.size() + 2) * sizeof(wchar_t), '\0');
+  std::memcpy(drop.data(), &header, sizeof header);
+  std::memcpy(drop.data() + sizeof header, full.data(), full.size() * sizeof(wchar_t));
+  return drop;
+}
+
 } // namespace
 
 detail::set_clipboard_data_call detail::set_clipboard_data = ::SetClipboardData;
@@ -145,6 +170,10 @@ result<void> put_image_on_clipboard(const media::rgba_image &image,
   return put_on_clipboard(formats);
 }
 
+result<std::string> file_drop_list(const std::string &utf8_path) {
+  return full_path(utf8_path).transform(drop_list_of);
+}
+
 result<void> put_file_on_clipboard(const std::string &utf8_path) {
   auto effect_format = registered_format(CFSTR_PREFERREDDROPEFFECT);
   if (!effect_format)
@@ -152,27 +181,13 @@ result<void> put_file_on_clipboard(const std::string &utf8_path) {
   auto html_format = registered_format(L"HTML Format");
   if (!html_format)
     return fail(html_format.error());
-  const std::wstring path = win32::widen(utf8_path);
-  // The shell expects full paths with backslashes.
-  const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (path.empty() || needed == 0)
-    return fail("the path cannot be used: " + last_error());
-  std::wstring full(needed, L'\0');
-  const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed)
-    return fail("the path cannot be used: " + last_error());
-  full.resize(length);
-
-  // DROPFILES, then the wide names, each ended by a NUL, and a NUL that ends the list.
-  DROPFILES header{};
-  header.pFiles = sizeof header;
-  header.fWide = TRUE;
-  std::string drop(sizeof header + (full.size() + 2) * sizeof(wchar_t), '\0');
-  std::memcpy(drop.data(), &header, sizeof header);
-  std::memcpy(drop.data() + sizeof header, full.data(), full.size() * sizeof(wchar_t));
+  auto full = full_path(utf8_path);
+  if (!full)
+    return fail(full.error());
+  const std::string drop = drop_list_of(full.value());
   const std::string_view effect(reinterpret_cast<const char *>(&drop_effect_copy),
                                 sizeof drop_effect_copy);
-  const std::string html = html_text(win32::narrow(full));
+  const std::string html = html_text(win32::narrow(full.value()));
   const clipboard_format formats[] = {
       {CF_HDROP, bytes_of(drop)},
       {effect_format.value(), bytes_of(effect)},

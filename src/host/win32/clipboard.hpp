@@ -22,6 +22,10 @@ namespace meme::host {
 // then "HTML Format" with an <img> of the file (a GIF keeps its animation there too).
 [[nodiscard]] result<void> put_file_on_clipboard(const std::string &utf8_path);
 
+// CF_HDROP's content for the one file: a DROPFILES header and its full path, wide. What the
+// clipboard and a drag of the file carry.
+[[nodiscard]] result<std::string> file_drop_list(const std::string &utf8_path);
+
 namespace detail {
 // SetClipboardData as the calls above reach it: tests put one in place that refuses a format.
 using set_clipboard_data_call = HANDLE(WINAPI *)(UINT format, HANDLE memory);

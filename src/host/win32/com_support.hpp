@@ -58,21 +58,25 @@ private:
   T *m_p = nullptr;
 };
 
-// A COM object implementing one interface whose Invoke forwards to a function: the completion
-// and event handlers handed to the web view. Created with a reference count of one.
-template <typename Interface, typename Method = decltype(&Interface::Invoke)> class com_callback;
+// The IID of an interface: our own declarations of WebView2 carry it as `iid`, the system's
+// through __uuidof.
+template <typename Interface> constexpr const GUID &iid_of() {
+  if constexpr (requires { Interface::iid; })
+    return Interface::iid;
+  else
+    return __uuidof(Interface);
+}
 
-template <typename Interface, typename C, typename... Args>
-class com_callback<Interface, HRESULT (C::*)(Args...)> final : public Interface {
+// Reference counting and QueryInterface for a COM object of one interface. Created with a
+// reference count of one; deleted with the last.
+template <typename Interface> class com_object : public Interface {
 public:
-  explicit com_callback(std::function<HRESULT(Args...)> f) : m_f(std::move(f)) {}
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
     if (out == nullptr)
       return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, Interface::iid)) {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, iid_of<Interface>())) {
       *out = static_cast<Interface *>(this);
-      AddRef();
+      this->AddRef();
       return S_OK;
     }
     *out = nullptr;
@@ -85,10 +89,24 @@ public:
       delete this;
     return left;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return m_f(args...); }
+  virtual ~com_object() = default;
 
 private:
   std::atomic<ULONG> m_refs{1};
+};
+
+// A COM object implementing one interface whose Invoke forwards to a function: the completion
+// and event handlers handed to the web view. Created with a reference count of one.
+template <typename Interface, typename Method = decltype(&Interface::Invoke)> class com_callback;
+
+template <typename Interface, typename C, typename... Args>
+class com_callback<Interface, HRESULT (C::*)(Args...)> final : public com_object<Interface> {
+public:
+  explicit com_callback(std::function<HRESULT(Args...)> f) : m_f(std::move(f)) {}
+
+  HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return m_f(args...); }
+
+private:
   std::function<HRESULT(Args...)> m_f;
 };
 

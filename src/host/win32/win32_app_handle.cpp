@@ -1,10 +1,15 @@
 #include "host/win32/win32_app_handle.hpp"
 
 #include "core/app_data_dir.hpp"
+#include "host/file_drag_event.hpp"
 #include "host/win32/clipboard.hpp"
 #include "host/win32/clipboard_read.hpp"
+#include "host/win32/file_drag.hpp"
+#include "host/win32/picture_drop.hpp"
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/process_start.hpp"
+
+#include <cstdio>
 
 namespace meme::host {
 
@@ -39,6 +44,30 @@ result<void> win32_app_handle::minimize_window() {
   if (m_window == nullptr)
     return fail("no window is open");
   ::ShowWindowAsync(m_window, SW_MINIMIZE);
+  return {};
+}
+
+result<void> win32_app_handle::start_file_drag(const std::string &path) {
+  if (m_window == nullptr)
+    return fail("no window is open");
+  // a drag begun after the release would wait for the next click to drop
+  if (!primary_button_held())
+    return fail("the mouse button is no longer held");
+  auto data = new_file_data_object(path);
+  if (!data)
+    return fail(data.error());
+  m_ui.run_on_main([this, data = data.value()] {
+    // a drop back on this window is the picture coming home, not one to keep
+    set_own_drag_running(true);
+    auto dropped = drag_data_object(data);
+    set_own_drag_running(false);
+    data->Release();
+    if (!dropped) {
+      std::fprintf(stderr, "%s\n", dropped.error().message.c_str());
+      std::fflush(stderr);
+    }
+    m_events.send(file_drag_ended_event, "null");
+  });
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include "commands/app_handle.hpp"
 #include "host/picture_drops.hpp"
 #include "host/win32/page_events.hpp"
+#include "host/win32/ui_queue.hpp"
 
 #include <windows.h>
 
@@ -12,7 +13,7 @@ namespace meme::host {
 // service here blocks only the calling worker.
 class win32_app_handle final : public app_handle {
 public:
-  explicit win32_app_handle(page_events &events) : m_events(events) {}
+  win32_app_handle(page_events &events, ui_queue &ui) : m_events(events), m_ui(ui) {}
   // The window minimize_window minimises; set on the UI thread before commands run.
   void set_window(HWND window) { m_window = window; }
 
@@ -24,6 +25,9 @@ public:
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
   result<void> minimize_window() override;
+  // The drag runs on the UI thread, which DoDragDrop holds until the drop; answers at once.
+  result<void> start_file_drag(const std::string &path) override;
+
   result<picture_sources> read_clipboard_pictures() override;
   picture_sources take_dropped_pictures() override { return m_dropped.take(); }
 
@@ -32,6 +36,7 @@ public:
 
 private:
   page_events &m_events;
+  ui_queue &m_ui;
   HWND m_window = nullptr;
   dropped_pictures m_dropped;
 };

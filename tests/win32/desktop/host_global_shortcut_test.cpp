@@ -67,7 +67,7 @@ TEST(GlobalShortcut, TheHotkeyRestoresAMinimisedWindowThenTellsThePage) {
 TEST(MinimizeWindow, TheMainWindowIsMinimisedOnItsOwnThread) {
   ui_queue ui;
   page_events events(ui);
-  win32_app_handle app(events);
+  win32_app_handle app(events, ui);
   auto without = app.minimize_window();
   ASSERT_FALSE(without);
   EXPECT_EQ(without.error().message, "no window is open");

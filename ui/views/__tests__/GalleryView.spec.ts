@@ -1,6 +1,6 @@
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia } from 'pinia'
-import { afterEach, beforeEach, expect, test, vi } from 'vitest'
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
@@ -23,12 +23,16 @@ beforeEach(() => {
   window.alert = vi.fn()
 })
 
+// every view mounted so far answers keys on the window: each test's go when it ends
+const mounted: VueWrapper[] = []
+
 afterEach(() => {
+  for (const wrapper of mounted.splice(0)) if (wrapper.vm.$.isMounted && !wrapper.vm.$.isUnmounted) wrapper.unmount()
   document.body.innerHTML = ''
 })
 
 async function mountGallery(folder: string | null, handlers: Record<string, CommandHandler>) {
-  fakeBackend({ save_tags: () => null, ...handlers })
+  fakeBackend({ save_tags: () => null, get_recently_sent: () => [], ...handlers })
   const pinia = createPinia()
   const router = createAppRouter(createMemoryHistory())
   await router.push('/gallery')
@@ -36,6 +40,7 @@ async function mountGallery(folder: string | null, handlers: Record<string, Comm
   useSettingsStore(pinia).folderPath = folder
   useMemeStore(pinia).allTags = ['x']
   const wrapper = mount(GalleryView, { global: { plugins: [pinia, router, widgetKit] }, attachTo: document.body })
+  mounted.push(wrapper)
   await flushPromises()
   return { wrapper, router, pinia, store: useMemeStore(pinia) }
 }
@@ -117,4 +122,70 @@ test('a tag deletion renaming the pictures of the page keeps the selected cell',
   expect(selected()).toBe(2)
   await deletion
   expect(wrapper.findAll('.emoji-cell')).toHaveLength(4)
+})
+
+describe('the recently sent row', () => {
+  const titles = (wrapper: VueWrapper, css: string) => wrapper.findAll(css).map((item) => item.attributes('title'))
+
+  function pressCopy() {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true, cancelable: true }))
+  }
+
+  test('shows the pictures of this folder the backend lists, in its order, while the search box is empty', async () => {
+    const { wrapper } = await mountGallery('/memes', {
+      scan_folder: () => memes(5),
+      get_recently_sent: () => ['/memes/m3.png', '/elsewhere/x.png', '/memes/m1.png'],
+    })
+    expect(titles(wrapper, '.recent-item')).toEqual(['m3.png', 'm1.png'])
+    await wrapper.get('input').setValue('m')
+    expect(wrapper.find('.recent-row').exists()).toBe(false)
+    await wrapper.get('input').setValue('')
+    expect(titles(wrapper, '.recent-item')).toEqual(['m3.png', 'm1.png'])
+  })
+
+  test('without pictures sent, or when the list cannot be read, there is no row', async () => {
+    for (const answer of [() => [], () => Promise.reject('Failed to get app data dir: no home')]) {
+      const { wrapper } = await mountGallery('/memes', { scan_folder: () => memes(5), get_recently_sent: answer })
+      expect(wrapper.find('.recent-row').exists()).toBe(false)
+      expect(wrapper.findAll('.emoji-cell')).toHaveLength(5)
+      wrapper.unmount()
+    }
+  })
+
+  test('a click in the row gives it the keys, a double-click copies, each copy reads the list again', async () => {
+    let recent = ['/memes/m3.png', '/memes/m1.png']
+    const { wrapper } = await mountGallery('/memes', {
+      scan_folder: () => memes(5),
+      get_recently_sent: () => recent,
+      copy_image_file: ({ filePath }) => {
+        recent = [filePath as string, ...recent.filter((path) => path !== filePath)]
+        return null
+      },
+    })
+    await wrapper.findAll('.recent-item')[1]!.trigger('click')
+    expect(titles(wrapper, '.recent-item--selected')).toEqual(['m1.png'])
+    expect(titles(wrapper, '.emoji-cell--selected')).toEqual([])
+    pressCopy()
+    await flushPromises()
+    expect(vi.mocked(invokeCommand)).toHaveBeenLastCalledWith('get_recently_sent')
+    expect(titles(wrapper, '.recent-item')).toEqual(['m1.png', 'm3.png'])
+    expect(titles(wrapper, '.recent-item--selected')).toEqual(['m1.png'])
+
+    await wrapper.findAll('.recent-item')[1]!.trigger('dblclick')
+    await flushPromises()
+    expect(titles(wrapper, '.recent-item')).toEqual(['m3.png', 'm1.png'])
+
+    // a cell takes the keys back
+    await wrapper.findAll('.emoji-cell')[4]!.trigger('click')
+    expect(titles(wrapper, '.recent-item--selected')).toEqual([])
+    pressCopy()
+    await flushPromises()
+    expect(titles(wrapper, '.recent-item')).toEqual(['m4.png', 'm3.png', 'm1.png'])
+    const copies = vi.mocked(invokeCommand).mock.calls.filter(([name]) => name === 'copy_image_file')
+    expect(copies.map(([, args]) => args)).toEqual([
+      { filePath: '/memes/m1.png' },
+      { filePath: '/memes/m3.png' },
+      { filePath: '/memes/m4.png' },
+    ])
+  })
 })
