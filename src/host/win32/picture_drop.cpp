@@ -2,6 +2,7 @@
 
 #include "core/os_error.hpp"
 #include "host/win32/clipboard_read.hpp"
+#include "host/win32/com_support.hpp"
 
 #include <atomic>
 
@@ -22,28 +23,9 @@ bool offers_pictures(IDataObject *data) {
   return false;
 }
 
-class picture_drop_target final : public IDropTarget {
+class picture_drop_target final : public com_object<IDropTarget> {
 public:
   explicit picture_drop_target(drop_sink dropped) : m_dropped(std::move(dropped)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (out == nullptr)
-      return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-      *out = static_cast<IDropTarget *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0)
-      delete this;
-    return left;
-  }
 
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *data, DWORD, POINTL, DWORD *effect) override {
     m_accepts = data != nullptr && !own_drag && offers_pictures(data);
@@ -71,7 +53,6 @@ public:
   }
 
 private:
-  std::atomic<ULONG> m_refs{1};
   bool m_accepts = false;
   drop_sink m_dropped;
 };
