@@ -1,13 +1,13 @@
 // Renaming and merging a tag from its pill in the tag management view, and a tag list too long
 // for a file name refused in the tagging view's picker: what the user sees and what lands on disk.
 import assert from 'node:assert/strict'
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { copyFileSync, mkdirSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pasteText, pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
-import { click, doubleClickFound, mainWindow, openView, shot, startWithFolder } from './lib/page.mjs'
+import { pasteText, pressKey, typeText } from './lib/fixtures.mjs'
+import { click, doubleClickFound, openView, savedTags, shot, startWithPictures } from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
 let app
@@ -18,18 +18,14 @@ const pictures = ['a_taged_猫.png', 'b_taged_猫_开心_猫咪.png', 'c_taged_�
 
 before(async () => {
   app = await App.start()
-  folder = join(app.home, '表情包')
-  mkdirSync(folder)
-  for (const name of pictures) writeFileSync(join(folder, name), pngPicture(40, 30))
-  await startWithFolder(app, folder)
-  win = await mainWindow()
+  ;({ folder, win } = await startWithPictures(app, pictures))
 })
 after(async () => {
   await app?.quit()
 })
 
 const onDisk = () => readdirSync(folder).sort()
-const tagsFile = () => JSON.parse(readFileSync(join(app.home, 'data/com.nuonuo.app/tags.json'), 'utf8')).tags
+const tagsFile = () => savedTags(app)
 const pillNames = () => app.execute(`return [...document.querySelectorAll('.tag-name')].map((n) => n.textContent)`)
 
 /** Double-clicks the name of the pill of `tag` and waits for its field to hold the focus. */

@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict'
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
-import { click, clickFound, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { pressKey, typeText } from './lib/fixtures.mjs'
+import { click, clickFound, openView, savedTags, startWithPictures } from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
 let app
@@ -14,19 +14,14 @@ let win
 
 before(async () => {
   app = await App.start()
-  folder = join(app.home, '表情包')
-  mkdirSync(folder)
-  for (const name of ['a.png', 'b.png', 'c.png', 'd_taged_旧_keep.png'])
-    writeFileSync(join(folder, name), pngPicture(40, 30))
-  await startWithFolder(app, folder)
-  win = await mainWindow()
+  ;({ folder, win } = await startWithPictures(app, ['a.png', 'b.png', 'c.png', 'd_taged_旧_keep.png']))
 })
 after(async () => {
   await app?.quit()
 })
 
 const onDisk = () => readdirSync(folder).sort()
-const tagsFile = () => JSON.parse(readFileSync(join(app.home, 'data/com.nuonuo.app/tags.json'), 'utf8')).tags
+const tagsFile = () => savedTags(app)
 
 function card() {
   return app.execute(`return {

@@ -1,13 +1,13 @@
 // Ctrl+Z takes back the application's last change to names: a save on the tagging card, a whole
 // tag deletion; a picture changed meanwhile by another program is left alone and counted.
 import assert from 'node:assert/strict'
-import { mkdirSync, readFileSync, readdirSync, renameSync, writeFileSync } from 'node:fs'
+import { readdirSync, renameSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pngPicture, pressKey, typeText } from './lib/fixtures.mjs'
-import { clickFound, mainWindow, openView, startWithFolder } from './lib/page.mjs'
+import { pressKey, typeText } from './lib/fixtures.mjs'
+import { clickFound, openView, savedTags, startWithPictures } from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
 let app
@@ -16,19 +16,14 @@ let win
 
 before(async () => {
   app = await App.start()
-  folder = join(app.home, '表情包')
-  mkdirSync(folder)
-  for (const name of ['a.png', 'b_taged_开心.png', 'c_taged_开心_猫.png'])
-    writeFileSync(join(folder, name), pngPicture(40, 30))
-  await startWithFolder(app, folder)
-  win = await mainWindow()
+  ;({ folder, win } = await startWithPictures(app, ['a.png', 'b_taged_开心.png', 'c_taged_开心_猫.png']))
 })
 after(async () => {
   await app?.quit()
 })
 
 const onDisk = () => readdirSync(folder).sort()
-const tagsFile = () => JSON.parse(readFileSync(join(app.home, 'data/com.nuonuo.app/tags.json'), 'utf8')).tags
+const tagsFile = () => savedTags(app)
 const notice = () => app.execute(`return document.querySelector('.notice')?.textContent.trim() ?? null`)
 
 async function undo() {

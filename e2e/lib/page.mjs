@@ -1,10 +1,11 @@
 // Steps a user takes in the page, for the end-to-end tests: clicks go through the driver, keys
 // through the X server (lib/fixtures.mjs), so both reach the page as real input events.
 import { execFileSync } from 'node:child_process'
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 
 import { START_PAGE } from './app.mjs'
-import { windowsNamed } from './fixtures.mjs'
+import { pngPicture, windowsNamed } from './fixtures.mjs'
 import { waitUntil } from './wait.mjs'
 
 export const TITLE = '糯糯表情包管理器'
@@ -58,6 +59,23 @@ export async function startWithFolder(app, folder) {
 }
 
 const sidebar = { '/gallery': '🔍 搜索', '/tagging': '🏷️ 打标签', '/tags': '📚 标签管理' }
+
+/**
+ * Starts the page on a folder 表情包 in the application's home holding a small PNG under each of
+ * `names`; answers the folder and the main window's X id.
+ */
+export async function startWithPictures(app, names) {
+  const folder = join(app.home, '表情包')
+  mkdirSync(folder)
+  for (const name of names) writeFileSync(join(folder, name), pngPicture(40, 30))
+  await startWithFolder(app, folder)
+  return { folder, win: await mainWindow() }
+}
+
+/** The vocabulary as the application keeps it in tags.json. */
+export function savedTags(app) {
+  return JSON.parse(readFileSync(join(app.home, 'data/com.nuonuo.app/tags.json'), 'utf8')).tags
+}
 
 /** Opens the view at `path` through its sidebar entry. */
 export async function openView(app, path) {
