@@ -13,18 +13,12 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
+using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
 
 namespace {
-
-std::set<std::string> names_in(const fs::path &dir) {
-  std::set<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir))
-    names.insert(path_to_utf8(e.path().filename()));
-  return names;
-}
 
 // A folder of pictures named in UTF-8, each holding its own name.
 struct picture_folder {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,14 @@ public:
 private:
   std::filesystem::path m_path;
 };
+
+// The names in a folder, as UTF-8.
+inline std::set<std::string> names_in(const std::filesystem::path &dir) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    names.insert(path_to_utf8(entry.path().filename()));
+  return names;
+}
 
 inline void write_file(const std::filesystem::path &file, std::string_view content) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -16,6 +16,7 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
+using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -23,13 +24,6 @@ using meme::testing_support::fake_app_handle;
 using tags_t = std::vector<std::string>;
 
 namespace {
-
-std::set<std::string> names_in(const fs::path &dir) {
-  std::set<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir))
-    names.insert(e.path().filename().string());
-  return names;
-}
 
 std::string repeated(std::string_view text, int times) {
   std::string out;

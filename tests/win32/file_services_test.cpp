@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
+using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -32,13 +33,6 @@ namespace {
 
 fs::path u8(std::string_view utf8) {
   return path_from_utf8(utf8);
-}
-
-std::set<std::string> names_in(const fs::path &dir) {
-  std::set<std::string> names;
-  for (const auto &e : fs::directory_iterator(dir))
-    names.insert(path_to_utf8(e.path().filename()));
-  return names;
 }
 
 // A folder whose own name is Chinese, so that every path crosses the system in UTF-16.
