@@ -85,19 +85,17 @@ std::string text_of(const std::vector<result<std::string>> &outcomes) {
   return list + ']';
 }
 
-// Every rename of a picture the page asks for (a save, a pass over a tag, an undo) passes
-// through here once done: what must follow the application's own renames hooks in here.
-result<std::string> renamed_by_app(app_handle &app, const std::string &from,
-                                   result<std::string> renamed) {
-  // the recently sent list follows the picture; the rename stands whatever becomes of it
-  if (renamed)
-    (void)recently_sent_renamed(app, from, renamed.value());
-  return renamed;
-}
-
-result<std::string> rename_picture(app_handle &app, const rename_request &request) {
-  return renamed_by_app(app, request.file_path,
-                        rename_with_tags(request.file_path, request.tags));
+// Every rename of pictures the page asks for (a save, a pass over a tag, an undo) comes here
+// once done, a whole batch at a time: what must follow the application's own renames hooks in
+// here. The recently sent list follows the pictures; the renames stand whatever becomes of it.
+void follow_renames(app_handle &app, const std::vector<std::string> &from,
+                    const std::vector<result<std::string>> &outcomes) {
+  std::vector<picture_rename> renamed;
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i])
+      renamed.push_back({from[i], outcomes[i].value()});
+  if (!renamed.empty())
+    (void)recently_sent_renamed(app, renamed);
 }
 
 template <typename T> result<std::string> as_text(const result<T> &outcome) {
@@ -132,14 +130,21 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        auto tags = arg<std::vector<std::string>>(args, "tags");
-       return as_text(rename_picture(app, {std::move(file_path), std::move(tags)}));
+       auto renamed = rename_with_tags(file_path, tags);
+       follow_renames(app, {file_path}, {renamed});
+       return as_text(renamed);
      }},
     // Passes over many pictures: one request per few hundred renames, each with its own outcome.
     {"rename_batch",
      [](const json &args, app_handle &app) -> result<std::string> {
        auto renames = arg<std::vector<rename_request>>(args, "renames");
-       return text_of(rename_batch(
-           renames, [&](const rename_request &request) { return rename_picture(app, request); }));
+       auto outcomes = rename_batch(renames);
+       std::vector<std::string> from;
+       from.reserve(renames.size());
+       for (const auto &request : renames)
+         from.push_back(request.file_path);
+       follow_renames(app, from, outcomes);
+       return text_of(outcomes);
      }},
     // Undo: exact names put back, untagged ones included, one outcome per picture.
     {"restore_names",
@@ -151,8 +156,8 @@ const auto table = std::to_array<command>({
        std::vector<result<std::string>> outcomes;
        outcomes.reserve(file_paths.size());
        for (std::size_t i = 0; i < file_paths.size(); ++i)
-         outcomes.push_back(
-             renamed_by_app(app, file_paths[i], rename_to_name(file_paths[i], names[i])));
+         outcomes.push_back(rename_to_name(file_paths[i], names[i]));
+       follow_renames(app, file_paths, outcomes);
        return text_of(outcomes);
      }},
     {"select_folder",

@@ -76,23 +76,29 @@ result<void> record_recently_sent(app_handle &app, const std::string &path) {
   return write_list(app, list);
 }
 
-result<void> recently_sent_renamed(app_handle &app, const std::string &old_path,
-                                   const std::string &new_path) {
-  if (old_path == new_path)
-    return {};
+result<void> recently_sent_renamed(app_handle &app, const std::vector<picture_rename> &renames) {
   std::lock_guard hold(list_lock);
   auto paths = read_list(app);
   if (!paths)
     return failure{paths.error()};
   auto &list = paths.value();
-  const auto it = std::find(list.begin(), list.end(), old_path);
-  if (it == list.end())
-    return {};
-  *it = new_path;
-  // the new name cannot be listed too unless a file came back under it: keep the first entry
-  const auto first = std::find(list.begin(), list.end(), new_path);
-  list.erase(std::remove(std::next(first), list.end(), new_path), list.end());
-  return write_list(app, list);
+  bool changed = false;
+  for (const auto &[old_path, new_path] : renames) {
+    const auto it = std::find(list.begin(), list.end(), old_path);
+    if (old_path == new_path || it == list.end())
+      continue;
+    *it = new_path;
+    // the new name cannot be listed too unless a file came back under it: keep the first entry
+    const auto first = std::find(list.begin(), list.end(), new_path);
+    list.erase(std::remove(std::next(first), list.end(), new_path), list.end());
+    changed = true;
+  }
+  return changed ? write_list(app, list) : result<void>{};
+}
+
+result<void> recently_sent_renamed(app_handle &app, const std::string &old_path,
+                                   const std::string &new_path) {
+  return recently_sent_renamed(app, std::vector<picture_rename>{{old_path, new_path}});
 }
 
 } // namespace meme

@@ -21,8 +21,17 @@ inline constexpr std::size_t recently_sent_limit = 10;
 // pictures that are gone drop out. A damaged file is replaced by the new list.
 [[nodiscard]] result<void> record_recently_sent(app_handle &app, const std::string &path);
 
-// After the application renamed a picture: its entry takes the new path, in its place. Writes
-// nothing when the list does not hold `old_path`.
+// A picture the application renamed: where it was and where it is now.
+struct picture_rename {
+  std::string old_path;
+  std::string new_path;
+};
+
+// After the application renamed pictures (one, or a whole batch): each listed entry takes its
+// new path, in its place. Reads and writes the file once; writes nothing when the list holds
+// none of them.
+[[nodiscard]] result<void> recently_sent_renamed(app_handle &app,
+                                                 const std::vector<picture_rename> &renames);
 [[nodiscard]] result<void> recently_sent_renamed(app_handle &app, const std::string &old_path,
                                                  const std::string &new_path);
 
