@@ -214,3 +214,125 @@ TEST(DecodeJpeg, ACmykPictureIsMixedToRgb) {
   for (std::size_t i = 0; i < sizeof want; ++i)
     EXPECT_NEAR(decoded.value().pixels[i], want[i], 8) << i;
 }
+
+TEST(FitWithin, KeepsTheAspectAndNeverEnlarges) {
+  struct fit_case {
+    std::uint32_t width, height, max_side;
+    media::picture_size want;
+  };
+  const fit_case cases[] = {
+      {4000, 3000, 256, {256, 192}}, {3000, 4000, 256, {192, 256}}, {100, 50, 256, {100, 50}},
+      {256, 256, 256, {256, 256}},   {10000, 1, 256, {256, 1}},     {9, 8, 9, {9, 8}},
+      {257, 3, 256, {256, 3}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(media::fit_within(c.width, c.height, c.max_side), c.want);
+  }
+}
+
+TEST(DecodePictureWithin, AreaAveragesAndTransparentPixelsLendNoColour) {
+  // 4 x 2: the left half red and white, the right half blue beside a transparent green pixel
+  const rgba_image picture{
+      4, 2, {255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 0, //
+             255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 255, 255, 0, 255, 0, 0}};
+  temp_dir dir;
+  write_bytes(dir / "p.png", media::encode_png(picture).value());
+  auto file = open_regular_file((dir / "p.png").string());
+  ASSERT_TRUE(file) << file.error;
+  auto reduced = media::decode_picture_within((dir / "p.png").string(), file.file, 2);
+  ASSERT_TRUE(reduced) << reduced.error();
+  expect_same(reduced.value(), rgba_image{2, 1, {255, 128, 128, 255, 0, 0, 255, 128}});
+}
+
+TEST(DecodePictureWithin, ASmallPictureComesBackAsItIs) {
+  temp_dir dir;
+  const rgba_image sample = sample_rgba();
+  write_bytes(dir / "small.png", media::encode_png(sample).value());
+  auto file = open_regular_file((dir / "small.png").string());
+  ASSERT_TRUE(file) << file.error;
+  auto decoded = media::decode_picture_within((dir / "small.png").string(), file.file, 256);
+  ASSERT_TRUE(decoded) << decoded.error();
+  expect_same(decoded.value(), sample);
+}
+
+namespace {
+
+// A photo-like JPEG: smooth gradients, so a scaled decode and a full decode agree closely.
+rgba_image gradient(std::uint32_t width, std::uint32_t height) {
+  rgba_image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t *p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = static_cast<std::uint8_t>(128 + (x + y) % 64);
+      p[3] = 255;
+    }
+  return image;
+}
+
+} // namespace
+
+TEST(DecodePictureWithin, AJpegDecodedScaledMatchesTheFullPictureReduced) {
+  temp_dir dir;
+  const std::string jpeg = jpeg_rgb(gradient(1600, 1200));
+  struct scale_case {
+    const char *name;
+    std::string bytes;
+    std::uint32_t max_side;
+    media::picture_size want;
+  };
+  const scale_case cases[] = {
+      {"eighth.jpg", jpeg, 64, {64, 48}},      // 1/8 gives 200 x 150, then reduced
+      {"half.jpg", jpeg, 700, {700, 525}},     // only 1/2 and up reach 700
+      {"whole.jpg", jpeg, 1600, {1600, 1200}}, // fits already
+      {"turned.jpg", with_orientation(jpeg, 6), 64, {48, 64}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / c.name, c.bytes);
+    auto file = open_regular_file((dir / c.name).string());
+    ASSERT_TRUE(file) << file.error;
+    auto scaled = media::decode_picture_within((dir / c.name).string(), file.file, c.max_side);
+    ASSERT_TRUE(scaled) << scaled.error();
+    ASSERT_EQ((media::picture_size{scaled.value().width, scaled.value().height}), c.want);
+    auto full = media::decode_jpeg(c.bytes);
+    ASSERT_TRUE(full) << full.error();
+    const rgba_image reference = media::reduce_picture(full.value(), c.want);
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < reference.pixels.size(); ++i)
+      difference += static_cast<std::uint64_t>(
+          std::abs(int{reference.pixels[i]} - int{scaled.value().pixels[i]}));
+    EXPECT_LT(double(difference) / double(reference.pixels.size()), 3.0);
+  }
+}
+
+TEST(DecodePictureWithin, RefusesWhatTheFullDecodeRefuses) {
+  temp_dir dir;
+  // a JPEG whose frame header claims 30000 x 30000 pixels: refused before any pixel is made
+  std::string bomb = jpeg_grey(16, 16, 50);
+  const auto sof = bomb.find("\xff\xc0");
+  ASSERT_NE(sof, std::string::npos);
+  bomb[sof + 5] = bomb[sof + 7] = static_cast<char>(30000 >> 8);
+  bomb[sof + 6] = bomb[sof + 8] = static_cast<char>(30000 & 0xff);
+  struct refusal_case {
+    const char *name;
+    std::string bytes;
+    std::string error;
+  };
+  const refusal_case cases[] = {
+      {"bomb.jpg", bomb, "The image is too large"},
+      {"text.jpg", "not a picture", ""},
+      {"anim.gif", tiny_gif(), "The image format could not be determined"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(dir / c.name, c.bytes);
+    auto file = open_regular_file((dir / c.name).string());
+    ASSERT_TRUE(file) << file.error;
+    auto decoded = media::decode_picture_within((dir / c.name).string(), file.file, 256);
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().message.rfind(c.error, 0), 0u) << decoded.error().message;
+  }
+}

@@ -6,6 +6,7 @@
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +204,11 @@ rgba_image apply_orientation(rgba_image image, int orientation) {
 
 } // namespace
 
-result<rgba_image> decode_jpeg(const std::string &bytes) {
+namespace {
+
+// Decodes at the smallest of the decoder's own scales (1/8 up to 1) whose longer side still
+// reaches `max_side`; 0 decodes at full size.
+result<rgba_image> decode_jpeg_covering(const std::string &bytes, std::uint32_t max_side) {
   std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), &tjDestroy);
   if (!tj)
     return fail("The JPEG decoder could not be started");
@@ -212,14 +217,31 @@ result<rgba_image> decode_jpeg(const std::string &bytes) {
   int width = 0, height = 0, subsampling = 0, colorspace = 0;
   if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
     return fail(tjGetErrorStr2(tj.get()));
-  auto made = blank_image(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  // A picture refused in full is refused scaled too: a bomb costs decoding time at any scale.
+  if (width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > max_pixels)
+    return blank_image(static_cast<std::uint64_t>(std::max(width, 0)),
+                       static_cast<std::uint64_t>(std::max(height, 0)));
+  int scaled_width = width, scaled_height = height;
+  if (max_side != 0) {
+    const auto need = static_cast<std::int64_t>(max_side);
+    int count = 0;
+    const tjscalingfactor *factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors != nullptr && i < count; ++i) {
+      const tjscalingfactor f = factors[i];
+      const int w = TJSCALED(width, f), h = TJSCALED(height, f);
+      if (f.num <= f.denom && std::max(w, h) >= need && w < scaled_width)
+        scaled_width = w, scaled_height = h;
+    }
+  }
+  auto made = blank_image(static_cast<std::uint64_t>(scaled_width),
+                          static_cast<std::uint64_t>(scaled_height));
   if (!made)
     return made;
   rgba_image image = std::move(made).value();
   // Print pictures come as CMYK, which the decoder cannot turn into RGB itself: take the inks
   // and mix them as image programs and the web view do (Adobe's inverted CMYK).
   const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  if (tjDecompress2(tj.get(), data, size, image.pixels.data(), width, 0, height,
+  if (tjDecompress2(tj.get(), data, size, image.pixels.data(), scaled_width, 0, scaled_height,
                     cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
     // Many real pictures carry harmless faults (stray bytes between markers); a file that ends
     // early is no picture.
@@ -239,6 +261,12 @@ result<rgba_image> decode_jpeg(const std::string &bytes) {
     }
   }
   return apply_orientation(std::move(image), exif_orientation(bytes));
+}
+
+} // namespace
+
+result<rgba_image> decode_jpeg(const std::string &bytes) {
+  return decode_jpeg_covering(bytes, 0);
 }
 
 // --- WebP ----------------------------------------------------------------------------------
@@ -294,6 +322,80 @@ result<rgba_image> decode_picture(const std::string &path) {
   if (!opened)
     return fail(opened.error);
   return decode_picture(path, opened.file);
+}
+
+picture_size fit_within(std::uint32_t width, std::uint32_t height, std::uint32_t max_side) {
+  const std::uint32_t longer = std::max(width, height);
+  if (longer <= max_side || longer == 0)
+    return {width, height};
+  auto side = [&](std::uint32_t v) {
+    const std::uint64_t scaled = (std::uint64_t{v} * max_side + longer / 2) / longer;
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(scaled, 1));
+  };
+  return {side(width), side(height)};
+}
+
+rgba_image reduce_picture(const rgba_image &image, picture_size size) {
+  const std::uint32_t sw = image.width, sh = image.height;
+  if (size.width == 0 || size.height == 0 || size.width > sw || size.height > sh ||
+      (size.width == sw && size.height == sh))
+    return image;
+  rgba_image out;
+  out.width = size.width;
+  out.height = size.height;
+  out.pixels.resize(std::size_t{size.width} * size.height * 4);
+  // Each output column and row takes a run of whole source columns and rows.
+  std::vector<std::uint32_t> column_of(sw);
+  for (std::uint32_t x = 0; x < sw; ++x)
+    column_of[x] = static_cast<std::uint32_t>(std::uint64_t{x} * size.width / sw);
+  std::vector<std::uint64_t> sums(std::size_t{size.width} * 5); // a·r, a·g, a·b, a, count
+  std::uint32_t sy = 0;
+  for (std::uint32_t oy = 0; oy < size.height; ++oy) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const auto row_end = static_cast<std::uint32_t>(std::uint64_t{oy + 1} * sh / size.height);
+    for (; sy < row_end; ++sy) {
+      const std::uint8_t *px = &image.pixels[std::size_t{sy} * sw * 4];
+      for (std::uint32_t x = 0; x < sw; ++x, px += 4) {
+        std::uint64_t *sum = &sums[std::size_t{column_of[x]} * 5];
+        const unsigned a = px[3];
+        sum[0] += a * px[0];
+        sum[1] += a * px[1];
+        sum[2] += a * px[2];
+        sum[3] += a;
+        sum[4] += 1;
+      }
+    }
+    std::uint8_t *o = &out.pixels[std::size_t{oy} * size.width * 4];
+    for (std::uint32_t ox = 0; ox < size.width; ++ox, o += 4) {
+      const std::uint64_t *sum = &sums[std::size_t{ox} * 5];
+      const std::uint64_t alpha = sum[3], count = sum[4];
+      for (int c = 0; c < 3; ++c)
+        o[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + alpha / 2) / alpha);
+      o[3] = static_cast<std::uint8_t>((alpha + count / 2) / count);
+    }
+  }
+  return out;
+}
+
+result<rgba_image> decode_picture_within(const std::string &path, regular_file &file,
+                                         std::uint32_t max_side) {
+  const decoder decode = decoder_for(path);
+  if (decode == nullptr)
+    return fail(unknown_format);
+  if (max_side == 0)
+    return fail("A picture cannot be made to fit in no pixels");
+  auto bytes = file.read_all();
+  if (!bytes)
+    return fail(bytes.error());
+  auto decoded =
+      decode == decode_jpeg ? decode_jpeg_covering(bytes.value(), max_side) : decode(bytes.value());
+  if (!decoded)
+    return decoded;
+  const rgba_image &image = decoded.value();
+  const picture_size size = fit_within(image.width, image.height, max_side);
+  if (size == picture_size{image.width, image.height})
+    return decoded;
+  return reduce_picture(image, size);
 }
 
 result<rgba_image> decode_picture(const std::string &path, regular_file &file) {

@@ -29,6 +29,26 @@ inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 27; // 134 megap
 // The same on a file already opened; `path` only names the format.
 [[nodiscard]] result<rgba_image> decode_picture(const std::string &path, regular_file &file);
 
+// Decodes so that the result fits within max_side × max_side, aspect kept, never enlarged;
+// JPEG is decoded directly at 1/2 to 1/8 scale where that is enough, then reduced. Reduction
+// averages each output pixel's area, weighted by alpha so transparent pixels lend no colour.
+// A picture over max_pixels is refused as decode_picture refuses it.
+[[nodiscard]] result<rgba_image> decode_picture_within(const std::string &path, regular_file &file,
+                                                       std::uint32_t max_side);
+
+// The size that `width` x `height` takes when made to fit within max_side × max_side, aspect
+// kept, never enlarged, at least 1 pixel a side.
+struct picture_size {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool operator==(const picture_size &) const = default;
+};
+[[nodiscard]] picture_size fit_within(std::uint32_t width, std::uint32_t height,
+                                      std::uint32_t max_side);
+
+// The picture reduced to `size` (not larger than the picture) by area averaging.
+[[nodiscard]] rgba_image reduce_picture(const rgba_image &image, picture_size size);
+
 // The same decoders, on the bytes of a file already read.
 [[nodiscard]] result<rgba_image> decode_png(const std::string &bytes);
 [[nodiscard]] result<rgba_image> decode_jpeg(const std::string &bytes);
