@@ -26,3 +26,13 @@ export function pngSize(bytes) {
   if (bytes.length < 24 || bytes.toString('latin1', 1, 4) !== 'PNG') return null
   return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)]
 }
+
+/** A camera-like JPEG of width x height: a seeded plasma cloud with `word` in a corner. */
+export function drawPhoto(file, word, index, width = 1600, height = 1200) {
+  execFileSync('convert', [
+    '-seed', String(index + 1), '-size', `${width}x${height}`, 'plasma:fractal', '-blur', '0x2',
+    '-font', 'Noto-Sans-CJK-SC-Bold', '-pointsize', String(Math.round(height / 5)), '-fill', 'white',
+    '-stroke', '#1f2937', '-strokewidth', String(Math.max(1, Math.round(height / 200))),
+    '-gravity', 'center', '-annotate', '0', word, '-quality', '90', `JPEG:${file}`,
+  ])
+}

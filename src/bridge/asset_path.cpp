@@ -1,11 +1,15 @@
 #include "bridge/asset_path.hpp"
 
 #include "bridge/stored_pages.hpp"
+#include "core/file_io.hpp"
 #include "core/file_name.hpp"
+#include "core/native_path.hpp"
 #include "core/path_style.hpp"
+#include "media/thumbnail.hpp"
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <utility>
 
 namespace meme {
@@ -69,6 +73,77 @@ asset_file open_asset_file(const std::string &file_path) {
     break;
   }
   return {404, {}, std::move(opened.error)};
+}
+
+bool asks_for_grid_picture(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  const auto query = url.find('?');
+  if (query == std::string_view::npos)
+    return false;
+  std::string_view rest = url.substr(query + 1);
+  while (!rest.empty()) {
+    const auto end = rest.find('&');
+    const std::string_view field = rest.substr(0, end);
+    if (field == "thumb" || field.starts_with("thumb="))
+      return true;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  return false;
+}
+
+grid_picture open_grid_picture(const std::string &file_path,
+                               const std::optional<std::filesystem::path> &thumbnail_dir) {
+  grid_picture answer{open_asset_file(file_path), {}};
+  regular_file &file = answer.asset.file;
+  if (answer.asset.status != 200 || !media::has_thumbnail_format(file_path))
+    return answer;
+  // The header's size, read from the open file, which then goes back to its start.
+  std::string head(media::header_bytes, '\0');
+  std::size_t got = 0;
+  while (got < head.size()) {
+    auto n = file.read_some(std::span<char>(head).subspan(got));
+    if (!n || n.value() == 0)
+      break;
+    got += n.value();
+  }
+  head.resize(got);
+  const bool rewound = static_cast<bool>(file.rewind());
+  if (!rewound || !media::wants_thumbnail(file_path, media::picture_size_in_header(file_path, head),
+                                          file.size())) {
+    if (!rewound)
+      answer.asset = open_asset_file(file_path);
+    return answer;
+  }
+
+  const std::string uri = media::thumbnail_uri(file_path);
+  std::optional<std::filesystem::path> cached;
+  if (thumbnail_dir)
+    if (auto place = media::thumbnail_file(*thumbnail_dir, uri))
+      cached = std::move(place).value();
+  if (cached) {
+    if (auto stored = open_regular_file(path_to_utf8(*cached), 64 << 20)) {
+      auto png = stored.file.read_all();
+      if (png) {
+        const auto keys = media::read_thumbnail_keys(png.value());
+        if (keys && media::is_fresh(*keys, uri, file.modified(), file.size())) {
+          answer.thumbnail = std::move(png).value();
+          answer.asset.file = {};
+          return answer;
+        }
+      }
+    }
+  }
+  auto made = media::make_thumbnail(file_path, file, uri);
+  if (!made) {
+    // Served as it is: the web view decodes it or shows that it cannot.
+    answer.asset = open_asset_file(file_path);
+    return answer;
+  }
+  if (cached)
+    (void)write_private_cache_file(*cached, made.value());
+  answer.thumbnail = std::move(made).value();
+  answer.asset.file = {};
+  return answer;
 }
 
 } // namespace meme

@@ -2,6 +2,7 @@
 
 #include "core/regular_file.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,5 +28,22 @@ struct asset_file {
   std::string error;
 };
 [[nodiscard]] asset_file open_asset_file(const std::string &file_path);
+
+// Whether an asset URL asks for the picture as the grid shows it: its query holds "thumb"
+// ("asset://localhost/%2Fa%2Fb.jpg?thumb"). The page encodes "?" within the path.
+[[nodiscard]] bool asks_for_grid_picture(std::string_view url);
+
+// A local picture as the grid shows it. What open_asset_file refuses is refused alike. A picture
+// that media::wants_thumbnail is answered by its thumbnail: from `thumbnail_dir` when the one
+// there names the picture as it is now, else made, stored there and answered (a cache that
+// cannot be written costs only the next making). Anything else (a GIF, a small picture, one that
+// does not decode) is the open file as open_asset_file answers it.
+struct grid_picture {
+  asset_file asset;      // the refusal, or the picture itself when `thumbnail` is empty
+  std::string thumbnail; // a PNG
+};
+[[nodiscard]] grid_picture
+open_grid_picture(const std::string &file_path,
+                  const std::optional<std::filesystem::path> &thumbnail_dir);
 
 } // namespace meme

@@ -14,4 +14,9 @@ inline constexpr const char *app_identifier = "com.nuonuo.app";
 // folder on Windows. Computed only: the directory is neither checked nor created.
 [[nodiscard]] result<std::filesystem::path> default_app_data_dir();
 
+// Where picture thumbnails are kept: the desktop's shared thumbnail folder
+// ($XDG_CACHE_HOME/thumbnails when absolute, else ~/.cache/thumbnails) on Linux, the local
+// application data folder's "com.nuonuo.app\thumbnails" on Windows. Computed only.
+[[nodiscard]] result<std::filesystem::path> default_thumbnail_dir();
+
 } // namespace meme

@@ -37,6 +37,12 @@ struct path_info {
 [[nodiscard]] result<void> replace_file_atomically(const std::filesystem::path &file,
                                                    std::string_view content);
 
+// Writes a cache's file in one step: a temporary file in the same folder, renamed over `file`;
+// the missing folders are made first. On Linux the folders made are the owner's alone (0700),
+// and so is the file (0600). Not flushed to disk: a cache's readers check what they read.
+[[nodiscard]] result<void> write_private_cache_file(const std::filesystem::path &file,
+                                                    std::string_view content);
+
 // Creates a folder with any missing parents; an existing folder is fine.
 [[nodiscard]] result<void> make_directories(const std::filesystem::path &dir);
 

@@ -5,13 +5,15 @@
 namespace meme {
 
 regular_file::regular_file(regular_file &&other) noexcept
-    : m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size) {}
+    : m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size),
+      m_modified(other.m_modified) {}
 
 regular_file &regular_file::operator=(regular_file &&other) noexcept {
   if (this != &other) {
     regular_file old(std::move(*this));
     m_handle = std::exchange(other.m_handle, -1);
     m_size = other.m_size;
+    m_modified = other.m_modified;
   }
   return *this;
 }

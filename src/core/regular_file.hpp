@@ -17,7 +17,8 @@ inline constexpr std::uint64_t max_picture_bytes = std::uint64_t{1} << 30; // 1 
 class regular_file {
 public:
   regular_file() = default;
-  regular_file(std::intptr_t handle, std::uint64_t size) : m_handle(handle), m_size(size) {}
+  regular_file(std::intptr_t handle, std::uint64_t size, std::int64_t modified = 0)
+      : m_handle(handle), m_size(size), m_modified(modified) {}
   ~regular_file();
   regular_file(regular_file &&other) noexcept;
   regular_file &operator=(regular_file &&other) noexcept;
@@ -27,6 +28,8 @@ public:
   [[nodiscard]] bool is_open() const { return m_handle != -1; }
   // The size when the file was opened.
   [[nodiscard]] std::uint64_t size() const { return m_size; }
+  // The last change of its content when it was opened, in whole seconds since 1970 (UTC).
+  [[nodiscard]] std::int64_t modified() const { return m_modified; }
   // A descriptor, or a HANDLE.
   [[nodiscard]] std::intptr_t native_handle() const { return m_handle; }
   // Hands the descriptor or HANDLE to a new owner, who closes it.
@@ -38,10 +41,13 @@ public:
   // Reads from the current position to the end. A file that grew past `limit` since it was
   // opened is refused rather than read without bound.
   [[nodiscard]] result<std::string> read_all(std::uint64_t limit = max_picture_bytes);
+  // Goes back to the first byte, so what was read can be read again (or streamed).
+  [[nodiscard]] result<void> rewind();
 
 private:
   std::intptr_t m_handle = -1;
   std::uint64_t m_size = 0;
+  std::int64_t m_modified = 0;
 };
 
 // Why a file was not opened.

@@ -149,7 +149,7 @@ std::string encode_dib_over_white(const rgba_image &image) {
   return out;
 }
 
-std::string file_url(std::string_view path) {
+std::string file_url(std::string_view path, std::string_view also_kept) {
   std::string url = "file://";
   std::size_t at = 0;
   const std::size_t root = root_name_length(path);
@@ -169,7 +169,8 @@ std::string file_url(std::string_view path) {
     if (is_path_separator(path[at])) {
       url += '/';
     } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               c == '-' || c == '.' || c == '_' || c == '~') {
+               c == '-' || c == '.' || c == '_' || c == '~' ||
+               (c != 0 && also_kept.find(static_cast<char>(c)) != std::string_view::npos)) {
       url += static_cast<char>(c);
     } else {
       char escaped[4];

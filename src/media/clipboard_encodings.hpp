@@ -21,8 +21,9 @@ namespace meme::media {
 
 // The file URL of an absolute path of this host: every byte but unreserved ASCII letters,
 // digits and "-._~" percent-encoded, separators as "/" ("C:\a b.png" gives
-// "file:///C:/a%20b.png", "\\server\share\x.png" "file://server/share/x.png").
-[[nodiscard]] std::string file_url(std::string_view path);
+// "file:///C:/a%20b.png", "\\server\share\x.png" "file://server/share/x.png"). The ASCII
+// characters of `also_kept` are kept as they are too.
+[[nodiscard]] std::string file_url(std::string_view path, std::string_view also_kept = {});
 
 // An HTML fragment that shows the picture at `path`: an <img> of its file URL.
 [[nodiscard]] std::string picture_html(std::string_view path);

@@ -48,6 +48,29 @@ TEST(ReplaceFileAtomically, ReplacesContentAndKeepsPermissions) {
   EXPECT_TRUE(fs::is_regular_file(dir / "fresh.json"));
 }
 
+TEST(WritePrivateCacheFile, MakesTheOwnersFoldersAndFileAndReplacesInOneStep) {
+  temp_dir dir;
+  const auto old_mask = ::umask(022);
+  fs::create_directory(dir / "cache"); // already there: its mode is the user's business
+  const fs::path file = dir / "cache" / "thumbnails" / "large" / "a.png";
+  ASSERT_TRUE(write_private_cache_file(file, "one"));
+  ASSERT_TRUE(write_private_cache_file(file, "two"));
+  ::umask(old_mask);
+  EXPECT_EQ(read_file(file), "two");
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  for (const fs::path &made :
+       {dir / "cache" / "thumbnails", dir / "cache" / "thumbnails" / "large"})
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+  EXPECT_EQ(fs::status(dir / "cache").permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(entries_in(file.parent_path()), 1u); // no temporary file left
+
+  write_file(dir / "blocked", "a file where a folder would be");
+  EXPECT_FALSE(write_private_cache_file(dir / "blocked" / "large" / "a.png", "x"));
+}
+
 TEST(ReplaceFileAtomically, WritesThroughALink) {
   temp_dir dir;
   fs::create_directory(dir / "dotfiles");

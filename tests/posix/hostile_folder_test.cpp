@@ -152,6 +152,20 @@ TEST_F(HostileFolder, ACopyAnswersAtOnceAndNamesTheReason) {
   }
 }
 
+TEST_F(HostileFolder, TheGridRefusesAliveAndNoThumbnailIsMadeOrServed) {
+  const fs::path cache = dir / ".cache";
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    without_waiting(c.name, [&] {
+      auto answer = open_grid_picture(path(c.name), cache);
+      EXPECT_EQ(answer.asset.status, c.asset_status) << answer.asset.error;
+      EXPECT_EQ(answer.asset.file.is_open(), c.asset_status == 200);
+      EXPECT_TRUE(answer.thumbnail.empty());
+    });
+  }
+  EXPECT_FALSE(fs::exists(cache));
+}
+
 TEST(RegularFile, AFileThatGrewPastTheCapAfterItWasOpenedIsNotReadOn) {
   temp_dir dir;
   write_bytes(dir / "a.png", "12345");

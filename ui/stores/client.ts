@@ -70,6 +70,15 @@ export function localFileUrl(path: string): string {
 }
 
 /**
+ * Address of a picture as the grid shows it: the host answers a big picture with a small cached
+ * thumbnail and anything else (a sticker, a GIF) with the file itself. The preview and the copy
+ * use the picture itself.
+ */
+export function gridPictureUrl(path: string): string {
+  return `${localFileUrl(path)}?thumb`
+}
+
+/**
  * Listens for an event that the host dispatches on the page's window (a running command's
  * progress, for one); the handler gets the event's detail. Returns the function that stops it.
  */

@@ -22,13 +22,11 @@ std::string home_from_passwd() {
   return found->pw_dir;
 }
 
-} // namespace
-
-result<std::filesystem::path> default_app_data_dir() {
-  // A relative XDG_DATA_HOME is invalid and must be ignored.
-  if (const char *data_home = std::getenv("XDG_DATA_HOME"); data_home && data_home[0] == '/')
-    return std::filesystem::path(data_home) / app_identifier;
-
+// $variable when it is absolute (a relative one is invalid and must be ignored), else the
+// home folder joined with `fallback`.
+result<std::filesystem::path> xdg_dir(const char *variable, const char *fallback) {
+  if (const char *dir = std::getenv(variable); dir && dir[0] == '/')
+    return std::filesystem::path(dir);
   std::string home;
   if (const char *env_home = std::getenv("HOME"); env_home && env_home[0] != '\0')
     home = env_home;
@@ -36,7 +34,23 @@ result<std::filesystem::path> default_app_data_dir() {
     home = home_from_passwd();
   if (home.empty())
     return fail("no home directory");
-  return std::filesystem::path(home) / ".local" / "share" / app_identifier;
+  return std::filesystem::path(home) / fallback;
+}
+
+} // namespace
+
+result<std::filesystem::path> default_app_data_dir() {
+  auto data = xdg_dir("XDG_DATA_HOME", ".local/share");
+  if (!data)
+    return data;
+  return data.value() / app_identifier;
+}
+
+result<std::filesystem::path> default_thumbnail_dir() {
+  auto cache = xdg_dir("XDG_CACHE_HOME", ".cache");
+  if (!cache)
+    return cache;
+  return cache.value() / "thumbnails";
 }
 
 } // namespace meme

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -159,6 +160,41 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
   unique_fd dir_fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() >= 0)
     ::fsync(dir_fd.get());
+  return {};
+}
+
+result<void> write_private_cache_file(const std::filesystem::path &file, std::string_view content) {
+  // The missing folders, made from the outermost in, each the owner's alone.
+  std::vector<std::filesystem::path> missing;
+  for (auto dir = file.parent_path(); !dir.empty() && dir != dir.parent_path();
+       dir = dir.parent_path()) {
+    struct stat info {};
+    if (::stat(dir.c_str(), &info) == 0)
+      break;
+    missing.push_back(dir);
+  }
+  for (auto dir = missing.rbegin(); dir != missing.rend(); ++dir)
+    if (::mkdir(dir->c_str(), 0700) != 0 && errno != EEXIST)
+      return fail(os_error(errno));
+
+  std::filesystem::path temp;
+  int opened = -1;
+  for (int attempt = 0; opened < 0; ++attempt) {
+    temp = file.parent_path() / temp_name_for(file.filename());
+    opened = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (opened < 0 && (errno != EEXIST || attempt == 15))
+      return fail(os_error(errno));
+  }
+  unique_fd fd(opened);
+  int err = write_all(fd.get(), content);
+  if (const int close_err = fd.reset(); err == 0)
+    err = close_err;
+  if (err == 0 && ::rename(temp.c_str(), file.c_str()) != 0)
+    err = errno;
+  if (err != 0) {
+    ::unlink(temp.c_str());
+    return fail(os_error(err));
+  }
   return {};
 }
 

@@ -41,6 +41,12 @@ result<std::size_t> regular_file::read_some(std::span<char> into) {
   }
 }
 
+result<void> regular_file::rewind() {
+  if (::lseek(static_cast<int>(m_handle), 0, SEEK_SET) != 0)
+    return fail(os_error(errno));
+  return {};
+}
+
 opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_bytes) {
   opened_file opened;
   // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for one.
@@ -69,7 +75,7 @@ opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_by
   // Reads of the regular file may block as usual (a slow share), never fail with EAGAIN.
   if (const int flags = ::fcntl(fd, F_GETFL); flags != -1)
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  opened.file = regular_file(file.release(), size);
+  opened.file = regular_file(file.release(), size, static_cast<std::int64_t>(info.st_mtime));
   return opened;
 }
 

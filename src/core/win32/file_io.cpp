@@ -180,8 +180,8 @@ result<void> replace_file_atomically(const std::filesystem::path &file, std::str
 
 result<std::string> write_temporary_file(std::string_view folder, std::string_view content) {
   std::filesystem::path temp;
-  if (const int err = write_temporary(std::filesystem::path(win32::widen(folder)), L"new",
-                                      content, temp))
+  if (const int err =
+          write_temporary(std::filesystem::path(win32::widen(folder)), L"new", content, temp))
     return fail(os_error(err));
   return win32::narrow(temp.native());
 }
@@ -229,6 +229,20 @@ result<void> rename_no_replace(const std::string &from, const std::string &to) {
     return fail(os_error(ERROR_ALREADY_EXISTS));
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists, atomically.
   return os_status(::MoveFileExW(wide_from.c_str(), wide_to.c_str(), 0) ? 0 : last_error());
+}
+
+result<void> write_private_cache_file(const std::filesystem::path &file, std::string_view content) {
+  if (auto made = make_directories(file.parent_path()); !made)
+    return made;
+  auto temp = write_temporary_file(win32::narrow(file.parent_path().native()), content);
+  if (!temp)
+    return fail(temp.error());
+  const std::filesystem::path temp_path(win32::widen(temp.value()));
+  if (auto renamed = rename_replacing(temp_path, file); !renamed) {
+    (void)remove_file(temp_path);
+    return renamed;
+  }
+  return {};
 }
 
 result<void> rename_replacing(const std::filesystem::path &from, const std::filesystem::path &to) {

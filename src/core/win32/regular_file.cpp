@@ -32,6 +32,12 @@ result<std::size_t> regular_file::read_some(std::span<char> into) {
   return static_cast<std::size_t>(read);
 }
 
+result<void> regular_file::rewind() {
+  if (!::SetFilePointerEx(as_handle(m_handle), LARGE_INTEGER{}, nullptr, FILE_BEGIN))
+    return fail(system_text());
+  return {};
+}
+
 opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_bytes) {
   opened_file opened;
   // Backup semantics: a folder opens too, so it is refused as a folder rather than as "access
@@ -79,7 +85,11 @@ opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_by
     opened.error = "The file is too large (" + std::to_string(size) + " bytes)";
     return opened;
   }
-  opened.file = regular_file(file.release(), size);
+  // FILETIME counts 100 ns steps since 1601.
+  const std::uint64_t written = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+  const auto modified = static_cast<std::int64_t>(written / 10'000'000) - 11'644'473'600;
+  opened.file = regular_file(file.release(), size, modified);
   return opened;
 }
 

@@ -2,6 +2,7 @@
 
 #include "bridge/asset_path.hpp"
 #include "bridge/stored_pages.hpp"
+#include "core/app_data_dir.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/glib_support.hpp"
 
@@ -100,44 +101,58 @@ void respond_with_file(WebKitURISchemeRequest *request, const std::string &path,
   respond_with_stream(request, 200, asset_content_type(path), stream.get(), size, asset_headers);
 }
 
-// A GTask's data: the file to open, then the open file or why it was refused.
+// A GTask's data: the file to open and whether as the grid shows it, then the open file or the
+// thumbnail, or why it was refused.
 struct local_file_read {
   std::string path;
-  asset_file opened;
+  bool grid = false;
+  grid_picture opened;
 };
 
 void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
+  const char *uri = webkit_uri_scheme_request_get_uri(request);
+  const bool grid = asks_for_grid_picture(uri != nullptr ? uri : "");
   auto path = asset_file_path(request_path(request));
   if (!path) {
     respond(request, 403, "text/plain; charset=utf-8", "Forbidden", asset_headers);
     return;
   }
-  // Files are opened on GLib's thread pool (a slow share must not stall the window); the request
-  // is finished back on this thread.
+  // Files are opened and thumbnails made on GLib's thread pool (a slow share or a decode must not
+  // stall the window); the request is finished back on this thread.
   GTask *task = g_task_new(
       nullptr, nullptr,
       [](GObject *, GAsyncResult *result, gpointer data) {
         g_ptr<WebKitURISchemeRequest> request(static_cast<WebKitURISchemeRequest *>(data));
         auto *read = static_cast<local_file_read *>(g_task_get_task_data(G_TASK(result)));
         try {
-          if (read->opened.status == 200)
-            respond_with_file(request.get(), read->path, std::move(read->opened.file));
+          asset_file &asset = read->opened.asset;
+          if (!read->opened.thumbnail.empty())
+            respond(request.get(), 200, "image/png", std::move(read->opened.thumbnail),
+                    asset_headers);
+          else if (asset.status == 200)
+            respond_with_file(request.get(), read->path, std::move(asset.file));
           else
-            respond(request.get(), static_cast<guint>(read->opened.status),
-                    "text/plain; charset=utf-8", refusal_text(read->opened.status), asset_headers);
+            respond(request.get(), static_cast<guint>(asset.status), "text/plain; charset=utf-8",
+                    refusal_text(asset.status), asset_headers);
         } catch (...) {
           finish_failed(request.get());
         }
       },
       g_object_ref(request));
-  g_task_set_task_data(task, new local_file_read{std::move(*path), {}},
+  g_task_set_task_data(task, new local_file_read{std::move(*path), grid, {}},
                        [](gpointer p) { delete static_cast<local_file_read *>(p); });
   g_task_run_in_thread(task, [](GTask *task, gpointer, gpointer data, GCancellable *) {
     auto *read = static_cast<local_file_read *>(data);
     try {
-      read->opened = open_asset_file(read->path);
+      if (read->grid) {
+        auto dir = default_thumbnail_dir();
+        read->opened = open_grid_picture(read->path, dir ? std::optional(std::move(dir).value())
+                                                         : std::nullopt);
+      } else {
+        read->opened.asset = open_asset_file(read->path);
+      }
     } catch (...) {
-      read->opened = {500, {}, {}};
+      read->opened = {{500, {}, {}}, {}};
     }
     g_task_return_boolean(task, TRUE);
   });

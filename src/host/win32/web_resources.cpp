@@ -1,6 +1,7 @@
 #include "host/win32/web_resources.hpp"
 
 #include "bridge/asset_path.hpp"
+#include "core/app_data_dir.hpp"
 #include "core/win32/utf16.hpp"
 #include "host/win32/app_identity.hpp"
 #include "host/win32/com_support.hpp"
@@ -217,6 +218,14 @@ private:
 
 constexpr std::size_t picture_threads = 4;
 
+// Run on a picture reader: a thumbnail is made there, never on the window's thread.
+resource_answer file_answer(const std::string &utf8_path, bool grid) {
+  if (!grid)
+    return local_file_answer(utf8_path);
+  auto dir = default_thumbnail_dir();
+  return grid_picture_answer(utf8_path, dir ? std::optional(std::move(dir).value()) : std::nullopt);
+}
+
 } // namespace
 
 resource_answer stored_page_answer(std::span<const stored_page> pages, std::string_view url_path) {
@@ -238,8 +247,9 @@ std::optional<std::string> local_file_path(std::string_view url_path) {
   return path;
 }
 
-resource_answer local_file_answer(const std::string &utf8_path) {
-  auto opened = open_asset_file(utf8_path);
+namespace {
+
+resource_answer asset_answer(const std::string &utf8_path, asset_file opened) {
   switch (opened.status) {
   case 200:
     return {200, std::string(asset_content_type(utf8_path)), {}, std::move(opened.file)};
@@ -250,6 +260,20 @@ resource_answer local_file_answer(const std::string &utf8_path) {
   default:
     return {404, std::string(plain_text), "Not found", {}};
   }
+}
+
+} // namespace
+
+resource_answer local_file_answer(const std::string &utf8_path) {
+  return asset_answer(utf8_path, open_asset_file(utf8_path));
+}
+
+resource_answer grid_picture_answer(const std::string &utf8_path,
+                                    const std::optional<std::filesystem::path> &thumbnail_dir) {
+  grid_picture picture = open_grid_picture(utf8_path, thumbnail_dir);
+  if (!picture.thumbnail.empty())
+    return {200, "image/png", std::move(picture.thumbnail), {}};
+  return asset_answer(utf8_path, std::move(picture.asset));
 }
 
 void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, ui_queue &ui,
@@ -272,6 +296,7 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
           auto path = path_on(uri, asset_origin);
           if (!path)
             return S_OK; // not ours: left to the view
+          const bool grid = asks_for_grid_picture(win32::narrow(uri));
           auto file = local_file_path(*path);
           if (!file) {
             respond(env, args, {403, std::string(plain_text), "Forbidden", {}}, true);
@@ -280,6 +305,8 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
           // The file is opened on a reader; the response is built and handed over back here.
           com_ptr<ICoreWebView2Deferral> deferral;
           if (FAILED(args->GetDeferral(deferral.put()))) {
+            // Without a deferral the answer is made here, on the window's thread: the picture
+            // itself then, never a thumbnail's making.
             respond(env, args, local_file_answer(*file), true);
             return S_OK;
           }
@@ -287,15 +314,16 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
             com_ptr<ICoreWebView2WebResourceRequestedEventArgs> args;
             com_ptr<ICoreWebView2Deferral> deferral;
             std::string file;
+            bool grid;
             resource_answer answer;
           };
           // Created, finished and deleted on this thread; the reader only fills in the answer.
           auto job = std::make_unique<pending>(
               com_ptr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), std::move(deferral),
-              std::move(*file), resource_answer{});
+              std::move(*file), grid, resource_answer{});
           readers->submit([job = job.get(), env, &ui] {
             try {
-              job->answer = local_file_answer(job->file);
+              job->answer = file_answer(job->file, job->grid);
             } catch (...) {
               job->answer = failed_answer();
             }

@@ -5,6 +5,7 @@
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/webview2.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,13 @@ struct resource_answer {
 // The answer for a local file: the open file with the type its extension names; 403 for what
 // is not a regular file, 413 for one past the picture cap, 404 for one that cannot be opened.
 [[nodiscard]] resource_answer local_file_answer(const std::string &utf8_path);
+
+// The answer for a picture as the grid shows it (an asset URL whose query holds "thumb"): its
+// thumbnail as a PNG, kept under `thumbnail_dir`, for a big picture; otherwise the same as
+// local_file_answer.
+[[nodiscard]] resource_answer
+grid_picture_answer(const std::string &utf8_path,
+                    const std::optional<std::filesystem::path> &thumbnail_dir);
 
 // Serves the page origin from `pages` and the asset origin from local files, through the view's
 // WebResourceRequested; nothing of either origin reaches the network. Files are opened on

@@ -11,6 +11,7 @@ import { deferred, fakeBackend } from '@/test/commands'
 vi.mock('@/stores/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+  gridPictureUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}?thumb`,
 }))
 
 function memes(count: number): MemeFile[] {
@@ -119,7 +120,7 @@ describe('mouse', () => {
 })
 
 describe('cells', () => {
-  test('captions, GIF badges in any case, lazy pictures by local file URL', () => {
+  test('captions, GIF badges in any case, lazy pictures by grid picture URL', () => {
     const files: MemeFile[] = [
       { name: 'a.GIF', path: '/m/a.GIF', is_tagged: true, tags: ['开心', 'funny'] },
       { name: 'b.png', path: '/m/b.png', is_tagged: false, tags: [] },
@@ -131,7 +132,7 @@ describe('cells', () => {
     expect(cells[1]!.find('.emoji-badge').exists()).toBe(false)
     expect(cells[1]!.classes()).toContain('emoji-cell--selected')
     const img = cells[1]!.get('img')
-    expect(img.attributes()).toMatchObject({ src: 'asset://localhost/%2Fm%2Fb.png', alt: 'b.png', loading: 'lazy' })
+    expect(img.attributes()).toMatchObject({ src: 'asset://localhost/%2Fm%2Fb.png?thumb', alt: 'b.png', loading: 'lazy' })
   })
 })
 

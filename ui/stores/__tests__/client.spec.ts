@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { BRIDGE_MISSING, invokeCommand, localFileUrl } from '@/stores/client'
+import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/stores/client'
 
 describe('localFileUrl', () => {
   test.each([
@@ -13,6 +13,10 @@ describe('localFileUrl', () => {
   ])('%j -> %j', (path, url) => {
     expect(localFileUrl(path)).toBe(url)
   })
+})
+
+test('gridPictureUrl asks for the grid picture by a query the encoded path cannot hold', () => {
+  expect(gridPictureUrl('/a/b?thumb.png')).toBe('asset://localhost/%2Fa%2Fb%3Fthumb.png?thumb')
 })
 
 describe('invokeCommand', () => {

@@ -11,7 +11,7 @@ import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, type CommandHandler } from '@/test/commands'
 import GalleryView from '@/views/GalleryView.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: (path: string) => path }))
+vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: (path: string) => path, gridPictureUrl: (path: string) => path }))
 
 function memes(count: number): MemeFile[] {
   return Array.from({ length: count }, (_, i) => ({ name: `m${i}.png`, path: `/memes/m${i}.png`, is_tagged: false, tags: [] }))

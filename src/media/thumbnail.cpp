@@ -1,0 +1,290 @@
+#include "media/thumbnail.hpp"
+
+#include "core/file_name.hpp"
+#include "core/md5.hpp"
+#include "media/clipboard_encodings.hpp"
+
+#include <png.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+namespace meme::media {
+
+namespace {
+
+std::uint32_t big_endian_32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+std::uint32_t little_endian(std::string_view bytes, std::size_t at, std::size_t count) {
+  std::uint32_t value = 0;
+  for (std::size_t i = count; i-- > 0;)
+    value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+  return value;
+}
+
+std::optional<picture_size> png_size(std::string_view head) {
+  if (head.size() < 24 || head.substr(0, 8) != "\x89PNG\r\n\x1a\n" || head.substr(12, 4) != "IHDR")
+    return std::nullopt;
+  return picture_size{big_endian_32(head, 16), big_endian_32(head, 20)};
+}
+
+// Walks the segments up to the frame header, whose height and width follow its precision byte.
+std::optional<picture_size> jpeg_size(std::string_view head) {
+  auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(head[at]); };
+  if (head.size() < 4 || byte(0) != 0xff || byte(1) != 0xd8)
+    return std::nullopt;
+  std::size_t at = 2;
+  while (at + 4 <= head.size()) {
+    if (byte(at) != 0xff)
+      return std::nullopt;
+    const std::uint8_t marker = byte(at + 1);
+    if (marker == 0xff) { // fill byte
+      ++at;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) { // no length
+      at += 2;
+      continue;
+    }
+    if (marker == 0xd9 || marker == 0xda) // the end, or image data before any frame
+      return std::nullopt;
+    const std::size_t length = std::size_t{byte(at + 2)} << 8 | byte(at + 3);
+    const bool frame =
+        marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+    if (frame) {
+      if (at + 9 > head.size())
+        return std::nullopt;
+      return picture_size{std::uint32_t{byte(at + 7)} << 8 | byte(at + 8),
+                          std::uint32_t{byte(at + 5)} << 8 | byte(at + 6)};
+    }
+    if (length < 2)
+      return std::nullopt;
+    at += 2 + length;
+  }
+  return std::nullopt;
+}
+
+std::optional<picture_size> webp_size(std::string_view head) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(reinterpret_cast<const std::uint8_t *>(head.data()), head.size(),
+                      &features) != VP8_STATUS_OK)
+    return std::nullopt;
+  return picture_size{static_cast<std::uint32_t>(features.width),
+                      static_cast<std::uint32_t>(features.height)};
+}
+
+std::optional<picture_size> bmp_size(std::string_view head) {
+  if (head.size() < 26 || head.substr(0, 2) != "BM")
+    return std::nullopt;
+  const std::uint32_t header = little_endian(head, 14, 4);
+  if (header == 12) // the OS/2 header: 16-bit sides
+    return picture_size{little_endian(head, 18, 2), little_endian(head, 20, 2)};
+  if (header < 40)
+    return std::nullopt;
+  const auto width = static_cast<std::int32_t>(little_endian(head, 18, 4));
+  const auto height = static_cast<std::int32_t>(little_endian(head, 22, 4)); // < 0: top-down
+  if (width <= 0 || height == 0 || height == INT32_MIN)
+    return std::nullopt;
+  return picture_size{static_cast<std::uint32_t>(width),
+                      static_cast<std::uint32_t>(height < 0 ? -height : height)};
+}
+
+enum class format { none, png, jpeg, webp, bmp };
+
+format format_of(std::string_view path) {
+  const std::string extension = path_extension_lower(path);
+  if (extension == "png")
+    return format::png;
+  if (extension == "jpg" || extension == "jpeg" || extension == "jpe" || extension == "jfif")
+    return format::jpeg;
+  if (extension == "webp")
+    return format::webp;
+  if (extension == "bmp" || extension == "dib")
+    return format::bmp;
+  return format::none; // GIF among them: its animation is kept
+}
+
+} // namespace
+
+std::optional<picture_size> picture_size_in_header(std::string_view path, std::string_view head) {
+  std::optional<picture_size> size;
+  switch (format_of(path)) {
+  case format::png:
+    size = png_size(head);
+    break;
+  case format::jpeg:
+    size = jpeg_size(head);
+    break;
+  case format::webp:
+    size = webp_size(head);
+    break;
+  case format::bmp:
+    size = bmp_size(head);
+    break;
+  case format::none:
+    break;
+  }
+  if (size && (size->width == 0 || size->height == 0))
+    return std::nullopt;
+  return size;
+}
+
+bool has_thumbnail_format(std::string_view path) {
+  return format_of(path) != format::none;
+}
+
+bool wants_thumbnail(std::string_view path, std::optional<picture_size> size,
+                     std::uint64_t file_bytes) {
+  if (!has_thumbnail_format(path))
+    return false;
+  if (size)
+    return std::max(size->width, size->height) > thumbnail_above_side;
+  return file_bytes > thumbnail_above_bytes;
+}
+
+std::string thumbnail_uri(std::string_view absolute_path) {
+  return file_url(absolute_path, "!$&'()*+,:=@");
+}
+
+result<std::filesystem::path> thumbnail_file(const std::filesystem::path &dir,
+                                             std::string_view uri) {
+  auto digest = md5_hex(uri);
+  if (!digest)
+    return fail(digest.error());
+  return dir / "large" / (digest.value() + ".png");
+}
+
+std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png) {
+  if (png.size() < 8 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n")
+    return std::nullopt;
+  std::optional<std::string> uri, mtime, size;
+  // Chunks: length, type, data, CRC. The keys come before the image data; the walk goes on to
+  // IEND, so a file cut short is no thumbnail.
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const std::uint32_t length = big_endian_32(png, at);
+    const std::string_view type = png.substr(at + 4, 4);
+    if (length > png.size() - at - 12)
+      return std::nullopt;
+    const std::string_view data = png.substr(at + 8, length);
+    if (type == "IEND") {
+      if (!uri || !mtime)
+        return std::nullopt;
+      thumbnail_keys keys;
+      keys.uri = *uri;
+      try {
+        std::size_t used = 0;
+        keys.mtime = std::stoll(*mtime, &used);
+        if (used != mtime->size())
+          return std::nullopt;
+        if (size) {
+          keys.size = std::stoull(*size, &used);
+          if (used != size->size())
+            return std::nullopt;
+        }
+      } catch (const std::exception &) {
+        return std::nullopt;
+      }
+      return keys;
+    }
+    if (type == "tEXt") {
+      const std::size_t nul = data.find('\0');
+      if (nul != std::string_view::npos) {
+        const std::string_view key = data.substr(0, nul);
+        const std::string text(data.substr(nul + 1));
+        if (key == "Thumb::URI")
+          uri = text;
+        else if (key == "Thumb::MTime")
+          mtime = text;
+        else if (key == "Thumb::Size")
+          size = text;
+      }
+    }
+    at += 12 + length;
+  }
+  return std::nullopt;
+}
+
+bool is_fresh(const thumbnail_keys &keys, std::string_view uri, std::int64_t mtime,
+              std::uint64_t size) {
+  return keys.uri == uri && keys.mtime == mtime && (!keys.size || *keys.size == size);
+}
+
+namespace {
+
+struct png_writer {
+  std::string out;
+  std::string error;
+  std::jmp_buf jump;
+};
+
+void write_error(png_structp png, png_const_charp message) {
+  auto *writer = static_cast<png_writer *>(png_get_error_ptr(png));
+  writer->error = message;
+  std::longjmp(writer->jump, 1);
+}
+
+void write_warning(png_structp, png_const_charp) {}
+
+void write_bytes(png_structp png, png_bytep data, png_size_t length) {
+  static_cast<png_writer *>(png_get_io_ptr(png))
+      ->out.append(reinterpret_cast<char *>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+} // namespace
+
+result<std::string> make_thumbnail(const std::string &path, regular_file &file,
+                                   std::string_view uri) {
+  const std::string mtime = std::to_string(file.modified());
+  const std::string size = std::to_string(file.size());
+  auto picture = decode_picture_within(path, file, thumbnail_side);
+  if (!picture)
+    return fail(picture.error());
+  const rgba_image &image = picture.value();
+  const std::string uri_text(uri);
+
+  // Everything a longjmp back here must find intact lives in `writer` or before setjmp.
+  png_writer writer;
+  std::vector<png_const_bytep> rows(image.height);
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    rows[y] = image.pixels.data() + std::size_t{y} * image.width * 4;
+  png_text keys[3] = {};
+  const char *names[3] = {"Thumb::URI", "Thumb::MTime", "Thumb::Size"};
+  const std::string *texts[3] = {&uri_text, &mtime, &size};
+  for (int i = 0; i < 3; ++i) {
+    keys[i].compression = PNG_TEXT_COMPRESSION_NONE;
+    keys[i].key = const_cast<char *>(names[i]);
+    keys[i].text = const_cast<char *>(texts[i]->c_str());
+    keys[i].text_length = texts[i]->size();
+  }
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, write_error, write_warning);
+  if (png == nullptr)
+    return fail("Out of memory");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(writer.jump) != 0) {
+    png_destroy_write_struct(&png, info == nullptr ? nullptr : &info);
+    return fail(writer.error.empty() ? std::string("Out of memory") : writer.error);
+  }
+  png_set_write_fn(png, &writer, write_bytes, flush_nothing);
+  png_set_compression_level(png, 3); // made while the page waits: speed over the last bytes
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_text(png, info, keys, 3);
+  png_write_info(png, info);
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::move(writer.out);
+}
+
+} // namespace meme::media
