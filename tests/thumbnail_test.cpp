@@ -165,6 +165,7 @@ TEST_F(GridPicture, ABigPictureIsMadeOnceAndServedFromTheCacheUntilItChanges) {
   auto first = open_grid_picture(path("big.jpg"), cache);
   ASSERT_EQ(first.asset.status, 200);
   ASSERT_FALSE(first.thumbnail.empty());
+  EXPECT_TRUE(first.made);
   EXPECT_FALSE(first.asset.file.is_open());
   EXPECT_EQ(read_file(cached("big.jpg")), first.thumbnail);
   auto decoded = media::decode_png(first.thumbnail);
@@ -176,13 +177,16 @@ TEST_F(GridPicture, ABigPictureIsMadeOnceAndServedFromTheCacheUntilItChanges) {
   std::string marked = first.thumbnail;
   marked.insert(marked.size() - 12, std::string("\0\0\0\x06zzMkmarked\0\0\0\0", 18));
   write_bytes(cached("big.jpg"), marked);
-  EXPECT_EQ(open_grid_picture(path("big.jpg"), cache).thumbnail, marked);
+  auto again = open_grid_picture(path("big.jpg"), cache);
+  EXPECT_EQ(again.thumbnail, marked);
+  EXPECT_FALSE(again.made);
 
   // Changed since: a newer mtime, or another size within the same second.
   fs::last_write_time(dir / "big.jpg",
                       fs::last_write_time(dir / "big.jpg") + std::chrono::hours(1));
   auto remade = open_grid_picture(path("big.jpg"), cache);
   EXPECT_NE(remade.thumbnail, marked);
+  EXPECT_TRUE(remade.made);
   const auto keys = media::read_thumbnail_keys(remade.thumbnail);
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys->mtime, open_regular_file(path("big.jpg")).file.modified());

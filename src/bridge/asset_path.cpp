@@ -142,6 +142,7 @@ grid_picture open_grid_picture(const std::string &file_path,
   if (cached)
     (void)write_private_cache_file(*cached, made.value());
   answer.thumbnail = std::move(made).value();
+  answer.made = true;
   answer.asset.file = {};
   return answer;
 }

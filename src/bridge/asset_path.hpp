@@ -41,6 +41,7 @@ struct asset_file {
 struct grid_picture {
   asset_file asset;      // the refusal, or the picture itself when `thumbnail` is empty
   std::string thumbnail; // a PNG
+  bool made = false;     // the thumbnail was made now, not found in the cache
 };
 [[nodiscard]] grid_picture
 open_grid_picture(const std::string &file_path,

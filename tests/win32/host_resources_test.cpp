@@ -4,10 +4,14 @@
 #include "fake_webview2.hpp"
 
 #include "bridge/worker_pool.hpp"
+#include "core/app_data_dir.hpp"
 #include "core/file_io.hpp"
 #include "core/win32/utf16.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/web_resources.hpp"
+#include "media/thumbnail.hpp"
+#include "picture_files.hpp"
+#include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +135,20 @@ TEST_F(WebResources, RequestsOfOtherOriginsAreLeftToTheView) {
   }
 }
 
+// A photo-like picture: smooth gradients.
+rgba_image photo(std::uint32_t width, std::uint32_t height) {
+  rgba_image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t *p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 255 / width);
+      p[1] = static_cast<std::uint8_t>(y * 255 / height);
+      p[2] = 90;
+      p[3] = 255;
+    }
+  return image;
+}
+
 class LocalFiles : public WebResources {
 protected:
   LocalFiles() {
@@ -219,14 +237,48 @@ TEST_F(LocalFiles, WhatIsNotAPictureFileIsAnsweredAtOnceUnread) {
       {folder / L"t.jpg", 200, "a note, not a picture\n"},
       {L"Z:\\dev\\zero", 403, "Forbidden"},
   };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(narrow(c.path.wstring()));
-    auto response = request(asset_url(c.path));
-    ASSERT_TRUE(response);
-    EXPECT_EQ(response->status, c.status);
-    EXPECT_EQ(response->body, c.body);
-    EXPECT_TRUE(response->headers.ends_with(L"Access-Control-Allow-Origin: http://app.localhost"));
-  }
+  for (const auto &c : cases)
+    for (const wchar_t *query : {L"", L"?thumb"}) { // as the preview and as the grid ask
+      SCOPED_TRACE(narrow(c.path.wstring() + query));
+      auto response = request(asset_url(c.path) + query);
+      ASSERT_TRUE(response);
+      EXPECT_EQ(response->status, c.status);
+      EXPECT_EQ(response->body, c.body);
+      EXPECT_TRUE(
+          response->headers.ends_with(L"Access-Control-Allow-Origin: http://app.localhost"));
+    }
+}
+
+TEST_F(LocalFiles, TheGridGetsThumbnailsOfBigPicturesKeptInTheLocalAppDataFolder) {
+  write(L"照片.jpg", jpeg_rgb(photo(1200, 900)));
+  write(L"跳舞.gif", "GIF89a\xb0\x04\xb0\x04"); // claims 1200 x 1200: never thumbnailed
+  const auto dir = default_thumbnail_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(dir.value().parent_path().filename(), L"com.nuonuo.app");
+  const auto cached = media::thumbnail_file(
+      dir.value(), media::thumbnail_uri(narrow((folder / L"照片.jpg").wstring())));
+  ASSERT_TRUE(cached) << cached.error();
+  std::error_code error;
+  std::filesystem::remove(cached.value(), error);
+
+  auto response = request(asset_url(folder / L"照片.jpg") + L"?thumb");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_TRUE(response->headers.starts_with(L"Content-Type: image/png\r\n"));
+  auto thumbnail = media::decode_png(response->body);
+  ASSERT_TRUE(thumbnail) << thumbnail.error();
+  EXPECT_EQ(thumbnail.value().width, 256u);
+  EXPECT_EQ(thumbnail.value().height, 192u);
+  EXPECT_EQ(read_file(cached.value()), response->body);
+  std::filesystem::remove(cached.value(), error);
+
+  response = request(asset_url(folder / L"照片.jpg")); // the preview: the picture itself
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, read_file(folder / L"照片.jpg"));
+  response = request(asset_url(folder / L"跳舞.gif") + L"?thumb");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->body, "GIF89a\xb0\x04\xb0\x04");
+  EXPECT_TRUE(response->headers.starts_with(L"Content-Type: image/gif\r\n"));
 }
 
 TEST_F(LocalFiles, PicturesAreNotQueuedBehindBusyCommands) {

@@ -7,6 +7,7 @@
 #include "host/gtk/glib_support.hpp"
 
 #include <gio/gunixinputstream.h>
+#include <malloc.h>
 
 #include <initializer_list>
 #include <string>
@@ -148,6 +149,10 @@ void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
         auto dir = default_thumbnail_dir();
         read->opened = open_grid_picture(read->path, dir ? std::optional(std::move(dir).value())
                                                          : std::nullopt);
+        // The photo's bytes and decoding buffers were freed into this thread's malloc arena,
+        // which keeps them: a page of photos would leave tens of MB behind.
+        if (read->opened.made)
+          malloc_trim(0);
       } else {
         read->opened.asset = open_asset_file(read->path);
       }
