@@ -54,13 +54,13 @@ test('the search view shows the real pictures beside the hostile entries', async
   assert.equal(windowsNamed(TITLE).length, 1, 'the window is up')
 })
 
-test('each hostile entry answers at once, with its status', async () => {
+test('each hostile entry answers at once, with its status, as the preview and as the grid ask', async () => {
   rmSync(join(folder, 'gone.png')) // listed by the scan, gone when asked for
   const statuses = await app.evaluate(
     `const out = {}
      for (const [name, url] of args[0]) {
-       const r = await fetch(url)
-       out[name] = r.status
+       const [whole, grid] = await Promise.all([fetch(url), fetch(url + '?thumb')])
+       out[name] = whole.status === grid.status ? whole.status : [whole.status, grid.status]
      }
      return out`,
     HOSTILE.map((name) => [name, localFileUrl(join(folder, name))]),
