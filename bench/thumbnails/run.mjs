@@ -77,6 +77,22 @@ function memoryMB(app) {
   return kb / 1024
 }
 
+/** CPU time (user and system) all the application's processes have spent so far, in ms. */
+function cpuMs(app) {
+  const tick = 1000 / Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }))
+  let ticks = 0
+  for (const { pid } of processesUnder(app.driver.pid)) {
+    try {
+      // the fields after the command's closing parenthesis: utime and stime are the 12th and 13th
+      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ')
+      ticks += Number(fields[11]) + Number(fields[12])
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return ticks * tick
+}
+
 /** One start of the application on `folder`: painted time (ms) and memory (MB) of its first page. */
 async function measure(folder, home, shot) {
   const app = await App.start({ home })
@@ -86,6 +102,7 @@ async function measure(folder, home, shot) {
     const shown = Math.min(COUNT, 20)
     await app.navigate(START_PAGE)
     const painted = await app.evaluate(PAINTED, shown)
+    const cpu = cpuMs(app)
     if (painted.broken > 0) throw new Error(`${painted.broken} pictures did not show`)
     // what stays once the page is shown: the decoders' and the loads' passing memory settled
     await new Promise((done) => setTimeout(done, 1500))
@@ -94,7 +111,7 @@ async function measure(folder, home, shot) {
       const png = await app.send('GET', '/screenshot')
       writeFileSync(shot, Buffer.from(png, 'base64'))
     }
-    return { ms: painted.ms, mb, width: Math.max(...painted.widths) }
+    return { ms: painted.ms, mb, cpu, width: Math.max(...painted.widths) }
   } finally {
     await app.quit()
   }
@@ -117,14 +134,23 @@ for (let run = 0; run < runs; run++) {
   }
   for (const [name, list] of Object.entries(results)) {
     const last = list[list.length - 1]
-    console.log(`  run ${run + 1} ${name}: painted ${last.ms.toFixed(0)} ms, memory ${last.mb.toFixed(0)} MB, widest picture ${last.width} px`)
+    console.log(
+      `  run ${run + 1} ${name}: painted ${last.ms.toFixed(0)} ms, memory ${last.mb.toFixed(0)} MB, ` +
+        `CPU until painted ${last.cpu.toFixed(0)} ms, widest picture ${last.width} px`,
+    )
   }
 }
 
-const m = Object.fromEntries(Object.entries(results).map(([name, list]) => [name, { ms: median(list.map((r) => r.ms)), mb: median(list.map((r) => r.mb)) }]))
+const m = Object.fromEntries(
+  Object.entries(results).map(([name, list]) => [
+    name,
+    { ms: median(list.map((r) => r.ms)), mb: median(list.map((r) => r.mb)), cpu: median(list.map((r) => r.cpu)) },
+  ]),
+)
 for (const [name, label] of [['stickers', 'sticker page'], ['cold', 'photo page, cold cache'], ['warm', 'photo page, warm cache']]) {
   console.log(`${label} painted median: ${m[name].ms.toFixed(0)} ms`)
   console.log(`${label} memory median: ${m[name].mb.toFixed(0)} MB`)
+  console.log(`${label} CPU until painted median: ${m[name].cpu.toFixed(0)} ms (all processes, from their start)`)
 }
 console.log(`ratio memory photos (warm) / stickers: ${(m.warm.mb / m.stickers.mb).toFixed(2)} (goal <= 1.3)`)
 console.log(`ratio memory photos (cold) / stickers: ${(m.cold.mb / m.stickers.mb).toFixed(2)} (goal <= 1.3)`)
