@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <semaphore>
 #include <span>
-#include <thread>
 #include <utility>
 
 namespace meme {
@@ -93,27 +91,6 @@ bool asks_for_grid_picture(std::string_view url) {
   return false;
 }
 
-namespace {
-
-// Thumbnails made at once. More than the cores only share them (a page of photos was made
-// slower by a third with ten at once on two cores), and each holds a whole photo's bytes.
-class making_slot {
-public:
-  making_slot() { slots().acquire(); }
-  ~making_slot() { slots().release(); }
-  making_slot(const making_slot &) = delete;
-  making_slot &operator=(const making_slot &) = delete;
-
-private:
-  static std::counting_semaphore<64> &slots() {
-    static std::counting_semaphore<64> free(
-        static_cast<std::ptrdiff_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 64u)));
-    return free;
-  }
-};
-
-} // namespace
-
 grid_picture open_grid_picture(const std::string &file_path,
                                const std::optional<std::filesystem::path> &thumbnail_dir) {
   grid_picture answer{open_asset_file(file_path), {}};
@@ -156,10 +133,7 @@ grid_picture open_grid_picture(const std::string &file_path,
       }
     }
   }
-  auto made = [&] {
-    making_slot slot;
-    return media::make_thumbnail(file_path, file, uri);
-  }();
+  auto made = media::make_thumbnail(file_path, file, uri);
   if (!made) {
     // Served as it is: the web view decodes it or shows that it cannot.
     answer.asset = open_asset_file(file_path);
