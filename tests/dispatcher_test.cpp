@@ -208,16 +208,20 @@ TEST_F(Dispatcher, ResultsTravelAsJsonTextAndExtraKeysAreIgnored) {
 TEST_F(Dispatcher, ABatchOfRenamesAnswersEachPicturesOutcomeInOrder) {
   write_file(dir / "a.png", "x");
   write_file(dir / "b.png", "x");
+  // Written into the reply as it stands: UTF-8 and blanks need no escapes.
+  write_file(dir.path() / path_from_utf8("猫 'a'.png"), "x");
   const std::string prefix = path_to_utf8(dir.path()) + path_separator;
-  auto r =
-      call(R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" + json_path(dir / "a.png") +
-           R"(,"tags":["x"]},{"filePath":)" + json_path(dir / "gone.png") +
-           R"(,"tags":[]},{"filePath":)" + json_path(dir / "b.png") + R"(,"tags":["y","z"]}]}})");
+  auto r = call(R"({"cmd":"rename_batch","args":{"renames":[{"filePath":)" +
+                json_path(dir / "a.png") + R"(,"tags":["x"]},{"filePath":)" +
+                json_path(dir / "gone.png") + R"(,"tags":[]},{"filePath":)" +
+                json_path(dir / "b.png") + R"(,"tags":["y","z"]},{"filePath":)" +
+                json_path(dir.path() / path_from_utf8("猫 'a'.png")) + R"(,"tags":["猫"]}]}})");
   ASSERT_TRUE(r.ok) << r.body;
   const nlohmann::json outcomes = nlohmann::json::array({
       {{"path", prefix + "a_taged_x.png"}},
       {{"error", "File does not exist"}},
       {{"path", prefix + "b_taged_y_z.png"}},
+      {{"path", prefix + "猫 'a'_taged_猫.png"}},
   });
   EXPECT_EQ(nlohmann::json::parse(r.body), outcomes);
   EXPECT_TRUE(fs::exists(dir / "a_taged_x.png"));

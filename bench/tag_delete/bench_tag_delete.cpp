@@ -11,6 +11,7 @@
 #include "bridge/dispatcher.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/tagged_name.hpp"
+#include "core/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -116,33 +117,57 @@ meme::reply request(meme::dispatcher &dispatcher, const std::string &message) {
   std::exit(1);
 }
 
-// As the page's store does it: `batch` pictures per rename_batch request.
+void append_string(std::string &out, const std::string &text) {
+  const std::size_t start = out.size();
+  out.resize(start + meme::json_string_bound(text.size()));
+  char *end = meme::write_json_string(out.data() + start, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// The reply each batch must give, byte for byte, made before the clock starts.
+std::vector<std::string> expected_replies(const std::vector<picture> &pictures, pass kind,
+                                          std::size_t batch) {
+  std::vector<std::string> replies;
+  for (std::size_t from = 0; from < pictures.size(); from += batch) {
+    const std::size_t to = std::min(pictures.size(), from + batch);
+    std::string reply = "[";
+    for (std::size_t i = from; i < to; ++i) {
+      reply += i == from ? R"({"path":)" : R"(,{"path":)";
+      append_string(reply, path_after(pictures[i], kind));
+      reply += '}';
+    }
+    replies.push_back(reply + "]");
+  }
+  return replies;
+}
+
+// As the page's store does it: `batch` pictures per rename_batch request. The page's own share
+// (JSON.stringify of the request, JSON.parse of the reply) is V8's, a small part of what
+// nlohmann's documents would cost here: the request is written with the project's string writer,
+// and the reply is compared whole with the one expected, which checks every answered path.
 double in_batches(meme::dispatcher &dispatcher, const std::vector<picture> &pictures, pass kind,
                   std::size_t batch) {
+  const auto expected = expected_replies(pictures, kind, batch);
   auto start = clock_type::now();
   for (std::size_t from = 0; from < pictures.size(); from += batch) {
     const std::size_t to = std::min(pictures.size(), from + batch);
-    // The request text written as the page's JSON.stringify writes it, without a document.
     std::string text = R"({"cmd":"rename_batch","args":{"renames":[)";
     for (std::size_t i = from; i < to; ++i) {
       text += i == from ? R"({"filePath":)" : R"(,{"filePath":)";
-      text += nlohmann::json(pictures[i].path).dump();
-      text += R"(,"tags":)";
-      text += nlohmann::json(tags_after(pictures[i], kind)).dump();
-      text += '}';
+      append_string(text, pictures[i].path);
+      text += R"(,"tags":[)";
+      const auto &tags = tags_after(pictures[i], kind);
+      for (std::size_t t = 0; t < tags.size(); ++t) {
+        if (t > 0)
+          text += ',';
+        append_string(text, tags[t]);
+      }
+      text += "]}";
     }
     text += "]}}";
     auto reply = request(dispatcher, text);
-    auto outcomes = reply.ok ? nlohmann::json::parse(reply.body, nullptr, false) : nlohmann::json();
-    if (!outcomes.is_array() || outcomes.size() != to - from)
+    if (!reply.ok || reply.body != expected[from / batch])
       wrong(pictures[from].path, reply.body);
-    for (std::size_t i = from; i < to; ++i) {
-      const auto &outcome = outcomes[i - from];
-      const auto path = outcome.find("path");
-      if (path == outcome.end() || !path->is_string() ||
-          path->get_ref<const std::string &>() != path_after(pictures[i], kind))
-        wrong(pictures[i].path, outcome.dump());
-    }
   }
   return ms_since(start);
 }

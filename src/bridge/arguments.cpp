@@ -57,15 +57,16 @@ std::vector<rename_request> arg<std::vector<rename_request>>(const nlohmann::jso
   list.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
     const auto &item = value[i];
-    const std::string at = std::string(key) + "[" + std::to_string(i) + "]";
+    // Named only when it is wrong: a batch of thousands spends nothing on the names.
+    const auto at = [&] { return std::string(key) + "[" + std::to_string(i) + "]"; };
     if (!item.is_object())
-      throw bad_argument(at, invalid_type(item, "a rename"));
+      throw bad_argument(at(), invalid_type(item, "a rename"));
     try {
       auto file_path = arg<std::string>(item, "filePath");
       auto tags = arg<std::vector<std::string>>(item, "tags");
       list.push_back({std::move(file_path), std::move(tags)});
     } catch (const bad_argument &e) {
-      throw bad_argument(at + "." + e.key(), e.what());
+      throw bad_argument(at() + "." + e.key(), e.what());
     }
   }
   return list;

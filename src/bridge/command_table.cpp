@@ -18,6 +18,7 @@
 #include "commands/start_file_drag.hpp"
 #include "commands/tags.hpp"
 #include "commands/trash_picture.hpp"
+#include "core/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -72,17 +73,39 @@ std::string text_of(const import_outcome &outcome) {
   return record.dump();
 }
 
-// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}.
+// A string literal appended in place. Text that is not UTF-8 (a system message in another
+// encoding) has its bad bytes replaced rather than failing the whole reply.
+void append_json_string(std::string &out, std::string_view text) {
+  const std::size_t start = out.size();
+  out.resize(start + json_string_bound(text.size()));
+  char *const begin = out.data() + start;
+  *begin = '"';
+  char *end = write_json_chars_if_utf8(begin + 1, text);
+  if (end == nullptr) {
+    out.resize(start);
+    out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+    return;
+  }
+  *end++ = '"';
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}. Written
+// without a document: a pass over 10,000 pictures answers in a fraction of a millisecond.
 std::string text_of(const std::vector<result<std::string>> &outcomes) {
-  std::string list = "[";
+  std::string list;
+  list.reserve(2 + outcomes.size() * 128);
+  list += '[';
   for (const auto &outcome : outcomes) {
     if (list.size() > 1)
       list += ',';
-    list += outcome ? R"({"path":)" + text_of(outcome.value())
-                    : R"({"error":)" + text_of(outcome.error().message);
+    list += outcome ? R"({"path":)" : R"({"error":)";
+    append_json_string(list, outcome ? std::string_view(outcome.value())
+                                     : std::string_view(outcome.error().message));
     list += '}';
   }
-  return list + ']';
+  list += ']';
+  return list;
 }
 
 // Every rename of pictures the page asks for (a save, a pass over a tag, an undo) comes here
