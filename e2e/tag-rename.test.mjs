@@ -1,8 +1,7 @@
 // Renaming and merging a tag from its pill in the tag management view, and a tag list too long
 // for a file name refused in the tagging view's picker: what the user sees and what lands on disk.
 import assert from 'node:assert/strict'
-import { copyFileSync, mkdirSync, readdirSync } from 'node:fs'
-import { join } from 'node:path'
+import { readdirSync } from 'node:fs'
 import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
@@ -50,10 +49,6 @@ test('a double-click on a pill turns its name into a field; Enter renames the ta
   typeText(win, 'happy')
   await waitUntil(() => app.execute(`return document.querySelector('.tag-rename')?.value === 'happy'`))
   await shot(app, 'tag-rename-field')
-  if (process.env.MEME_E2E_SHOTS) {
-    mkdirSync('/tmp/tags-shots', { recursive: true })
-    copyFileSync(join(process.env.MEME_E2E_SHOTS, 'tag-rename-field.png'), '/tmp/tags-shots/tag-rename-field.png')
-  }
   pressKey(win, 'Return')
 
   await waitUntil(() => onDisk().includes('b_taged_猫_happy_猫咪.png'))
