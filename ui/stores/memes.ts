@@ -635,6 +635,9 @@ export const useMemeStore = defineStore('emoji', () => {
   async function refreshListing(folder: string) {
     const generation = scanGeneration
     heldChanges = { folder, changes: [] }
+    // asked afresh: a watch whose folder went away has ended
+    watchedFolder = null
+    await watchFolder(folder)
     let files: MemeFile[] | null = null
     try {
       files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: folder })

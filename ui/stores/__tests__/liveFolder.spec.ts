@@ -204,6 +204,17 @@ describe('while the folder is being read', () => {
     expect(store.isLoading).toBe(false)
   })
 
+  test('a rescan asks for the watch again first: the one before may have ended with its folder', async () => {
+    const store = await storeWith(['a.png'])
+    const sent = fakeBackend({ watch_folder: () => null, scan_folder: () => [meme('a.png'), meme('b.png')] })
+    store.applyFolderChange({ folder: '/memes', rescan: true })
+    await vi.waitFor(() => expect(names(store.allFiles)).toEqual(['a.png', 'b.png']))
+    expect(sent).toEqual([
+      { name: 'watch_folder', args: { folderPath: '/memes' } },
+      { name: 'scan_folder', args: { folderPath: '/memes' } },
+    ])
+  })
+
   test('a failed rescan keeps the listing and is logged', async () => {
     const store = await storeWith(['a.png'])
     fakeBackend({
