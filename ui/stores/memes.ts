@@ -715,12 +715,13 @@ export const useMemeStore = defineStore('emoji', () => {
     const newKeys: SearchKey[] = []
     for (const file of arrived) {
       files.push(markRaw(file))
-      if (keysInStep) newKeys.push(searchKeyOf(file))
+      if (!keysInStep) continue
+      const key = searchKeyOf(file)
+      searchKeys.push(key)
+      newKeys.push(key)
     }
-    if (keysInStep) {
-      searchKeys.push(...newKeys)
-      if (pinyinReady.value) setTimeout(() => newKeys.forEach(pinyinOf), 0)
-    }
+    // the pinyin keys of the new records after this frame, as after a scan
+    if (pinyinReady.value && newKeys.length > 0) setTimeout(() => newKeys.forEach(pinyinOf), 0)
     triggerRef(allFiles)
     if (currentPage.value > Math.max(totalPages.value, 1)) currentPage.value = Math.max(totalPages.value, 1)
     // pictures that came with tags of their own bring them into the vocabulary, as a scan does

@@ -137,6 +137,16 @@ describe('changes from other programs', () => {
     expect(store.allTags).toEqual(['x', '新', '旧'].sort())
   })
 
+  test('a picture that comes is found by the pinyin of its name and tags', async () => {
+    const store = await storeWith(['cat.png'])
+    await store.pinyinKeysReady()
+    store.applyFolderChange(change({ added: ['熊猫头_taged_开心.gif'] }))
+    store.setSearchQuery('xmt')
+    expect(names(store.filteredFiles)).toEqual(['熊猫头_taged_开心.gif'])
+    store.setSearchQuery('kaixin')
+    expect(names(store.filteredFiles)).toEqual(['熊猫头_taged_开心.gif'])
+  })
+
   test('a copy of 5,000 pictures in five events: five updates, each picture once, in order, searchable', async () => {
     const store = await storeWith(['old.png'])
     const updates = updatesOf(store)
