@@ -120,10 +120,12 @@ struct folder_watch::running {
   void run() {
     std::optional<std::string> pending_old;
     for (;;) {
+      // -1: no time limit
       long long wait = reading ? folder_check_ms : -1;
       if (const auto due = batches.due()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - clock::now());
-        wait = std::clamp<long long>(left.count(), 0, reading ? folder_check_ms : left.count());
+        const long long until_due = std::max<long long>(left.count(), 0);
+        wait = wait < 0 ? until_due : std::min(wait, until_due);
       }
       const HANDLE handles[] = {stop, overlapped.hEvent};
       const DWORD woke = ::WaitForMultipleObjects(reading ? 2 : 1, handles, FALSE,
