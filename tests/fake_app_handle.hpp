@@ -74,6 +74,13 @@ public:
     return {};
   }
 
+  result<void> watch_folder(const std::optional<std::string> &folder) override {
+    watched.push_back(folder);
+    if (watch_error)
+      return fail(*watch_error);
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
@@ -90,6 +97,8 @@ public:
   std::vector<std::pair<std::string, std::string>> events; // name, detail JSON
   std::vector<std::filesystem::path> started;              // installers it was asked to start
   std::function<result<void>(const installer_file &)> start_hook; // set: really start
+  std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
+  std::optional<std::string> watch_error;          // set: watch_folder fails with this text
 };
 
 } // namespace meme::testing_support

@@ -111,3 +111,32 @@ export async function shot(app, name) {
   )
   execFileSync('import', ['-window', 'root', join(shotsFolder, `${name}.png`)])
 }
+
+/** What the search view shows: the page bar's current and last page, the cells' names, the selected cell's. */
+export function gridShown(app) {
+  return app.execute(`return {
+    page: document.querySelector('.pagination-bar .ow-btn-wrapper--primary')?.textContent.trim() ?? null,
+    last: [...document.querySelectorAll('.pagination-bar .ow-btn')].at(-2)?.textContent.trim() ?? null,
+    cells: [...document.querySelectorAll('.emoji-cell')].map((cell) => cell.title),
+    selected: document.querySelector('.emoji-cell--selected')?.title ?? null,
+  }`)
+}
+
+/**
+ * From now on the page notes each folder_changed event the host sends (the live folder):
+ * `folderEvents(app)` answers them, each with its time and how many pictures it renamed,
+ * removed and added, or whether it asked for a rescan.
+ */
+export function noteFolderEvents(app) {
+  return app.execute(`window.__folderEvents = []
+    addEventListener('folder_changed', ({ detail }) => window.__folderEvents.push({
+      at: performance.now(), rescan: detail.rescan === true,
+      renamed: detail.renamed?.map((r) => [r.from, r.to.path]) ?? [],
+      removed: detail.removed ?? [], added: detail.added?.length ?? 0,
+    }))
+    return true`)
+}
+
+export function folderEvents(app) {
+  return app.execute('return window.__folderEvents ?? []')
+}

@@ -48,6 +48,17 @@ std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &arg
 }
 
 template <>
+std::optional<std::string> arg<std::optional<std::string>>(const nlohmann::json &args,
+                                                           std::string_view key) {
+  const auto &value = required(args, key);
+  if (value.is_null())
+    return std::nullopt;
+  if (!value.is_string())
+    throw bad_argument(key, invalid_type(value, "a string or null"));
+  return value.get<std::string>();
+}
+
+template <>
 std::vector<rename_request> arg<std::vector<rename_request>>(const nlohmann::json &args,
                                                              std::string_view key) {
   const auto &value = required(args, key);

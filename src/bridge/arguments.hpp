@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -31,6 +32,11 @@ template <>
 template <>
 [[nodiscard]] std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &args,
                                                                      std::string_view key);
+
+// A string, or null for none.
+template <>
+[[nodiscard]] std::optional<std::string> arg<std::optional<std::string>>(const nlohmann::json &args,
+                                                                         std::string_view key);
 
 // A list of {filePath, tags}; a bad entry names itself ("renames[2].tags").
 template <>

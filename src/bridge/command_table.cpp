@@ -18,6 +18,7 @@
 #include "commands/start_file_drag.hpp"
 #include "commands/tags.hpp"
 #include "commands/trash_picture.hpp"
+#include "commands/watch_folder.hpp"
 #include "core/json_text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -243,6 +244,12 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(trash_picture(file_path));
+     }},
+    // The live folder: what other programs change in it reaches the page as events.
+    {"watch_folder",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::optional<std::string>>(args, "folderPath");
+       return as_text(watch_folder(app, folder_path));
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},

@@ -84,6 +84,14 @@ public:
   // What was last dropped on the window from another program, taken (a second call answers
   // nothing); empty when nothing was dropped.
   [[nodiscard]] virtual picture_sources take_dropped_pictures() { return {}; }
+
+  // Watches the folder (UTF-8, an existing folder) instead of the one watched before and sends
+  // what other programs change in it to the page as folder_changed events, in batches
+  // (commands/folder_changes.hpp); nullopt stops. Returns once the watch runs: a change made
+  // after that is sent. Where there is no page (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> watch_folder(const std::optional<std::string> &) {
+    return fail("no window is open");
+  }
 };
 
 } // namespace meme

@@ -70,6 +70,16 @@ result<void> picture_listing::finish() const {
   return os_status(m_reader.error()).transform_error(prefixed("Failed to read entry: "));
 }
 
+meme_file picture_record(std::string_view prefix, std::string_view name) {
+  meme_file f;
+  f.name.assign(name);
+  f.path.reserve(prefix.size() + name.size());
+  f.path.append(prefix).append(name);
+  f.tags = parse_tags_from_name(name);
+  f.is_tagged = !f.tags.empty() || is_tagged_name(name);
+  return f;
+}
+
 result<std::vector<meme_file>> scan_folder(const std::string &folder_path) {
   picture_listing pictures;
   if (auto opened = pictures.open(folder_path); !opened)
@@ -82,12 +92,7 @@ result<std::vector<meme_file>> scan_folder(const std::string &folder_path) {
   for (std::string_view name; pictures.next(name);) {
     if (!is_utf8(name))
       continue; // cannot travel in JSON
-    meme_file &f = files.emplace_back();
-    f.name.assign(name);
-    f.path.reserve(prefix.size() + name.size());
-    f.path.append(prefix).append(name);
-    f.tags = parse_tags_from_name(name);
-    f.is_tagged = !f.tags.empty() || is_tagged_name(name);
+    files.push_back(picture_record(prefix, name));
   }
   if (auto listed = pictures.finish(); !listed)
     return failure{listed.error()};

@@ -46,4 +46,8 @@ private:
 // The pictures directly in `folder_path`, in the order the system lists them.
 [[nodiscard]] result<std::vector<meme_file>> scan_folder(const std::string &folder_path);
 
+// The record of the picture `name` (valid UTF-8) in the folder whose paths start with `prefix`
+// (folder_prefix of the folder), as scan_folder makes it.
+[[nodiscard]] meme_file picture_record(std::string_view prefix, std::string_view name);
+
 } // namespace meme

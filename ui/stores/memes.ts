@@ -3,7 +3,7 @@ import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
 import { hostPlatform } from './platform'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
-import type { MemeFile } from './records'
+import type { FolderChange, MemeFile } from './records'
 import { useSettingsStore } from './settings'
 import { tagListError } from './tagNames'
 import { useUndoStore, type NameChange } from './undo'
@@ -122,6 +122,13 @@ export const useMemeStore = defineStore('emoji', () => {
   let scanGeneration = 0
   let runningScan: { path: string; generation: number; done: Promise<boolean> } | null = null
 
+  // The live folder: the folder the host watches, asked for one request at a time so that it
+  // ends up watching the folder asked last; and the changes that came while a listing of their
+  // folder was being read, applied once it is (applying one twice changes nothing).
+  let watchedFolder: string | null = null
+  let watchRequests: Promise<void> = Promise.resolve()
+  let heldChanges: { folder: string; changes: FolderChange[] } | null = null
+
   // records by path, built when a pass needs many lookups; kept up to date by applyRename
   let pathIndex = new Map<string, MemeFile>()
   let indexedFiles: MemeFile[] | null = null
@@ -214,14 +221,18 @@ export const useMemeStore = defineStore('emoji', () => {
     buildPinyinKeysLater(files)
   }
 
-  function recordAt(path: string): MemeFile | undefined {
+  function indexedPaths(): Map<string, MemeFile> {
     const files = allFiles.value
     if (indexedFiles !== files) {
       pathIndex = new Map()
       for (let i = 0; i < files.length; i++) pathIndex.set((files[i] as MemeFile).path, files[i] as MemeFile)
       indexedFiles = files
     }
-    return pathIndex.get(path)
+    return pathIndex
+  }
+
+  function recordAt(path: string): MemeFile | undefined {
+    return indexedPaths().get(path)
   }
 
   // one lookup after a single rename: a linear search unless a pass has built the index
@@ -291,12 +302,16 @@ export const useMemeStore = defineStore('emoji', () => {
   async function runScan(path: string, generation: number): Promise<boolean> {
     const isNewest = () => generation === scanGeneration
     isLoading.value = true
+    heldChanges = { folder: path, changes: [] }
+    // watched before it is read: a change made meanwhile is in the listing or comes after it
+    await watchFolder(path)
     let files: MemeFile[]
     try {
       files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: path })
     } catch (error) {
       console.error('Failed to scan folder:', error)
       if (!isNewest()) return false
+      heldChanges = null
       endScan()
       throw error
     }
@@ -305,6 +320,7 @@ export const useMemeStore = defineStore('emoji', () => {
       setFiles(files)
       listedFolder = path
       currentPage.value = 1
+      releaseChanges()
       await mergeTagsFromFiles()
     } finally {
       if (isNewest()) endScan()
@@ -330,6 +346,9 @@ export const useMemeStore = defineStore('emoji', () => {
   async function tagFile(path: string, tags: string[]): Promise<void> {
     // a copy: the caller's list may be a picker selection that is cleared afterwards
     const newTags = [...tags]
+    // taken before the rename: the live folder may bring the new name before the answer does
+    const file = findRecord(path)
+    const change: NameChange = { path, oldName: fileNameOf(path, path), oldTags: file ? file.tags : [] }
     let newPath: string
     try {
       newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: newTags })
@@ -337,9 +356,8 @@ export const useMemeStore = defineStore('emoji', () => {
       console.error('Failed to tag file:', error)
       throw error
     }
-    const file = findRecord(path)
-    const change: NameChange = { path: newPath, oldName: fileNameOf(path, path), oldTags: file ? file.tags : [] }
-    if (file) applyRename(file, newTags, true, newPath)
+    change.path = newPath
+    settleRename(file, path, newTags, true, newPath)
     const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
     undo.record({
@@ -381,18 +399,24 @@ export const useMemeStore = defineStore('emoji', () => {
     for (let start = 0; start < carriers.length; start += RENAME_BATCH) {
       const chunk = carriers.slice(start, start + RENAME_BATCH)
       const renames: Rename[] = []
+      const records: MemeFile[] = []
       for (const path of chunk) {
-        const tags = recordAt(path)?.tags
-        if (tags?.includes(progress.tag)) renames.push({ filePath: path, tags: retag(tags) })
+        const file = recordAt(path)
+        if (file?.tags.includes(progress.tag)) {
+          renames.push({ filePath: path, tags: retag(file.tags) })
+          records.push(file)
+        }
       }
-      if (renames.length > 0) failed += await renameBatch(renames, changes)
+      if (renames.length > 0) failed += await renameBatch(renames, records, changes)
       progress.done += chunk.length
     }
     return failed
   }
 
-  // Each rename done is noted in `changes`, for the pass's undo step.
-  async function renameBatch(renames: Rename[], changes: NameChange[]): Promise<number> {
+  // Each rename done is noted in `changes`, for the pass's undo step; `records` are the renamed
+  // pictures' records when the batch was sent.
+  async function renameBatch(renames: Rename[], records: MemeFile[], changes: NameChange[]): Promise<number> {
+    const oldTags = records.map((file) => file.tags)
     let outcomes: RenameOutcome[]
     try {
       outcomes = await invokeCommand<RenameOutcome[]>('rename_batch', { renames })
@@ -404,9 +428,8 @@ export const useMemeStore = defineStore('emoji', () => {
     renames.forEach((rename, i) => {
       const outcome = outcomes[i]
       if (outcome && 'path' in outcome) {
-        const file = recordAt(rename.filePath)
-        changes.push({ path: outcome.path, oldName: fileNameOf(rename.filePath, rename.filePath), oldTags: file?.tags ?? [] })
-        if (file) applyRename(file, rename.tags, rename.tags.length > 0, outcome.path)
+        changes.push({ path: outcome.path, oldName: fileNameOf(rename.filePath, rename.filePath), oldTags: oldTags[i] ?? [] })
+        settleRename(records[i], rename.filePath, rename.tags, rename.tags.length > 0, outcome.path)
       } else {
         failed++
         console.error('Failed to update file:', outcome?.error)
@@ -516,6 +539,7 @@ export const useMemeStore = defineStore('emoji', () => {
     try {
       let failed = 0
       if (step.changes.length > 0) {
+        const records = step.changes.map((change) => recordAt(change.path))
         let answers: RenameOutcome[]
         try {
           answers = await invokeCommand<RenameOutcome[]>('restore_names', {
@@ -532,9 +556,8 @@ export const useMemeStore = defineStore('emoji', () => {
             failed++
             return
           }
-          const file = recordAt(change.path)
           // the scan's rule: a name that holds "taged" anywhere counts as tagged
-          if (file) applyRename(file, change.oldTags, change.oldName.includes('taged'), answer.path)
+          settleRename(records[i], change.path, change.oldTags, change.oldName.includes('taged'), answer.path)
         })
       }
       await restoreVocabulary(step.addedTags, step.removedTags)
@@ -555,6 +578,156 @@ export const useMemeStore = defineStore('emoji', () => {
     for (const tag of removed) vocabulary.add(tag)
     allTags.value = sortTags(vocabulary)
     await saveTagsToStorage()
+  }
+
+  // A rename of the application's own from `oldPath`, answered: `file` is the picture's record
+  // when it was sent, else the listing's record of the old path (a rescan came meanwhile). The
+  // live folder may have renamed the record already, or brought the new name as a record of its
+  // own: the picture keeps one record, under its new name.
+  function settleRename(file: MemeFile | undefined, oldPath: string, tags: string[], isTagged: boolean, newPath: string) {
+    const listed = file && findRecord(file.path) === file ? file : findRecord(oldPath)
+    const arrived = findRecord(newPath)
+    if (arrived && arrived !== listed) {
+      if (listed) removeRecord(listed.path)
+    } else if (listed) {
+      applyRename(listed, tags, isTagged, newPath)
+    }
+  }
+
+  function watchFolder(path: string): Promise<void> {
+    watchRequests = watchRequests.then(async () => {
+      if (watchedFolder === path) return
+      try {
+        await invokeCommand<null>('watch_folder', { folderPath: path })
+        watchedFolder = path
+      } catch (error) {
+        // the listing works without it; the next scan asks again
+        watchedFolder = null
+        console.error('Failed to watch folder:', error)
+      }
+    })
+    return watchRequests
+  }
+
+  /**
+   * What other programs changed in the watched folder: applied to the listing in one pass when
+   * it is that folder's (held while a listing of it is being read), so the page and the selected
+   * picture stay; new pictures go to the end, as they would after the pictures already listed.
+   */
+  function applyFolderChange(change: FolderChange) {
+    if (heldChanges) {
+      if (heldChanges.folder === change.folder) heldChanges.changes.push(change)
+      return
+    }
+    if (change.folder !== listedFolder) return
+    if ('rescan' in change) void refreshListing(change.folder)
+    else applyChanges(change.renamed, change.removed, change.added)
+  }
+
+  function releaseChanges() {
+    const held = heldChanges
+    heldChanges = null
+    for (const change of held?.changes ?? []) applyFolderChange(change)
+  }
+
+  // The host lost track of the folder: it is read again quietly, each record that is still there
+  // kept in its place, so neither the page nor the selection moves.
+  async function refreshListing(folder: string) {
+    const generation = scanGeneration
+    heldChanges = { folder, changes: [] }
+    // asked afresh: a watch whose folder went away has ended
+    watchedFolder = null
+    await watchFolder(folder)
+    let files: MemeFile[] | null = null
+    try {
+      files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: folder })
+    } catch (error) {
+      console.error('Failed to scan folder again:', error)
+    }
+    // a scan begun meanwhile holds the changes and replaces the listing itself
+    if (generation !== scanGeneration || listedFolder !== folder) return
+    if (files) {
+      const listed = new Set(files.map((file) => file.path))
+      const known = new Set(allFiles.value.map((file) => file.path))
+      applyChanges(
+        [],
+        allFiles.value.filter((file) => !listed.has(file.path)).map((file) => file.path),
+        files.filter((file) => !known.has(file.path)),
+      )
+    }
+    releaseChanges()
+  }
+
+  // One pass over the listing, whatever the size of the change: the array stays the same one
+  // (the views keep their page and selection), its search keys in step, one update for the views.
+  function applyChanges(renamed: { from: string; to: MemeFile }[], removed: string[], added: MemeFile[]) {
+    const files = allFiles.value
+    const pathIndex = indexedPaths()
+    const gone = new Set<MemeFile>()
+    const arrived: MemeFile[] = []
+    let changed = false
+    // every "from" out first: names swapped between two pictures are two renames
+    const moving = renamed.map(({ from }) => {
+      const file = pathIndex.get(from)
+      pathIndex.delete(from)
+      return file
+    })
+    renamed.forEach(({ to }, i) => {
+      const file = moving[i]
+      if (pathIndex.has(to.path)) {
+        if (file) gone.add(file)
+      } else if (file) {
+        file.name = to.name
+        file.path = to.path
+        file.tags = to.tags
+        file.is_tagged = to.is_tagged
+        pathIndex.set(to.path, file)
+        changed = true
+      } else {
+        arrived.push(to)
+        pathIndex.set(to.path, to)
+      }
+    })
+    for (const path of removed) {
+      const file = pathIndex.get(path)
+      if (!file) continue
+      gone.add(file)
+      pathIndex.delete(path)
+    }
+    for (const file of added) {
+      if (pathIndex.has(file.path)) continue
+      arrived.push(file)
+      pathIndex.set(file.path, file)
+    }
+    if (gone.size === 0 && arrived.length === 0 && !changed) return
+    const keysInStep = keyedFiles === files && searchKeys.length === files.length
+    if (gone.size > 0) {
+      let kept = 0
+      for (let i = 0; i < files.length; i++) {
+        const file = files[i] as MemeFile
+        if (gone.has(file)) continue
+        if (keysInStep) searchKeys[kept] = searchKeys[i] as SearchKey
+        files[kept++] = file
+      }
+      files.length = kept
+      if (keysInStep) searchKeys.length = kept
+    }
+    const newKeys: SearchKey[] = []
+    for (const file of arrived) {
+      files.push(markRaw(file))
+      if (!keysInStep) continue
+      const key = searchKeyOf(file)
+      searchKeys.push(key)
+      newKeys.push(key)
+    }
+    // the pinyin keys of the new records after this frame, as after a scan
+    if (pinyinReady.value && newKeys.length > 0) setTimeout(() => newKeys.forEach(pinyinOf), 0)
+    triggerRef(allFiles)
+    if (currentPage.value > Math.max(totalPages.value, 1)) currentPage.value = Math.max(totalPages.value, 1)
+    // pictures that came with tags of their own bring them into the vocabulary, as a scan does
+    const vocabulary = new Set(allTags.value)
+    const bringsTags = (file: MemeFile) => file.tags.some((tag) => !vocabulary.has(tag))
+    if (arrived.some(bringsTags) || renamed.some(({ to }) => bringsTags(to))) void mergeTagsFromFiles()
   }
 
   /** Puts the picture itself on the system clipboard. */
@@ -597,5 +770,6 @@ export const useMemeStore = defineStore('emoji', () => {
     loadTagsFromStorage,
     saveTagsToStorage,
     pinyinKeysReady,
+    applyFolderChange,
   }
 })

@@ -21,3 +21,12 @@ export interface DownloadProgress {
   received: number
   total: number | null
 }
+
+/**
+ * What the host sends (event "folder_changed") when other programs changed the watched folder:
+ * the renames (each "from" taken out first, then put under its record), the paths gone, the
+ * pictures come, each name once; or, when the host lost track, that the folder is to be read again.
+ */
+export type FolderChange =
+  | { folder: string; rescan: true }
+  | { folder: string; renamed: { from: string; to: MemeFile }[]; removed: string[]; added: MemeFile[] }

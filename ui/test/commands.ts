@@ -12,11 +12,14 @@ export interface SentCommand {
 
 /**
  * Answers the mocked invokeCommand from a table of handlers (a handler that throws rejects the
- * call with what it threw) and records every command sent, in order.
+ * call with what it threw) and records every command sent, in order. watch_folder, which a scan
+ * of another folder sends first, is answered null and left out of the record unless the table
+ * has a handler for it.
  */
 export function fakeBackend(handlers: Record<string, CommandHandler>): SentCommand[] {
   const sent: SentCommand[] = []
   const impl = async (name: string, args: CommandArgs = {}) => {
+    if (name === 'watch_folder' && !handlers[name]) return null
     sent.push({ name, args })
     const handler = handlers[name]
     if (!handler) throw `unexpected command ${name}`

@@ -17,6 +17,10 @@
 
 namespace meme::host {
 
+gtk_app_handle::gtk_app_handle()
+    : m_watch(
+          [](std::string detail) { send_page_event(folder_changed_event, std::move(detail)); }) {}
+
 result<std::filesystem::path> gtk_app_handle::app_data_dir() {
   return default_app_data_dir();
 }
@@ -73,6 +77,10 @@ result<void> gtk_app_handle::minimize_window() {
 
 result<picture_sources> gtk_app_handle::read_clipboard_pictures() {
   return on_main_and_wait([] { return host::read_clipboard_pictures(); });
+}
+
+result<void> gtk_app_handle::watch_folder(const std::optional<std::string> &folder) {
+  return on_main_and_wait([this, folder] { return m_watch.watch(folder); });
 }
 
 } // namespace meme::host

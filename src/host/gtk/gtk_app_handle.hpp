@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "host/gtk/folder_watch.hpp"
 #include "host/picture_drops.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -10,6 +11,8 @@ namespace meme::host {
 // What commands may ask of the running GTK application. Called on worker threads.
 class gtk_app_handle final : public app_handle {
 public:
+  gtk_app_handle();
+
   // The window the folder chooser is modal for; set on the main thread before the loop runs.
   void set_owner(GtkWindow *owner) { owner_ = owner; }
 
@@ -34,9 +37,13 @@ public:
   // Keeps what was dropped on the window until import_dropped takes it.
   void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
+  // Starts the watch on the main thread, where its changes arrive, and waits for it there.
+  result<void> watch_folder(const std::optional<std::string> &folder) override;
+
 private:
   GtkWindow *owner_ = nullptr;
   dropped_pictures m_dropped;
+  folder_watch m_watch; // main thread only
 };
 
 } // namespace meme::host

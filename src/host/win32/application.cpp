@@ -155,6 +155,8 @@ void run_application() {
   }
   if (running->controller)
     running->controller->Close();
+  // the watch's thread ends between two reads, not in the middle of sending an event
+  (void)running->app.watch_folder(std::nullopt);
   // Commands still running (a scan, an open folder dialog) would keep the workers from joining;
   // closing the window ends the process as it is.
   std::fflush(nullptr);

@@ -5,13 +5,18 @@
 #include "host/win32/clipboard.hpp"
 #include "host/win32/clipboard_read.hpp"
 #include "host/win32/file_drag.hpp"
-#include "host/win32/picture_drop.hpp"
 #include "host/win32/folder_picker.hpp"
+#include "host/win32/picture_drop.hpp"
 #include "host/win32/process_start.hpp"
 
 #include <cstdio>
 
 namespace meme::host {
+
+win32_app_handle::win32_app_handle(page_events &events, ui_queue &ui)
+    : m_events(events), m_ui(ui), m_watch([&events](std::string detail) {
+        events.send(folder_changed_event, std::move(detail));
+      }) {}
 
 result<std::filesystem::path> win32_app_handle::app_data_dir() {
   return default_app_data_dir();
@@ -73,6 +78,10 @@ result<void> win32_app_handle::start_file_drag(const std::string &path) {
 
 result<picture_sources> win32_app_handle::read_clipboard_pictures() {
   return host::read_clipboard_pictures();
+}
+
+result<void> win32_app_handle::watch_folder(const std::optional<std::string> &folder) {
+  return m_watch.watch(folder);
 }
 
 } // namespace meme::host

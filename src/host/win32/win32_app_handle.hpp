@@ -2,6 +2,7 @@
 
 #include "commands/app_handle.hpp"
 #include "host/picture_drops.hpp"
+#include "host/win32/folder_watch.hpp"
 #include "host/win32/page_events.hpp"
 #include "host/win32/ui_queue.hpp"
 
@@ -13,7 +14,7 @@ namespace meme::host {
 // service here blocks only the calling worker.
 class win32_app_handle final : public app_handle {
 public:
-  win32_app_handle(page_events &events, ui_queue &ui) : m_events(events), m_ui(ui) {}
+  win32_app_handle(page_events &events, ui_queue &ui);
   // The window minimize_window minimises; set on the UI thread before commands run.
   void set_window(HWND window) { m_window = window; }
 
@@ -34,11 +35,15 @@ public:
   // Keeps what was dropped on the window until import_dropped takes it.
   void keep_dropped_pictures(picture_sources dropped) { m_dropped.keep(std::move(dropped)); }
 
+  // The watch runs on a thread of its own; its events reach the page through the UI thread.
+  result<void> watch_folder(const std::optional<std::string> &folder) override;
+
 private:
   page_events &m_events;
   ui_queue &m_ui;
   HWND m_window = nullptr;
   dropped_pictures m_dropped;
+  folder_watch m_watch;
 };
 
 } // namespace meme::host

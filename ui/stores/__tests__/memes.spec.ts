@@ -479,6 +479,8 @@ describe('under quick hands', () => {
       rename_batch: batchOf(renamedPath),
     })
     const answer = async (folder: string, files: MemeFile[] | string) => {
+      // a scan of a folder not yet watched is sent once the watch is asked for
+      await new Promise((settle) => setTimeout(settle, 0))
       const scan = scans.get(folder)!.shift()!
       if (typeof files === 'string') scan.reject(files)
       else scan.resolve(files)

@@ -189,3 +189,29 @@ describe('the recently sent row', () => {
     ])
   })
 })
+
+test('another program changing the folder keeps the page and the selected picture; when that one goes, the next takes its place', async () => {
+  const { wrapper, store } = await mountGallery('/memes', { scan_folder: () => memes(45) })
+  const titles = () => wrapper.findAll('.emoji-cell').map((cell) => cell.attributes('title'))
+  const selected = () => wrapper.get('.emoji-cell--selected').attributes('title')
+  const pageButton = wrapper.findAll('.pagination-bar button').find((button) => button.text() === '2')!
+  await pageButton.trigger('click')
+  await wrapper.findAll('.emoji-cell')[3]!.trigger('click')
+  expect(selected()).toBe('m23.png')
+
+  const record = (name: string) => ({ name, path: `/memes/${name}`, is_tagged: false, tags: [] })
+  store.applyFolderChange({ folder: '/memes', renamed: [], removed: ['/memes/m0.png', '/memes/m1.png'], added: [record('new.png')] })
+  await flushPromises()
+  expect(store.currentPage).toBe(2)
+  expect(titles()[0]).toBe('m22.png')
+  expect(selected()).toBe('m23.png')
+
+  store.applyFolderChange({ folder: '/memes', renamed: [{ from: '/memes/m23.png', to: record('m23 改名.png') }], removed: [], added: [] })
+  await flushPromises()
+  expect(selected()).toBe('m23 改名.png')
+
+  store.applyFolderChange({ folder: '/memes', renamed: [], removed: ['/memes/m23 改名.png'], added: [] })
+  await flushPromises()
+  expect(selected()).toBe('m24.png')
+  expect(store.currentPage).toBe(2)
+})

@@ -497,3 +497,24 @@ describe('Ctrl+Z', () => {
     expect(useNoticeStore().current?.text).toBe('没有可撤销的操作')
   })
 })
+
+describe('the live folder', () => {
+  test('the card keeps its picture while others come and go, the counts follow; the shown one gone, the next is shown', async () => {
+    const { view } = await mountView([meme('p1.png'), meme('p2.png'), meme('t_taged_a.png', ['a'])])
+    await chooseCategory(view, '全部')
+    await press('ArrowRight')
+    const store = useMemeStore()
+    const record = (name: string, tags: string[] = []) => ({ ...meme(name, tags), is_tagged: name.includes('taged') })
+    const shown = shownName(view)
+    expect(shown).toBe('p2.png')
+    store.applyFolderChange({ folder: '/memes', renamed: [], removed: [], added: [record('new.png'), record('n_taged_b.png', ['b'])] })
+    await flushPromises()
+    expect(shownName(view)).toBe(shown)
+    expect(categoryLabels(view)).toEqual(['全部 (5)', '已打标签 (2)', '未打标签 (3)'])
+
+    store.applyFolderChange({ folder: '/memes', renamed: [], removed: [`/memes/${shown}`], added: [] })
+    await flushPromises()
+    expect(shownName(view)).toBe('t_taged_a.png')
+    expect(categoryLabels(view)[0]).toBe('全部 (4)')
+  })
+})

@@ -1,0 +1,175 @@
+#include "commands/folder_changes.hpp"
+
+#include "commands/scan_folder.hpp"
+#include "core/file_io.hpp"
+#include "core/file_name.hpp"
+#include "core/json_text.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace meme {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// The names scan_folder lists, by their text alone.
+bool is_listable_name(std::string_view name) {
+  return is_picture_name(name) && is_utf8(name);
+}
+
+// What scan_folder's listing keeps of an entry of that name: anything but a folder, links
+// followed; an entry that cannot be queried is left out as the listing leaves it.
+bool is_listed_entry(const std::string &path) {
+  const auto info = query_path(path);
+  return info && !info->is_directory;
+}
+
+ordered_json record_json(const meme_file &f) {
+  ordered_json record;
+  record["name"] = f.name;
+  record["path"] = f.path;
+  record["is_tagged"] = f.is_tagged;
+  record["tags"] = f.tags;
+  return record;
+}
+
+} // namespace
+
+folder_change_batches::folder_change_batches(std::string folder_path, batch_limits limits)
+    : m_folder(std::move(folder_path)), m_prefix(folder_prefix(m_folder)), m_limits(limits) {}
+
+bool folder_change_batches::is_closed(const batch &b) const {
+  return b.rescan || b.entries.size() >= m_limits.most_names || &b != &m_batches.back();
+}
+
+folder_change_batches::batch &folder_change_batches::open_batch(clock::time_point now) {
+  if (m_batches.empty() || is_closed(m_batches.back()))
+    m_batches.push_back(batch{now, false, {}, {}});
+  return m_batches.back();
+}
+
+folder_change_batches::entry &folder_change_batches::touch(batch &b, const std::string &name,
+                                                           bool made) {
+  auto [it, added] = b.index.try_emplace(name, b.entries.size());
+  if (added)
+    b.entries.push_back(entry{name, false, made, std::nullopt});
+  return b.entries[it->second];
+}
+
+void folder_change_batches::note(const folder_notice &notice, clock::time_point now) {
+  using kind = folder_notice::kind;
+  if (notice.what == kind::overflow) {
+    // what waits was read before the loss: the rescan that replaces it reads the folder afresh
+    m_batches.clear();
+    m_batches.push_back(batch{now, true, {}, {}});
+    return;
+  }
+  batch &b = open_batch(now);
+  switch (notice.what) {
+  case kind::created:
+  case kind::moved_in: {
+    entry &e = touch(b, notice.name, notice.what == kind::created);
+    e.present = true;
+    e.origin.reset();
+    break;
+  }
+  case kind::deleted:
+  case kind::moved_out: {
+    entry &e = touch(b, notice.name, false);
+    e.present = false;
+    e.origin.reset();
+    break;
+  }
+  case kind::renamed: {
+    // the moved file keeps the name it had when the batch opened, however often it moves on
+    std::optional<std::string> origin;
+    if (auto it = b.index.find(notice.name); it == b.index.end())
+      origin = notice.name;
+    else if (const entry &old = b.entries[it->second]; old.present)
+      origin = old.origin;
+    entry &old = touch(b, notice.name, false);
+    old.present = false;
+    old.origin.reset();
+    entry &moved = touch(b, notice.new_name, false);
+    moved.present = true;
+    moved.origin = std::move(origin);
+    break;
+  }
+  case kind::overflow:
+    break;
+  }
+}
+
+std::optional<folder_change_batches::clock::time_point> folder_change_batches::due() const {
+  if (m_batches.empty())
+    return std::nullopt;
+  const batch &next = m_batches.front();
+  auto ready = is_closed(next) ? next.opened : next.opened + m_limits.delay;
+  if (m_last_sent)
+    ready = std::max(ready, *m_last_sent + m_limits.delay);
+  return ready;
+}
+
+std::optional<std::string> folder_change_batches::take_due(clock::time_point now) {
+  while (!m_batches.empty()) {
+    if (now < *due())
+      return std::nullopt;
+    const batch taken = std::move(m_batches.front());
+    m_batches.pop_front();
+    std::string detail = detail_of(taken);
+    if (detail.empty())
+      continue;
+    m_last_sent = now;
+    return detail;
+  }
+  return std::nullopt;
+}
+
+std::string folder_change_batches::detail_of(const batch &b) const {
+  ordered_json detail;
+  detail["folder"] = m_folder;
+  if (b.rescan) {
+    detail["rescan"] = true;
+    return detail.dump();
+  }
+  std::vector<bool> listed(b.entries.size());
+  for (std::size_t i = 0; i < b.entries.size(); ++i) {
+    const entry &e = b.entries[i];
+    listed[i] = e.present && is_listable_name(e.name) && is_listed_entry(m_prefix + e.name);
+  }
+  ordered_json renamed = ordered_json::array();
+  ordered_json removed = ordered_json::array();
+  ordered_json added = ordered_json::array();
+  std::unordered_set<std::string_view> moved_away; // origins that a rename carries
+  for (std::size_t i = 0; i < b.entries.size(); ++i) {
+    const entry &e = b.entries[i];
+    if (!listed[i] || e.origin == e.name)
+      continue; // gone, or back under the name it had
+    auto record = record_json(picture_record(m_prefix, e.name));
+    if (e.origin && is_listable_name(*e.origin)) {
+      moved_away.insert(*e.origin);
+      renamed.push_back({{"from", m_prefix + *e.origin}, {"to", std::move(record)}});
+    } else {
+      added.push_back(std::move(record));
+    }
+  }
+  for (std::size_t i = 0; i < b.entries.size(); ++i) {
+    const entry &e = b.entries[i];
+    if (listed[i] || e.made_here || !is_listable_name(e.name) || moved_away.contains(e.name))
+      continue;
+    removed.push_back(m_prefix + e.name);
+  }
+  if (renamed.empty() && removed.empty() && added.empty())
+    return {};
+  detail["renamed"] = std::move(renamed);
+  detail["removed"] = std::move(removed);
+  detail["added"] = std::move(added);
+  return detail.dump();
+}
+
+} // namespace meme

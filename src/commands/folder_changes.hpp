@@ -1,0 +1,92 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace meme {
+
+// The page event that carries a watched folder's changes. Its detail is one of
+//   {"folder": F, "renamed": [{"from": path, "to": record}], "removed": [path], "added": [record]}
+//   {"folder": F, "rescan": true}
+// with F the folder as the page named it and records as scan_folder makes them. The page applies
+// "renamed" first (every "from" taken out, then each put under its "to"), then "removed", then
+// "added"; each name appears once, and applying an event again changes nothing.
+inline constexpr std::string_view folder_changed_event = "folder_changed";
+
+// One change the system reported in the watched folder, about an entry directly in it.
+struct folder_notice {
+  enum class kind : unsigned char { created, deleted, moved_in, moved_out, renamed, overflow };
+  kind what;
+  std::string name;     // the entry's name (renamed: its old one); empty for an overflow
+  std::string new_name; // renamed only
+};
+
+// How a folder's notices become page events.
+struct batch_limits {
+  // A batch goes out this long after its first notice, and two events are at least this far
+  // apart, so the page has time to draw between them.
+  std::chrono::milliseconds delay{150};
+  // Names one batch holds; the next notice opens another one. A copy of thousands of pictures
+  // arrives as a few events of this size.
+  std::size_t most_names = 1000;
+};
+
+// The notices of one watched folder, gathered into batches of consecutive notices in which each
+// name appears once with where it ended: a picture made and removed again within one batch is
+// left out, one renamed twice is one rename. Only what scan_folder would list is sent: names with
+// a picture's extension, in UTF-8, of entries that are no folder. An overflow (the system lost
+// notices) drops what waits and sends one rescan instead. Not thread-safe: one thread notes and
+// takes.
+class folder_change_batches {
+public:
+  using clock = std::chrono::steady_clock;
+
+  explicit folder_change_batches(std::string folder_path, batch_limits limits = {});
+
+  [[nodiscard]] const std::string &folder() const { return m_folder; }
+
+  void note(const folder_notice &notice, clock::time_point now);
+
+  // When take_due() next has an event to give; nullopt while nothing waits.
+  [[nodiscard]] std::optional<clock::time_point> due() const;
+
+  // The detail of the next event once it is due, nullopt before. Entries are checked on disk
+  // here, so a batch can come out empty: it is passed over.
+  [[nodiscard]] std::optional<std::string> take_due(clock::time_point now);
+
+private:
+  struct entry {
+    std::string name;
+    bool present = false;
+    // its first notice in the batch made it, so the page never had it
+    bool made_here = false;
+    // while present: the name the file under this one had when the batch opened; nullopt for a
+    // file that came during the batch
+    std::optional<std::string> origin;
+  };
+  struct batch {
+    clock::time_point opened;
+    bool rescan = false;
+    std::vector<entry> entries;
+    std::unordered_map<std::string, std::size_t> index;
+  };
+
+  batch &open_batch(clock::time_point now);
+  entry &touch(batch &b, const std::string &name, bool made);
+  [[nodiscard]] bool is_closed(const batch &b) const;
+  [[nodiscard]] std::string detail_of(const batch &b) const;
+
+  std::string m_folder;
+  std::string m_prefix;
+  batch_limits m_limits;
+  std::deque<batch> m_batches; // oldest first
+  std::optional<clock::time_point> m_last_sent;
+};
+
+} // namespace meme

@@ -1,0 +1,136 @@
+#include "host/gtk/folder_watch.hpp"
+
+#include "host/gtk/glib_support.hpp"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace meme::host {
+
+namespace {
+
+using clock = folder_change_batches::clock;
+
+std::string base_name(GFile *file) {
+  char *name = g_file_get_basename(file);
+  std::string held = name != nullptr ? name : "";
+  g_free(name);
+  return held;
+}
+
+} // namespace
+
+struct folder_watch::running {
+  running(folder_watch &owner, std::string folder, g_ptr<GFile> dir, g_ptr<GFileMonitor> monitor)
+      : owner(owner), dir(std::move(dir)), monitor(std::move(monitor)),
+        batches(std::move(folder), owner.m_limits) {
+    handler = g_signal_connect(this->monitor.get(), "changed", G_CALLBACK(on_changed), this);
+  }
+
+  ~running() {
+    g_signal_handler_disconnect(monitor.get(), handler);
+    g_file_monitor_cancel(monitor.get());
+    if (timer != 0)
+      g_source_remove(timer);
+  }
+
+  static void on_changed(GFileMonitor *, GFile *file, GFile *other, GFileMonitorEvent event,
+                         gpointer data) {
+    auto *self = static_cast<running *>(data);
+    if (auto notice = self->notice_of(file, other, event)) {
+      self->batches.note(*notice, clock::now());
+      self->schedule();
+    }
+  }
+
+  // What the monitor says about an entry of the folder; its writes and attributes do not change
+  // the listing. The folder itself gone or unmounted: the page reads it again.
+  [[nodiscard]] std::optional<folder_notice> notice_of(GFile *file, GFile *other,
+                                                       GFileMonitorEvent event) const {
+    using kind = folder_notice::kind;
+    if (g_file_equal(file, dir.get())) {
+      if (event == G_FILE_MONITOR_EVENT_DELETED || event == G_FILE_MONITOR_EVENT_UNMOUNTED ||
+          event == G_FILE_MONITOR_EVENT_MOVED_OUT || event == G_FILE_MONITOR_EVENT_RENAMED)
+        return folder_notice{kind::overflow, {}, {}};
+      return std::nullopt;
+    }
+    if (!g_file_has_parent(file, dir.get()))
+      return std::nullopt;
+    switch (event) {
+    case G_FILE_MONITOR_EVENT_CREATED:
+      return folder_notice{kind::created, base_name(file), {}};
+    case G_FILE_MONITOR_EVENT_DELETED:
+      return folder_notice{kind::deleted, base_name(file), {}};
+    case G_FILE_MONITOR_EVENT_MOVED_IN:
+      return folder_notice{kind::moved_in, base_name(file), {}};
+    case G_FILE_MONITOR_EVENT_MOVED_OUT:
+      return folder_notice{kind::moved_out, base_name(file), {}};
+    case G_FILE_MONITOR_EVENT_RENAMED:
+      if (other == nullptr)
+        return folder_notice{kind::deleted, base_name(file), {}};
+      return folder_notice{kind::renamed, base_name(file), base_name(other)};
+    case G_FILE_MONITOR_EVENT_UNMOUNTED:
+      return folder_notice{kind::overflow, {}, {}};
+    default:
+      return std::nullopt;
+    }
+  }
+
+  // One timer, at the time the next batch is due.
+  void schedule() {
+    const auto due = batches.due();
+    if (!due || (timer != 0 && timer_at <= *due))
+      return;
+    if (timer != 0)
+      g_source_remove(timer);
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - clock::now());
+    timer_at = *due;
+    timer = g_timeout_add(static_cast<guint>(std::max<long long>(wait.count(), 0)), on_timer, this);
+  }
+
+  static gboolean on_timer(gpointer data) {
+    auto *self = static_cast<running *>(data);
+    self->timer = 0;
+    const auto now = clock::now();
+    while (auto detail = self->batches.take_due(now))
+      self->owner.m_send(std::move(*detail));
+    self->schedule();
+    return G_SOURCE_REMOVE;
+  }
+
+  folder_watch &owner;
+  g_ptr<GFile> dir;
+  g_ptr<GFileMonitor> monitor;
+  folder_change_batches batches;
+  gulong handler = 0;
+  guint timer = 0;
+  clock::time_point timer_at;
+};
+
+folder_watch::folder_watch(event_sink send, batch_limits limits)
+    : m_send(std::move(send)), m_limits(limits) {}
+
+folder_watch::~folder_watch() = default;
+
+result<void> folder_watch::watch(const std::optional<std::string> &folder) {
+  m_running.reset();
+  if (!folder)
+    return {};
+  g_ptr<GFile> dir(g_file_new_for_path(folder->c_str()));
+  GError *error = nullptr;
+  // WATCH_MOVES: a rename within the folder comes as one notice with both names
+  g_ptr<GFileMonitor> monitor(
+      g_file_monitor_directory(dir.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &error));
+  if (!monitor) {
+    std::string text = "Failed to watch folder: ";
+    text += error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return fail(text);
+  }
+  m_running = std::make_unique<running>(*this, *folder, std::move(dir), std::move(monitor));
+  return {};
+}
+
+} // namespace meme::host
