@@ -327,7 +327,8 @@ export const useMemeStore = defineStore('emoji', () => {
     }
   }
 
-  async function tagFile(path: string, tags: string[]): Promise<void> {
+  /** Answers the picture's new path. */
+  async function tagFile(path: string, tags: string[], label = '保存标签'): Promise<string> {
     // a copy: the caller's list may be a picker selection that is cleared afterwards
     const newTags = [...tags]
     let newPath: string
@@ -343,11 +344,12 @@ export const useMemeStore = defineStore('emoji', () => {
     const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
     undo.record({
-      label: '保存标签',
+      label,
       changes: newPath === path ? [] : [change],
       addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
       removedTags: [],
     })
+    return newPath
   }
 
   async function addTag(tag: string): Promise<void> {
