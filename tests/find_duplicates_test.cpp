@@ -16,12 +16,21 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 using namespace meme;
 using namespace meme::testing_support;
 namespace fs = std::filesystem;
 
 namespace {
+
+// `name` (UTF-8) in a folder: a narrow text would be read in the system's code page on Windows.
+template <typename Folder> fs::path in(const Folder &folder, std::string_view name) {
+  if constexpr (std::is_same_v<Folder, temp_dir>)
+    return folder.path() / path_from_utf8(name);
+  else
+    return folder / path_from_utf8(name);
+}
 
 // A smooth picture like a photo's large shapes, different for each seed.
 rgba_image photo(std::uint32_t width, std::uint32_t height, int seed) {
@@ -201,8 +210,8 @@ TEST(ColourMiniature, TellsApartStickersThatShareALayoutAndNotTheirCopies) {
 TEST(FindDuplicates, StickersOfOneLayoutWithOtherWordsDoNotGroup) {
   temp_dir dir;
   for (std::size_t i = 0; i < std::size(words); ++i)
-    put(dir / ("贴纸" + std::to_string(i) + ".png"), png(sticker(240, words[i])));
-  put(dir / "贴纸0 小.jpg", jpeg_rgb(halved(sticker(240, words[0]))));
+    put(in(dir, "贴纸" + std::to_string(i) + ".png"), png(sticker(240, words[i])));
+  put(in(dir, "贴纸0 小.jpg"), jpeg_rgb(halved(sticker(240, words[0]))));
   // Some of their hashes are close: only the miniatures tell those apart.
   int close = 0;
   for (std::size_t i = 0; i < std::size(words); ++i)
@@ -246,29 +255,29 @@ protected:
   DuplicateFolder() {
     fs::create_directory(dir);
     const rgba_image beach = photo(480, 360, 1);
-    put(dir / "海边.png", png(beach));
-    put(dir / "海边_taged_旅行_夏天.jpg", jpeg_rgb(halved(beach)));
+    put(in(dir, "海边.png"), png(beach));
+    put(in(dir, "海边_taged_旅行_夏天.jpg"), jpeg_rgb(halved(beach)));
     // BMPs of one size: the same number of bytes whatever they show.
-    put(dir / "山.bmp", bmp24(photo(64, 48, 2)));
-    put(dir / "云.bmp", bmp24(photo(64, 48, 3)));
+    put(in(dir, "山.bmp"), bmp24(photo(64, 48, 2)));
+    put(in(dir, "云.bmp"), bmp24(photo(64, 48, 3)));
     const std::string sticker = png(photo(120, 120, 4));
-    put(dir / "贴纸.png", sticker);
-    put(dir / "贴纸 (2)_taged_开心.png", sticker);
-    put(dir / "贴纸 (3).png", sticker);
+    put(in(dir, "贴纸.png"), sticker);
+    put(in(dir, "贴纸 (2)_taged_开心.png"), sticker);
+    put(in(dir, "贴纸 (3).png"), sticker);
     // A GIF is not decoded here, but its copies hold its bytes.
-    put(dir / "跳舞.gif", tiny_gif());
-    put(dir / "跳舞_taged_动图.gif", tiny_gif());
+    put(in(dir, "跳舞.gif"), tiny_gif());
+    put(in(dir, "跳舞_taged_动图.gif"), tiny_gif());
     std::string other_gif = tiny_gif();
     other_gif[13] = '\x7f'; // another colour, the same size
-    put(dir / "跳舞 红.gif", other_gif);
-    put(dir / "白.png", png(plain(40, 255)));
-    put(dir / "黑.png", png(opaque(plain(30, 0))));
-    put(dir / "不是图片.jpg", "a note, not a picture at all.");
-    put(dir / "也不是.jpg", "a note, not a picture at all!");
-    put(dir / "空.png", "");
+    put(in(dir, "跳舞 红.gif"), other_gif);
+    put(in(dir, "白.png"), png(plain(40, 255)));
+    put(in(dir, "黑.png"), png(opaque(plain(30, 0))));
+    put(in(dir, "不是图片.jpg"), "a note, not a picture at all.");
+    put(in(dir, "也不是.jpg"), "a note, not a picture at all!");
+    put(in(dir, "空.png"), "");
   }
   temp_dir root; // one per test: a second temp_dir would be the same folder
-  fs::path dir = root / "表情包";
+  fs::path dir = in(root, "表情包");
 };
 
 TEST_F(DuplicateFolder, GroupsIdenticalBytesAndLooksAndNothingElse) {
@@ -288,7 +297,7 @@ TEST_F(DuplicateFolder, EachPictureComesWithItsSizeDimensionsAndTags) {
   ASSERT_TRUE(found) << found.error();
   ASSERT_EQ(found.value().groups.size(), 3u);
   const auto &gif = found.value().groups[1].pictures;
-  EXPECT_EQ(gif[1].path, path_to_utf8(dir / "跳舞_taged_动图.gif"));
+  EXPECT_EQ(gif[1].path, path_to_utf8(in(dir, "跳舞_taged_动图.gif")));
   EXPECT_EQ(gif[1].size, tiny_gif().size());
   EXPECT_EQ(std::make_pair(gif[1].width, gif[1].height), std::make_pair(1u, 1u));
   EXPECT_EQ(gif[1].tags, std::vector<std::string>{"动图"});
@@ -296,12 +305,12 @@ TEST_F(DuplicateFolder, EachPictureComesWithItsSizeDimensionsAndTags) {
   EXPECT_EQ(std::make_pair(beach[0].width, beach[0].height), std::make_pair(480u, 360u));
   EXPECT_EQ(std::make_pair(beach[1].width, beach[1].height), std::make_pair(240u, 180u));
   EXPECT_EQ(beach[1].tags, (std::vector<std::string>{"旅行", "夏天"}));
-  EXPECT_EQ(beach[1].size, fs::file_size(dir / "海边_taged_旅行_夏天.jpg"));
+  EXPECT_EQ(beach[1].size, fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg")));
 }
 
 TEST_F(DuplicateFolder, AnIdenticalGroupCountsOnceAmongThoseThatLookAlike) {
   // A resized copy of the sticker looks like all three; the group of three stands for them.
-  put(dir / "贴纸 小.png", png(halved(photo(120, 120, 4))));
+  put(in(dir, "贴纸 小.png"), png(halved(photo(120, 120, 4))));
   auto found = search(dir);
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(shown(found.value()).back(), "similar: 贴纸 (2)_taged_开心.png 贴纸 小.png");
@@ -318,16 +327,16 @@ TEST(FindDuplicates, EqualSizesWithOtherBytesNeverGroup) {
     return changed;
   };
   const std::string a = with(0, 'a'), b = with(bytes.size() - 1, 'b'), c = with(70000, 'c');
-  put(dir / "1.gif", a);
-  put(dir / "2.gif", b);
+  put(in(dir, "1.gif"), a);
+  put(in(dir, "2.gif"), b);
   auto pair = search(dir.path());
   ASSERT_TRUE(pair) << pair.error();
   EXPECT_TRUE(pair.value().groups.empty());
 
-  put(dir / "3.gif", c);
-  put(dir / "4.gif", b);
-  put(dir / "5.gif", bytes);
-  put(dir / "6.gif", c);
+  put(in(dir, "3.gif"), c);
+  put(in(dir, "4.gif"), b);
+  put(in(dir, "5.gif"), bytes);
+  put(in(dir, "6.gif"), c);
   auto set = search(dir.path());
   ASSERT_TRUE(set) << set.error();
   EXPECT_EQ(shown(set.value()),
@@ -341,9 +350,9 @@ TEST(FindDuplicates, AFolderWithoutDuplicatesAnswersNoGroups) {
   EXPECT_TRUE(empty.value().groups.empty());
   EXPECT_EQ(empty.value().pictures, 0u);
 
-  put(dir / "a.png", png(photo(50, 50, 1)));
-  put(dir / "b.png", png(photo(50, 50, 2)));
-  put(dir / "b.txt", png(photo(50, 50, 2))); // not a picture's name
+  put(in(dir, "a.png"), png(photo(50, 50, 1)));
+  put(in(dir, "b.png"), png(photo(50, 50, 2)));
+  put(in(dir, "b.txt"), png(photo(50, 50, 2))); // not a picture's name
   auto two = search(dir.path());
   ASSERT_TRUE(two) << two.error();
   EXPECT_TRUE(two.value().groups.empty());
@@ -352,8 +361,8 @@ TEST(FindDuplicates, AFolderWithoutDuplicatesAnswersNoGroups) {
 
 TEST(FindDuplicates, AFolderThatIsNotThereFailsAsTheScanDoes) {
   temp_dir dir;
-  put(dir / "file.png", png(photo(10, 10, 1)));
-  for (const fs::path &missing : {dir / "gone", dir / "file.png"}) {
+  put(in(dir, "file.png"), png(photo(10, 10, 1)));
+  for (const fs::path &missing : {in(dir, "gone"), in(dir, "file.png")}) {
     SCOPED_TRACE(path_to_utf8(missing));
     auto found = search(missing);
     ASSERT_FALSE(found);
@@ -382,14 +391,14 @@ TEST_F(DuplicateFolder, APictureThatGoesMidwayIsLeftOut) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.phase);
-    const fs::path moved = root / (std::string(c.phase) + ".saved");
+    const fs::path moved = in(root, std::string(c.phase) + ".saved");
     duplicates_options options;
     options.progress = [&](const duplicates_progress &p) {
       if (p.phase == c.phase && p.done == 0)
-        fs::rename(dir / c.gone, moved);
+        fs::rename(in(dir, c.gone), moved);
     };
     auto found = search(dir, options);
-    fs::rename(moved, dir / c.gone);
+    fs::rename(moved, in(dir, c.gone));
     ASSERT_TRUE(found) << found.error();
     EXPECT_EQ(shown(found.value()), c.groups);
   }
@@ -418,7 +427,7 @@ TEST_F(DuplicateFolder, ProgressGoesThroughThePhasesInOrderAndEndsComplete) {
 }
 
 TEST_F(DuplicateFolder, LooksAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
-  const fs::path cache = root / "looks.txt";
+  const fs::path cache = in(root, "looks.txt");
   // the first report of the two phases that decode: how many pictures were kept from before
   std::vector<std::string> first;
   duplicates_options options;
@@ -446,9 +455,9 @@ TEST_F(DuplicateFolder, LooksAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
   EXPECT_EQ(first, (std::vector<std::string>{"looks 9/9", "check 2/2"}));
 
   // Another picture under one name, later: decoded again, and it no longer looks alike.
-  put(dir / "海边.png", png(photo(480, 360, 9)));
-  fs::last_write_time(dir / "海边.png",
-                      fs::last_write_time(dir / "海边.png") + std::chrono::hours(1));
+  put(in(dir, "海边.png"), png(photo(480, 360, 9)));
+  fs::last_write_time(in(dir, "海边.png"),
+                      fs::last_write_time(in(dir, "海边.png")) + std::chrono::hours(1));
   const auto changed = groups_now();
   EXPECT_EQ(first, (std::vector<std::string>{"looks 8/9", "check 0/0"}));
   EXPECT_EQ(changed.size(), 2u);
@@ -468,7 +477,7 @@ TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {
   for (const stop_case c :
        {stop_case{"list", 0, 0}, {"bytes", 0, 0}, {"looks", 1, 2}, {"check", 0, 10}}) {
     SCOPED_TRACE(c.phase);
-    const fs::path cache = root / (std::string(c.phase) + ".txt");
+    const fs::path cache = in(root, std::string(c.phase) + ".txt");
     bool begun = false;
     int asked = 0;
     duplicates_options options;
@@ -504,7 +513,7 @@ private:
 };
 
 TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
-  const fs::path data = root / "data";
+  const fs::path data = in(root, "data");
   fake_app_handle app(data);
   const command *find = find_command("find_duplicates");
   ASSERT_NE(find, nullptr);
@@ -517,9 +526,9 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
   const auto &group = answer["groups"][2];
   EXPECT_EQ(group["kind"], "similar");
   EXPECT_EQ(group["pictures"][1].dump(),
-            nlohmann::ordered_json({{"path", path_to_utf8(dir / "海边_taged_旅行_夏天.jpg")},
+            nlohmann::ordered_json({{"path", path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))},
                                     {"name", "海边_taged_旅行_夏天.jpg"},
-                                    {"size", fs::file_size(dir / "海边_taged_旅行_夏天.jpg")},
+                                    {"size", fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg"))},
                                     {"width", 240},
                                     {"height", 180},
                                     {"tags", {"旅行", "夏天"}}})
@@ -535,7 +544,7 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
 }
 
 TEST_F(DuplicateFolder, ANewSearchOrACancelStopsTheOneBefore) {
-  const fs::path data = root / "data";
+  const fs::path data = in(root, "data");
   for (const bool by_cancel : {false, true}) {
     SCOPED_TRACE(by_cancel ? "cancel" : "new search");
     event_handle app(data);

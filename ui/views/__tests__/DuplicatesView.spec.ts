@@ -76,7 +76,7 @@ test('the view searches on entry, shows how far it got, then the groups side by 
   await flushPromises()
   expect(view.find('.duplicates-progress').exists()).toBe(false)
   expect(view.get('.duplicates-summary').text()).toBe(
-    '查找了 120 张图片，找到 2 组：完全相同 1 组，看起来相似 1 组；3 张无法读取，已跳过',
+    '查找了 120 张图片，有 2 组重复：完全相同 1 组，看起来相似 1 组；3 张无法读取，已跳过',
   )
   const groups = view.findAll('.duplicate-group')
   expect(groups.map((g) => g.get('.group-title').text())).toEqual(['完全相同 · 2 张', '看起来相似 · 2 张'])
@@ -93,7 +93,7 @@ test('the view searches on entry, shows how far it got, then the groups side by 
 test('an empty result says so', async () => {
   const { view } = await mountView({ find_duplicates: () => ({ groups: [], pictures: 5, skipped: 0 }) })
   expect(view.get('.duplicates-empty').text()).toBe('没有找到重复的图片')
-  expect(view.get('.duplicates-summary').text()).toBe('查找了 5 张图片，找到 0 组：完全相同 0 组，看起来相似 0 组')
+  expect(view.get('.duplicates-summary').text()).toBe('查找了 5 张图片')
 })
 
 test('a failed search says why', async () => {
@@ -129,6 +129,8 @@ test.each([
   expect(sent.find((command) => command.name === 'trash_picture')!.args).toEqual({ filePath: '/memes/海边.png' })
   expect(useNoticeStore().current).toMatchObject({ text, kind })
   expect(view.findAll('.duplicate-group')).toHaveLength(groupsLeft)
+  expect(view.find('.duplicates-empty').exists() && view.get('.duplicates-empty').text()).toBe(groupsLeft === 0 && '没有重复的图片了')
+  expect(view.get('.duplicates-summary').text()).toBe(groupsLeft === 0 ? '查找了 2 张图片' : '查找了 2 张图片，有 1 组重复：看起来相似 1 组')
 })
 
 test('many groups are shown thirty at a time', async () => {
