@@ -224,7 +224,7 @@ TEST(FindDuplicates, StickersOfOneLayoutWithOtherWordsDoNotGroup) {
   EXPECT_EQ(shown(found.value()), std::vector<std::string>{"similar: 贴纸0 小.jpg 贴纸0.png"});
 }
 
-// The blocks must find every pair that comparing all pairs finds, and each once.
+// The blocks must find every pair that comparing all pairs finds.
 TEST(CloseHashes, FindWhatComparingEveryPairFinds) {
   std::mt19937_64 random(7);
   std::vector<std::uint64_t> hashes;
@@ -236,15 +236,19 @@ TEST(CloseHashes, FindWhatComparingEveryPairFinds) {
       copy ^= std::uint64_t{1} << (random() % 64);
     hashes.push_back(copy);
   }
-  for (const int distance : {0, 3, similar_hash_distance, 10}) {
+  for (const int distance : {0, 3, similar_hash_distance, 6, 10}) {
     SCOPED_TRACE(distance);
-    std::vector<std::pair<std::size_t, std::size_t>> expected;
+    std::set<std::pair<std::size_t, std::size_t>> expected, found;
     for (std::size_t i = 0; i < hashes.size(); ++i)
       for (std::size_t j = i + 1; j < hashes.size(); ++j)
         if (media::hash_distance(hashes[i], hashes[j]) <= distance)
-          expected.emplace_back(i, j);
+          expected.emplace(i, j);
+    for_each_close_pair(hashes, distance, [&](std::size_t i, std::size_t j) {
+      EXPECT_LT(i, j);
+      found.emplace(i, j);
+    });
     EXPECT_GT(expected.size(), 50u);
-    EXPECT_EQ(close_hashes(hashes, distance), expected);
+    EXPECT_EQ(found, expected);
   }
 }
 
@@ -426,12 +430,12 @@ TEST_F(DuplicateFolder, ProgressGoesThroughThePhasesInOrderAndEndsComplete) {
   EXPECT_NE(std::find(told.begin(), told.end(), "check 0/2"), told.end());
 }
 
-TEST_F(DuplicateFolder, LooksAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
-  const fs::path cache = in(root, "looks.txt");
+TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
+  const fs::path cache = in(root, "hashes.txt");
   // the first report of the two phases that decode: how many pictures were kept from before
   std::vector<std::string> first;
   duplicates_options options;
-  options.looks_cache = cache;
+  options.hash_cache = cache;
   options.threads = 3;
   options.progress = [&](const duplicates_progress &p) {
     const std::string told =
@@ -450,9 +454,9 @@ TEST_F(DuplicateFolder, LooksAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/2"}));
   EXPECT_EQ(groups.size(), 3u);
 
-  // Unchanged: everything comes from the cache, and the answer is the same.
+  // Unchanged: the hashes come from the cache, and the answer is the same.
   EXPECT_EQ(groups_now(), groups);
-  EXPECT_EQ(first, (std::vector<std::string>{"looks 9/9", "check 2/2"}));
+  EXPECT_EQ(first, (std::vector<std::string>{"looks 9/9", "check 0/2"}));
 
   // Another picture under one name, later: decoded again, and it no longer looks alike.
   put(in(dir, "海边.png"), png(photo(480, 360, 9)));
@@ -463,7 +467,7 @@ TEST_F(DuplicateFolder, LooksAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
   EXPECT_EQ(changed.size(), 2u);
 
   // A damaged cache is only made again.
-  put(cache, "picture looks 1\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
+  put(cache, "picture hashes 1\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 }
@@ -481,7 +485,7 @@ TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {
     bool begun = false;
     int asked = 0;
     duplicates_options options;
-    options.looks_cache = cache;
+    options.hash_cache = cache;
     options.progress = [&](const duplicates_progress &p) { begun = begun || p.phase == c.phase; };
     options.stopped = [&] { return begun && asked++ >= c.goes_on; };
     auto found = search(dir, options);
@@ -540,7 +544,7 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
     EXPECT_EQ(name, duplicates_progress_event);
   EXPECT_EQ(app.events.back().second, R"({"phase":"check","done":2,"total":2})");
   // The hashes went to the app data folder.
-  EXPECT_EQ(fs::exists(data / "picture_looks") && !fs::is_empty(data / "picture_looks"), true);
+  EXPECT_EQ(fs::exists(data / "picture_hashes") && !fs::is_empty(data / "picture_hashes"), true);
 }
 
 TEST_F(DuplicateFolder, ANewSearchOrACancelStopsTheOneBefore) {

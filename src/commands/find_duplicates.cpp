@@ -90,18 +90,17 @@ private:
 // --- the hashes kept between searches ------------------------------------------------------
 
 // One line a picture: size, modification time, the hash in 16 hexadecimal digits or "-" for a
-// picture without one, its miniature in hexadecimal or "-" where none was made, and the name,
-// which ends the line.
-constexpr std::string_view cache_head = "picture looks 1\n";
+// picture without one, and the name, which ends the line. Miniatures are not kept: they are made
+// only for the few pictures whose hashes are close, and cost more to keep than to make again.
+constexpr std::string_view cache_head = "picture hashes 1\n";
 
-struct cached_looks {
+struct cached_hash {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
   std::optional<std::uint64_t> hash;
-  std::unique_ptr<media::miniature> miniature;
 };
 
-using looks_cache = std::unordered_map<std::string, cached_looks>;
+using hash_cache = std::unordered_map<std::string, cached_hash>;
 
 // The next field of `line`, up to a space, which is taken off too.
 std::optional<std::string_view> take_field(std::string_view &line) {
@@ -121,30 +120,9 @@ bool parse_number(std::optional<std::string_view> field, T &value, int base = 10
   return ec == std::errc() && end == field->data() + field->size();
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return -1;
-}
-
-std::unique_ptr<media::miniature> parse_miniature(std::string_view hex) {
-  auto cells = std::make_unique<media::miniature>();
-  if (hex.size() != cells->size() * 2)
-    return nullptr;
-  for (std::size_t i = 0; i < cells->size(); ++i) {
-    const int high = hex_value(hex[2 * i]), low = hex_value(hex[2 * i + 1]);
-    if (high < 0 || low < 0)
-      return nullptr;
-    (*cells)[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return cells;
-}
-
 // A missing or damaged file is an empty cache: the pictures are only decoded again.
-looks_cache read_looks_cache(const std::filesystem::path &file) {
-  looks_cache cache;
+hash_cache read_hash_cache(const std::filesystem::path &file) {
+  hash_cache cache;
   auto text = read_file_bytes(file);
   if (!text || !std::string_view(text.value()).starts_with(cache_head))
     return cache;
@@ -155,7 +133,7 @@ looks_cache read_looks_cache(const std::filesystem::path &file) {
       break; // a line cut short
     std::string_view line = rest.substr(0, newline);
     rest.remove_prefix(newline + 1);
-    cached_looks entry;
+    cached_hash entry;
     if (!parse_number(take_field(line), entry.size) ||
         !parse_number(take_field(line), entry.modified))
       continue;
@@ -167,18 +145,13 @@ looks_cache read_looks_cache(const std::filesystem::path &file) {
       entry.hash = value;
     else
       continue;
-    const auto miniature = take_field(line);
-    if (!miniature)
-      continue;
-    if (*miniature != "-" && !(entry.miniature = parse_miniature(*miniature)))
-      continue;
     if (!line.empty())
-      cache.insert_or_assign(std::string(line), std::move(entry));
+      cache.insert_or_assign(std::string(line), entry);
   }
   return cache;
 }
 
-void write_looks_cache(const std::filesystem::path &file, const std::vector<listed> &pictures) {
+void write_hash_cache(const std::filesystem::path &file, const std::vector<listed> &pictures) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string text(cache_head);
   for (const listed &p : pictures) {
@@ -188,12 +161,6 @@ void write_looks_cache(const std::filesystem::path &file, const std::vector<list
     if (p.hash)
       for (int shift = 60; shift >= 0; shift -= 4)
         text += digits[(*p.hash >> shift) & 0xf];
-    else
-      text += '-';
-    text += ' ';
-    if (p.miniature)
-      for (const std::uint8_t cell : *p.miniature)
-        text.append({digits[cell >> 4], digits[cell & 0xf]});
     else
       text += '-';
     text.append(" ").append(p.name).append("\n");
@@ -352,67 +319,73 @@ std::atomic<std::uint64_t> newest_search{0};
 
 } // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> close_hashes(std::span<const std::uint64_t> hashes,
-                                                              int distance) {
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+void for_each_close_pair(std::span<const std::uint64_t> hashes, int distance,
+                         const std::function<void(std::size_t, std::size_t)> &visit) {
   if (distance < 0)
-    return pairs;
+    return;
   // Equal hashes as one value, compared once.
   std::vector<std::pair<std::uint64_t, std::size_t>> sorted;
+  sorted.reserve(hashes.size());
   for (std::size_t i = 0; i < hashes.size(); ++i)
     sorted.emplace_back(hashes[i], i);
   std::sort(sorted.begin(), sorted.end());
   std::vector<std::uint64_t> values;
-  std::vector<std::vector<std::size_t>> holders;
-  for (const auto &[hash, i] : sorted) {
-    if (values.empty() || values.back() != hash) {
-      values.push_back(hash);
-      holders.emplace_back();
-    }
-    holders.back().push_back(i);
+  std::vector<std::size_t> first_holder{0}; // holders of values[v]: sorted[first[v], first[v+1])
+  for (std::size_t k = 0; k < sorted.size(); ++k) {
+    if (k > 0 && sorted[k].first == sorted[k - 1].first)
+      continue;
+    if (k > 0)
+      first_holder.push_back(k);
+    values.push_back(sorted[k].first);
   }
-  const auto join = [&](const std::vector<std::size_t> &a, const std::vector<std::size_t> &b) {
-    for (const std::size_t i : a)
-      for (const std::size_t j : b)
-        pairs.emplace_back(std::min(i, j), std::max(i, j));
+  first_holder.push_back(sorted.size());
+  const auto visit_holders = [&](std::size_t v, std::size_t w) {
+    for (std::size_t k = first_holder[v]; k < first_holder[v + 1]; ++k)
+      for (std::size_t l = v == w ? k + 1 : first_holder[w]; l < first_holder[w + 1]; ++l)
+        visit(std::min(sorted[k].second, sorted[l].second),
+              std::max(sorted[k].second, sorted[l].second));
   };
-  for (const auto &same : holders)
-    for (std::size_t k = 0; k < same.size(); ++k)
-      for (std::size_t l = k + 1; l < same.size(); ++l)
-        pairs.emplace_back(same[k], same[l]); // ascending, as sorted
+  for (std::size_t v = 0; v < values.size(); ++v)
+    visit_holders(v, v);
   // Two hashes at most `distance` bits apart agree on at least one of distance + 1 blocks of
-  // bits; a pair is taken in the first block it agrees on.
+  // bits, so only hashes that share a block are compared. A block takes every (distance + 1)th
+  // bit, so that it samples every row of the picture: the rows of a plain background are all 0
+  // in many pictures, and a block of them alone would put those in one huge bucket.
   const int blocks = std::min(distance + 1, 64);
-  std::vector<std::uint64_t> masks;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> keyed(values.size());
+  struct entry {
+    int bits; // set in the hash
+    std::uint64_t hash;
+    std::size_t value;
+    bool operator<(const entry &other) const { return bits < other.bits; }
+  };
+  std::vector<entry> bucket;
   for (int b = 0; b < blocks; ++b) {
-    const int from = 64 * b / blocks, to = 64 * (b + 1) / blocks;
-    masks.push_back((to - from == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (to - from)) - 1)
-                    << from);
-  }
-  std::vector<std::pair<std::uint64_t, std::size_t>> keyed(values.size());
-  for (int b = 0; b < blocks; ++b) {
+    std::uint64_t mask = 0;
+    for (int bit = b; bit < 64; bit += blocks)
+      mask |= std::uint64_t{1} << bit;
     for (std::size_t v = 0; v < values.size(); ++v)
-      keyed[v] = {values[v] & masks[b], v};
+      keyed[v] = {values[v] & mask, static_cast<std::uint32_t>(v)};
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t run = 0; run < keyed.size();) {
       std::size_t end = run + 1;
       while (end < keyed.size() && keyed[end].first == keyed[run].first)
         ++end;
-      for (std::size_t x = run; x < end; ++x)
-        for (std::size_t y = x + 1; y < end; ++y) {
-          const std::uint64_t a = values[keyed[x].second], c = values[keyed[y].second];
-          if (std::popcount(a ^ c) > distance)
-            continue;
-          const bool earlier = std::any_of(masks.begin(), masks.begin() + b,
-                                           [&](std::uint64_t m) { return (a & m) == (c & m); });
-          if (!earlier)
-            join(holders[keyed[x].second], holders[keyed[y].second]);
-        }
+      // By bits set: hashes whose counts differ by more than `distance` are never compared.
+      bucket.clear();
+      for (std::size_t k = run; k < end; ++k) {
+        const std::uint64_t hash = values[keyed[k].second];
+        bucket.push_back({std::popcount(hash), hash, keyed[k].second});
+      }
+      std::sort(bucket.begin(), bucket.end());
+      for (std::size_t x = 0; x < bucket.size(); ++x)
+        for (std::size_t y = x + 1;
+             y < bucket.size() && bucket[y].bits <= bucket[x].bits + distance; ++y)
+          if (std::popcount(bucket[x].hash ^ bucket[y].hash) <= distance)
+            visit_holders(bucket[x].value, bucket[y].value);
       run = end;
     }
   }
-  std::sort(pairs.begin(), pairs.end());
-  return pairs;
 }
 
 result<duplicates_found> find_duplicates(const std::string &folder_path,
@@ -487,9 +460,9 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   meter.end(compared);
 
   // Looks: the hash of every picture that decodes here, once per identical group.
-  looks_cache cache;
-  if (options.looks_cache)
-    cache = read_looks_cache(*options.looks_cache);
+  hash_cache cache;
+  if (options.hash_cache)
+    cache = read_hash_cache(*options.hash_cache);
   std::vector<std::size_t> candidates, to_hash;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     listed &p = pictures[i];
@@ -498,7 +471,6 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
     if (const auto kept = cache.find(p.name);
         kept != cache.end() && kept->second.size == p.size && kept->second.modified == p.modified) {
       p.hash = kept->second.hash;
-      p.miniature = std::move(kept->second.miniature);
       p.hash_known = true;
     }
     if (p.copy)
@@ -509,20 +481,20 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   }
   cache.clear();
   // What was made is kept, so a search stopped halfway goes on from there the next time.
-  const auto keep_looks = [&] {
-    if (options.looks_cache)
-      write_looks_cache(*options.looks_cache, pictures);
+  const auto keep_hashes = [&] {
+    if (options.hash_cache)
+      write_hash_cache(*options.hash_cache, pictures);
   };
   const std::size_t already = candidates.size() - to_hash.size();
   meter.start("looks", candidates.size(), already);
   if (!run_on_threads(to_hash, options.threads, stopped, meter, already,
                       [&](std::size_t i) { hash_picture(pictures[i]); })) {
-    keep_looks();
+    keep_hashes();
     return fail(std::string(search_stopped));
   }
   meter.end(candidates.size());
 
-  // Pictures whose hashes are close are told apart by their miniatures.
+  // Pictures whose hashes are close are told apart by their miniatures, made for them alone.
   std::vector<std::uint64_t> hashes;
   std::vector<std::size_t> hashed;
   for (const std::size_t i : candidates)
@@ -530,37 +502,45 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
       hashes.push_back(*pictures[i].hash);
       hashed.push_back(i);
     }
-  const auto pairs = close_hashes(hashes, similar_hash_distance);
-  std::vector<std::size_t> close, to_check;
-  for (const auto &[a, b] : pairs)
-    close.insert(close.end(), {hashed[a], hashed[b]});
-  std::sort(close.begin(), close.end());
-  close.erase(std::unique(close.begin(), close.end()), close.end());
-  for (const std::size_t i : close)
-    if (!pictures[i].miniature)
-      to_check.push_back(i);
-  meter.start("check", close.size(), close.size() - to_check.size());
-  const bool checked =
-      run_on_threads(to_check, options.threads, stopped, meter, close.size() - to_check.size(),
-                     [&](std::size_t i) { make_miniature(pictures[i]); });
-  keep_looks();
+  // Few bits set say little: two such hashes must share most of theirs.
+  const auto close = [&](std::size_t a, std::size_t b) {
+    const int distance = std::popcount(hashes[a] ^ hashes[b]);
+    return 2 * distance <= std::popcount(hashes[a] | hashes[b]);
+  };
+  std::vector<char> has_close(hashes.size(), 0);
+  for_each_close_pair(hashes, similar_hash_distance, [&](std::size_t a, std::size_t b) {
+    if (close(a, b))
+      has_close[a] = has_close[b] = 1;
+  });
+  std::vector<std::size_t> to_check;
+  for (std::size_t k = 0; k < hashes.size(); ++k)
+    if (has_close[k])
+      to_check.push_back(hashed[k]);
+  meter.start("check", to_check.size());
+  const bool checked = run_on_threads(to_check, options.threads, stopped, meter, 0,
+                                      [&](std::size_t i) { make_miniature(pictures[i]); });
+  keep_hashes();
   if (!checked)
     return fail(std::string(search_stopped));
-  meter.end(close.size());
+  meter.end(to_check.size());
 
-  union_find alike(pictures.size());
-  for (const auto &[a, b] : pairs) {
+  union_find alike(hashes.size());
+  for_each_close_pair(hashes, similar_hash_distance, [&](std::size_t a, std::size_t b) {
     const listed &x = pictures[hashed[a]], &y = pictures[hashed[b]];
-    if (x.miniature && y.miniature && media::miniatures_alike(*x.miniature, *y.miniature))
-      alike.unite(hashed[a], hashed[b]);
-  }
+    if (x.miniature && y.miniature && alike.find(a) != alike.find(b) && close(a, b) &&
+        media::miniatures_alike(*x.miniature, *y.miniature))
+      alike.unite(a, b);
+  });
   std::unordered_map<std::size_t, std::vector<std::size_t>> by_root;
-  for (const std::size_t i : close)
-    by_root[alike.find(i)].push_back(i); // in name order, as `close` is
+  for (std::size_t k = 0; k < hashes.size(); ++k)
+    if (has_close[k])
+      by_root[alike.find(k)].push_back(hashed[k]); // in name order, as `hashed` is
   std::vector<std::vector<std::size_t>> similar;
   for (auto &[root, members] : by_root)
     if (members.size() > 1)
       similar.push_back(std::move(members));
+  for (const std::size_t i : to_check)
+    pictures[i].miniature.reset();
 
   std::sort(identical.begin(), identical.end());
   std::sort(similar.begin(), similar.end());
@@ -589,7 +569,7 @@ result<duplicates_found> find_duplicates(app_handle &app, const std::string &fol
   // Without the app data folder every picture is decoded again; the search still stands.
   if (auto dir = app.app_data_dir())
     if (auto key = md5_hex(folder_path))
-      options.looks_cache = dir.value() / "picture_looks" / (key.value() + ".txt");
+      options.hash_cache = dir.value() / "picture_hashes" / (key.value() + ".txt");
   // Half the cores: the window and its web view stay quick while the search runs.
   options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   return find_duplicates(folder_path, options);

@@ -18,9 +18,10 @@
 namespace meme {
 
 // Pictures whose difference hashes (media/picture_hash.hpp) differ in at most this many of their
-// 64 bits may look alike, and do when their miniatures agree: a copy that was resized or saved
-// again differs in a few bits, unrelated pictures in about 32.
-inline constexpr int similar_hash_distance = 6;
+// 64 bits may look alike, and do when their miniatures agree too. A copy that was resized or saved
+// again differs in at most 2 bits in what was measured, unrelated pictures in about 32; each bit
+// more lets about twice as many unrelated pairs through to the miniatures.
+inline constexpr int similar_hash_distance = 4;
 
 inline constexpr std::string_view duplicates_progress_event = "duplicates_progress";
 
@@ -51,8 +52,8 @@ struct duplicates_found {
 
 // How far a search has got. Phases in order: "list" (pictures listed so far, total 0), "bytes"
 // (pictures of a size that another picture has too, compared byte for byte), "looks" (pictures
-// decoded and hashed), "check" (pictures with a close hash, given a miniature to compare). What
-// was kept from a search before counts as done at once.
+// decoded and hashed; those whose hash was kept from before count as done at once), "check"
+// (pictures whose hashes are close, decoded again for a miniature to compare).
 struct duplicates_progress {
   std::string_view phase;
   std::size_t done = 0;
@@ -66,9 +67,9 @@ struct duplicates_options {
   std::chrono::milliseconds progress_interval{100};
   // Asked between pictures; true ends the search with search_stopped.
   std::function<bool()> stopped;
-  // The file that keeps what the pictures look like from one search to the next, by name, size
-  // and modification time; none: every picture is decoded.
-  std::optional<std::filesystem::path> looks_cache;
+  // The file that keeps the pictures' hashes from one search to the next, by name, size and
+  // modification time; none: every picture is decoded.
+  std::optional<std::filesystem::path> hash_cache;
   unsigned threads = 1; // that decode at once
 };
 
@@ -87,10 +88,11 @@ struct duplicates_options {
 [[nodiscard]] result<duplicates_found> find_duplicates(app_handle &app,
                                                        const std::string &folder_path);
 
-// The pairs (i, j), i < j, of `hashes` at most `distance` bits apart, sorted. Found without
-// comparing every pair: two hashes that close agree on one of distance + 1 blocks of their bits.
-[[nodiscard]] std::vector<std::pair<std::size_t, std::size_t>>
-close_hashes(std::span<const std::uint64_t> hashes, int distance);
+// Calls visit(i, j), i < j, at least once for each pair of `hashes` at most `distance` bits
+// apart. Without comparing every pair: two hashes that close agree on one of distance + 1 blocks
+// of their bits.
+void for_each_close_pair(std::span<const std::uint64_t> hashes, int distance,
+                         const std::function<void(std::size_t, std::size_t)> &visit);
 
 // Stops the running search, if there is one.
 void cancel_duplicates();
