@@ -16,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <charconv>
+#include <exception>
 #include <memory>
 #include <numeric>
 #include <thread>
@@ -294,7 +295,12 @@ bool run_on_threads(const std::vector<std::size_t> &items, unsigned threads,
     const std::size_t k = next++;
     if (k >= items.size())
       return false;
-    work(items[k]);
+    // A picture whose decoding throws (out of memory) is left out; a thread must not end the
+    // process.
+    try {
+      work(items[k]);
+    } catch (const std::exception &) {
+    }
     ++finished;
     return true;
   };
