@@ -1,4 +1,5 @@
 import { createRouter, createWebHistory, type RouteRecordRaw, type RouterHistory } from 'vue-router'
+import DuplicatesView from './views/DuplicatesView.vue'
 import GalleryView from './views/GalleryView.vue'
 import TaggingView from './views/TaggingView.vue'
 import TagsView from './views/TagsView.vue'
@@ -9,6 +10,7 @@ export const routes: RouteRecordRaw[] = [
   { path: '/tagging', name: 'tagging', component: TaggingView },
   { path: '/gallery', name: 'gallery', component: GalleryView },
   { path: '/tags', name: 'tags', component: TagsView },
+  { path: '/duplicates', name: 'duplicates', component: DuplicatesView },
 ]
 
 export function createAppRouter(history: RouterHistory = createWebHistory()) {

@@ -58,7 +58,7 @@ export async function startWithFolder(app, folder) {
   await waitUntil(() => app.execute('return location.pathname === "/gallery"'))
 }
 
-const sidebar = { '/gallery': '🔍 搜索', '/tagging': '🏷️ 打标签', '/tags': '📚 标签管理' }
+const sidebar = { '/gallery': '🔍 搜索', '/tagging': '🏷️ 打标签', '/tags': '📚 标签管理', '/duplicates': '📑 重复' }
 
 /**
  * Starts the page on a folder 表情包 in the application's home holding a small PNG under each of

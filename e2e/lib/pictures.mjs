@@ -36,3 +36,8 @@ export function drawPhoto(file, word, index, width = 1600, height = 1200) {
     '-gravity', 'center', '-annotate', '0', word, '-quality', '90', `JPEG:${file}`,
   ])
 }
+
+/** A copy of a picture resized to `percent` of its size and saved again (as JPEG by the name). */
+export function drawResizedCopy(source, file, percent, quality = 80) {
+  execFileSync('convert', [source, '-resize', `${percent}%`, '-quality', String(quality), file])
+}

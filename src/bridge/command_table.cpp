@@ -7,6 +7,7 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
+#include "commands/find_duplicates.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/recently_sent.hpp"
 #include "commands/rename_batch.hpp"
@@ -71,6 +72,29 @@ std::string text_of(const import_outcome &outcome) {
   record["existing"] = outcome.existing;
   record["refused"] = outcome.refused;
   record["text"] = outcome.text ? json(*outcome.text) : json(nullptr);
+  return record.dump();
+}
+
+std::string text_of(const duplicates_found &found) {
+  nlohmann::ordered_json groups = nlohmann::ordered_json::array();
+  for (const auto &g : found.groups) {
+    nlohmann::ordered_json &group = groups.emplace_back();
+    group["kind"] = g.kind == duplicate_kind::identical ? "identical" : "similar";
+    nlohmann::ordered_json &pictures = group["pictures"] = nlohmann::ordered_json::array();
+    for (const auto &p : g.pictures) {
+      nlohmann::ordered_json &picture = pictures.emplace_back();
+      picture["path"] = p.path;
+      picture["name"] = p.name;
+      picture["size"] = p.size;
+      picture["width"] = p.width;
+      picture["height"] = p.height;
+      picture["tags"] = p.tags;
+    }
+  }
+  nlohmann::ordered_json record;
+  record["groups"] = std::move(groups);
+  record["pictures"] = found.pictures;
+  record["skipped"] = found.skipped;
   return record.dump();
 }
 
@@ -250,6 +274,17 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &app) {
        auto folder_path = arg<std::optional<std::string>>(args, "folderPath");
        return as_text(watch_folder(app, folder_path));
+     }},
+    // Runs until done, with progress events; a newer search or a cancel stops it.
+    {"find_duplicates",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(find_duplicates(app, folder_path));
+     }},
+    {"cancel_duplicates",
+     [](const json &, app_handle &) -> result<std::string> {
+       cancel_duplicates();
+       return std::string("null");
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(app.minimize_window()); }},

@@ -1,6 +1,7 @@
 #include "commands/import_pictures.hpp"
 
 #include "commands/scan_folder.hpp"
+#include "core/file_compare.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/json_text.hpp"
@@ -109,14 +110,9 @@ public:
     const auto same_size = m_by_size.find(bytes.size());
     if (same_size == m_by_size.end())
       return std::nullopt;
-    for (const std::string &path : same_size->second) {
-      auto opened = open_regular_file(path);
-      if (!opened)
-        continue;
-      auto content = opened.file.read_all();
-      if (content && content.value() == bytes)
+    for (const std::string &path : same_size->second)
+      if (auto same = file_holds(path, bytes); same && same.value())
         return path;
-    }
     return std::nullopt;
   }
 

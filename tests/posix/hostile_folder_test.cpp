@@ -4,6 +4,7 @@
 
 #include "bridge/asset_path.hpp"
 #include "commands/copy_image_file.hpp"
+#include "commands/find_duplicates.hpp"
 #include "core/regular_file.hpp"
 #include "fake_app_handle.hpp"
 #include "picture_files.hpp"
@@ -164,6 +165,23 @@ TEST_F(HostileFolder, TheGridRefusesAliveAndNoThumbnailIsMadeOrServed) {
     });
   }
   EXPECT_FALSE(fs::exists(cache));
+}
+
+TEST_F(HostileFolder, ASearchForDuplicatesSkipsThemAndGroupsTheRealCopies) {
+  write_bytes(dir / "real copy.png", read_file(dir / "real.png"));
+  write_bytes(dir / "real copy.gif", read_file(dir / "real.gif"));
+  without_waiting("x.png", [&] {
+    auto found = find_duplicates(dir.str(), {});
+    ASSERT_TRUE(found) << found.error();
+    std::vector<std::string> groups;
+    for (const auto &g : found.value().groups)
+      groups.push_back(g.pictures.front().name + " " + g.pictures.back().name);
+    EXPECT_EQ(groups,
+              (std::vector<std::string>{"real copy.gif real.gif", "real copy.png real.png"}));
+    // The pipes, the device and the huge files; the folders are not listed, the empty file is
+    // no picture.
+    EXPECT_EQ(found.value().skipped, 5u);
+  });
 }
 
 TEST(RegularFile, AFileThatGrewPastTheCapAfterItWasOpenedIsNotReadOn) {

@@ -343,7 +343,8 @@ export const useMemeStore = defineStore('emoji', () => {
     }
   }
 
-  async function tagFile(path: string, tags: string[]): Promise<void> {
+  /** Answers the picture's new path. */
+  async function tagFile(path: string, tags: string[], label = '保存标签'): Promise<string> {
     // a copy: the caller's list may be a picker selection that is cleared afterwards
     const newTags = [...tags]
     // taken before the rename: the live folder may bring the new name before the answer does
@@ -361,11 +362,12 @@ export const useMemeStore = defineStore('emoji', () => {
     const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
     undo.record({
-      label: '保存标签',
+      label,
       changes: newPath === path ? [] : [change],
       addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
       removedTags: [],
     })
+    return newPath
   }
 
   async function addTag(tag: string): Promise<void> {

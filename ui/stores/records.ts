@@ -30,3 +30,33 @@ export interface DownloadProgress {
 export type FolderChange =
   | { folder: string; rescan: true }
   | { folder: string; renamed: { from: string; to: MemeFile }[]; removed: string[]; added: MemeFile[] }
+
+/** One picture of a group of duplicates, as find_duplicates delivers it; 0 x 0 when unknown. */
+export interface DuplicatePicture {
+  path: string
+  name: string
+  size: number
+  width: number
+  height: number
+  tags: string[]
+}
+
+/** Pictures with the same bytes ("identical") or that look the same ("similar"), by name. */
+export interface DuplicateGroup {
+  kind: 'identical' | 'similar'
+  pictures: DuplicatePicture[]
+}
+
+/** What find_duplicates answers: the groups, how many pictures it went through and skipped. */
+export interface DuplicatesFound {
+  groups: DuplicateGroup[]
+  pictures: number
+  skipped: number
+}
+
+/** What find_duplicates reports while it runs: its phase, and how far it got in it. */
+export interface DuplicatesProgress {
+  phase: 'list' | 'bytes' | 'looks' | 'check'
+  done: number
+  total: number
+}

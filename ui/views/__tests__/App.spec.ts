@@ -62,7 +62,7 @@ describe('start sequence', () => {
     expect(wrapper.get('.welcome-title').text()).toBe('表情包管理器')
     expect(wrapper.get('.version-label').text()).toBe('v0.0.9')
     expect(wrapper.find('.sidebar-path').exists()).toBe(false)
-    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([false, false, false])
+    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([false, false, false, false])
   })
 
   test('with a saved folder it opens the search view and shows the path', async () => {
@@ -76,7 +76,7 @@ describe('start sequence', () => {
     expect(router.currentRoute.value.path).toBe('/gallery')
     expect(wrapper.get('.gallery-title').text()).toBe('搜索')
     expect(wrapper.get('.sidebar-path').text()).toBe('/home/u/表情包')
-    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([true, false, false])
+    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([true, false, false, false])
   })
 
   test('failing requests fall back: version 0.0.0, welcome page, default vocabulary', async () => {
@@ -109,12 +109,16 @@ describe('navigation', () => {
   }
 
   test('sidebar entries lead to their views and the current one is primary', async () => {
-    const { wrapper, router, pinia } = await startedApp({ scan_folder: () => [] })
+    const { wrapper, router, pinia } = await startedApp({
+      scan_folder: () => [],
+      find_duplicates: () => ({ groups: [], pictures: 0, skipped: 0 }),
+    })
     useSettingsStore(pinia).folderPath = '/memes' // the search view needs a folder
     const expected = [
       ['/gallery', '.gallery-title', '搜索'],
       ['/tagging', '.tagging-empty-title', '没有表情包'], // no folder chosen yet
       ['/tags', '.tags-title', '标签管理'],
+      ['/duplicates', '.duplicates-title', '重复'],
     ] as const
     for (const [index, [path, title, text]] of expected.entries()) {
       await navButtons(wrapper)[index]!.get('button').trigger('click')
@@ -125,7 +129,7 @@ describe('navigation', () => {
         expected.map((_, i) => i === index),
       )
     }
-    expect(navButtons(wrapper).map((button) => button.text())).toEqual(['🔍 搜索', '🏷️ 打标签', '📚 标签管理'])
+    expect(navButtons(wrapper).map((button) => button.text())).toEqual(['🔍 搜索', '🏷️ 打标签', '📚 标签管理', '📑 重复'])
   })
 
   test.each([

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "commands/app_handle.hpp"
+#include "core/result.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace meme {
+
+// Pictures whose difference hashes (media/picture_hash.hpp) differ in at most this many of their
+// 64 bits may look alike, and do when their miniatures agree too. A copy that was resized or saved
+// again differs in at most 2 bits in what was measured, unrelated pictures in about 32; each bit
+// more lets about twice as many unrelated pairs through to the miniatures.
+inline constexpr int similar_hash_distance = 4;
+
+inline constexpr std::string_view duplicates_progress_event = "duplicates_progress";
+
+// The text a search ends with when a newer search or a cancel stopped it.
+inline constexpr std::string_view search_stopped = "The search was stopped";
+
+struct duplicate_picture {
+  std::string name;
+  std::string path;
+  std::uint64_t size = 0;
+  std::uint32_t width = 0; // 0 x 0 when its header does not say
+  std::uint32_t height = 0;
+  std::vector<std::string> tags;
+};
+
+enum class duplicate_kind { identical, similar };
+
+struct duplicate_group {
+  duplicate_kind kind = duplicate_kind::identical;
+  std::vector<duplicate_picture> pictures; // by name
+};
+
+struct duplicates_found {
+  std::vector<duplicate_group> groups; // the identical ones first, each kind by its first name
+  std::size_t pictures = 0;            // pictures searched
+  std::size_t skipped = 0;             // listed but not read: refused or unreadable
+};
+
+// How far a search has got. Phases in order: "list" (pictures listed so far, total 0), "bytes"
+// (pictures of a size that another picture has too, compared byte for byte), "looks" (pictures
+// decoded and hashed; those whose hash was kept from before count as done at once), "check"
+// (pictures whose hashes are close, decoded again for a miniature to compare).
+struct duplicates_progress {
+  std::string_view phase;
+  std::size_t done = 0;
+  std::size_t total = 0;
+};
+
+struct duplicates_options {
+  // Told when each phase starts and ends, and between at most once per `progress_interval`;
+  // always on the calling thread.
+  std::function<void(const duplicates_progress &)> progress;
+  std::chrono::milliseconds progress_interval{100};
+  // Asked between pictures; true ends the search with search_stopped.
+  std::function<bool()> stopped;
+  // The file that keeps the pictures' hashes from one search to the next, by name, size and
+  // modification time; none: every picture is decoded.
+  std::optional<std::filesystem::path> hash_cache;
+  unsigned threads = 1; // that decode at once
+};
+
+// The groups of pictures directly in `folder_path` that hold the same bytes, and the groups that
+// look alike. Bytes are compared only among pictures of one size; a group of identical pictures
+// counts once, through its first by name, among those that look alike. Pictures are opened as
+// open_regular_file opens them: entries that are no regular file within the cap and pictures
+// that cannot be read are skipped, never waited on; a GIF, and a picture that does not decode,
+// can only be identical. Fails as scan_folder fails, or with search_stopped.
+[[nodiscard]] result<duplicates_found> find_duplicates(const std::string &folder_path,
+                                                       const duplicates_options &options);
+
+// The application's search: progress as "duplicates_progress" events ({"phase", "done",
+// "total"}), the hashes kept in the app data folder, one search at a time: a newer search, or
+// cancel_duplicates, stops the one before.
+[[nodiscard]] result<duplicates_found> find_duplicates(app_handle &app,
+                                                       const std::string &folder_path);
+
+// Calls visit(i, j), i < j, at least once for each pair of `hashes` at most `distance` bits
+// apart. Without comparing every pair: two hashes that close agree on one of distance + 1 blocks
+// of their bits.
+void for_each_close_pair(std::span<const std::uint64_t> hashes, int distance,
+                         const std::function<void(std::size_t, std::size_t)> &visit);
+
+// Stops the running search, if there is one.
+void cancel_duplicates();
+
+} // namespace meme

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "media/picture.hpp"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+
+// What a picture looks like, for finding copies that were resized or saved again: a 64-bit hash
+// to find the few pictures that may be alike quickly, and a colour miniature to tell those apart
+// that only share a layout (stickers of one template with other words on them).
+namespace meme::media {
+
+// The sides a picture is decoded within before its hash and its miniature are made: cells of
+// dozens of pixels each, so that the edges of a copy scaled otherwise shift little in them, and a
+// big JPEG decoded at 1/8 or 1/4 scale.
+inline constexpr std::uint32_t looks_decode_side = 64;
+inline constexpr std::uint32_t miniature_decode_side = 128;
+
+// The difference hash: bit 8 * row + column is set when cell (column, row) of the picture's
+// 9 x 8 greyscale reduction is brighter by more than 2 of 255 levels than the cell to its right,
+// so that the faint noise of a saved copy flips no bit. Transparent pixels count as white.
+// nullopt for a picture of almost one shade (its cells differ by less than 8 levels), whose bits
+// would say nothing.
+[[nodiscard]] std::optional<std::uint64_t> difference_hash(const rgba_image &image);
+
+// How many of the 64 bits differ.
+[[nodiscard]] inline int hash_distance(std::uint64_t a, std::uint64_t b) {
+  return std::popcount(a ^ b);
+}
+
+// The picture reduced to 16 x 16 cells of red, green and blue over white, rows from the top.
+inline constexpr std::size_t miniature_side = 16;
+using miniature = std::array<std::uint8_t, miniature_side * miniature_side * 3>;
+[[nodiscard]] miniature colour_miniature(const rgba_image &image);
+
+// Whether two miniatures show the same picture: at most 5 of their 256 cells differ by more than
+// 40 levels in a channel. A copy saved again or resized differs in one or none; other words in
+// the same layout, in a dozen or more.
+[[nodiscard]] bool miniatures_alike(const miniature &a, const miniature &b);
+
+} // namespace meme::media

@@ -1,0 +1,247 @@
+import { createPinia, setActivePinia } from 'pinia'
+import { beforeEach, describe, expect, test, vi } from 'vitest'
+import { invokeCommand } from '@/stores/client'
+import { DUPLICATES_PROGRESS_EVENT, SEARCH_STOPPED, unionOfTags, useDuplicateStore } from '@/stores/duplicates'
+import { useMemeStore } from '@/stores/memes'
+import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/stores/records'
+import { useUndoStore } from '@/stores/undo'
+import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
+
+vi.mock('@/stores/client', async (original) => ({
+  ...(await original<typeof import('@/stores/client')>()),
+  invokeCommand: vi.fn(),
+}))
+
+beforeEach(() => {
+  setActivePinia(createPinia())
+  vi.mocked(invokeCommand).mockReset()
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+
+function picture(name: string, tags: string[] = []): DuplicatePicture {
+  return { path: `/memes/${name}`, name, size: 1000, width: 10, height: 10, tags }
+}
+
+function group(kind: DuplicateGroup['kind'], ...pictures: DuplicatePicture[]): DuplicateGroup {
+  return { kind, pictures }
+}
+
+const record = (p: DuplicatePicture): MemeFile => ({ name: p.name, path: p.path, is_tagged: p.tags.length > 0, tags: p.tags })
+
+// The tagged name the backend would give, in the same folder.
+function renamed(args: Record<string, unknown>): string {
+  const path = args.filePath as string
+  const dot = path.lastIndexOf('.')
+  const base = path.slice(0, dot).split('_taged_')[0]
+  return `${base}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
+}
+
+// A folder listed by the meme store and the groups found in it.
+async function searched(groups: DuplicateGroup[], handlers: Record<string, CommandHandler> = {}) {
+  const files = new Map<string, MemeFile>()
+  for (const g of groups) for (const p of g.pictures) files.set(p.path, record(p))
+  fakeBackend({ scan_folder: () => [...files.values()], save_tags: () => null })
+  await useMemeStore().scanFolder('/memes')
+  const sent = fakeBackend({
+    find_duplicates: () => ({ groups, pictures: files.size, skipped: 0 }),
+    trash_picture: () => null,
+    rename_with_tags: renamed,
+    save_tags: () => null,
+    ...handlers,
+  })
+  const duplicates = useDuplicateStore()
+  await duplicates.search('/memes')
+  return { duplicates, sent }
+}
+
+test.each([
+  [['a'], [['b'], ['c']], ['a', 'b', 'c']],
+  [['b', 'a'], [['a', 'c'], ['c', 'd', 'b']], ['b', 'a', 'c', 'd']],
+  [[], [['x', 'y'], []], ['x', 'y']],
+  [['a'], [], ['a']],
+])('the kept %j with %j carry %j', (kept, others, union) => {
+  expect(unionOfTags(kept, others.map((tags, i) => picture(`${i}.png`, tags)))).toEqual(union)
+})
+
+describe('keeping one of a group', () => {
+  test('the others go to the trash and the kept one takes their tags, its own first', async () => {
+    const a = picture('a_taged_猫.png', ['猫'])
+    const b = picture('b_taged_狗_猫.png', ['狗', '猫'])
+    const c = picture('c_taged_鸟.png', ['鸟'])
+    const other = group('identical', picture('x.gif'), picture('y.gif'))
+    const { duplicates, sent } = await searched([group('similar', a, b, c), other])
+    sent.length = 0
+
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+
+    expect(sent).toEqual([
+      { name: 'trash_picture', args: { filePath: b.path } },
+      { name: 'trash_picture', args: { filePath: c.path } },
+      { name: 'rename_with_tags', args: { filePath: a.path, tags: ['猫', '狗', '鸟'] } },
+      { name: 'save_tags', args: expect.anything() },
+    ])
+    const kept = { ...a, path: '/memes/a_taged_猫_狗_鸟.png', name: 'a_taged_猫_狗_鸟.png', tags: ['猫', '狗', '鸟'] }
+    expect(outcome).toEqual({ kept, trashed: [b, c], failed: [], addedTags: ['狗', '鸟'], renameError: null })
+    // the group is done with; the others stay
+    expect(duplicates.groups).toEqual([other])
+    // the listing and the undo journal follow
+    const memes = useMemeStore()
+    expect(memes.allFiles.map((file) => file.path).sort()).toEqual([kept.path, '/memes/x.gif', '/memes/y.gif'])
+    expect(useUndoStore().steps.at(-1)).toMatchObject({
+      label: '合并重复图片的标签',
+      changes: [{ path: kept.path, oldName: a.name, oldTags: ['猫'] }],
+    })
+  })
+
+  test('a picture that stays keeps its tags to itself, and the group goes on without the others', async () => {
+    const a = picture('a.png')
+    const b = picture('b_taged_狗.png', ['狗'])
+    const c = picture('c_taged_鸟.png', ['鸟'])
+    const { duplicates, sent } = await searched([group('identical', a, b, c)], {
+      trash_picture: (args) => {
+        if (args.filePath === b.path) throw '无法移到回收站，图片仍在原处：Permission denied (os error 13)'
+        return null
+      },
+    })
+    sent.length = 0
+
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+
+    expect(namesOf(sent)).toEqual(['trash_picture', 'trash_picture', 'rename_with_tags', 'save_tags'])
+    expect(sent[2]!.args).toEqual({ filePath: a.path, tags: ['鸟'] })
+    const kept = { ...a, path: '/memes/a_taged_鸟.png', name: 'a_taged_鸟.png', tags: ['鸟'] }
+    expect(outcome).toEqual({
+      kept,
+      trashed: [c],
+      failed: [{ picture: b, error: '无法移到回收站，图片仍在原处：Permission denied (os error 13)' }],
+      addedTags: ['鸟'],
+      renameError: null,
+    })
+    expect(duplicates.groups).toEqual([group('identical', kept, b)])
+  })
+
+  test('when none went, nothing is renamed and the group stays as it was', async () => {
+    const a = picture('a.png')
+    const b = picture('b_taged_狗.png', ['狗'])
+    const { duplicates, sent } = await searched([group('identical', a, b)], {
+      trash_picture: () => {
+        throw '图片已不在文件夹中'
+      },
+    })
+    sent.length = 0
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+    expect(namesOf(sent)).toEqual(['trash_picture'])
+    expect(outcome).toMatchObject({ trashed: [], addedTags: [], failed: [{ picture: b, error: '图片已不在文件夹中' }] })
+    expect(duplicates.groups).toEqual([group('identical', a, b)])
+  })
+
+  test('others without new tags leave the kept name alone', async () => {
+    const a = picture('a_taged_猫_狗.png', ['猫', '狗'])
+    const b = picture('b_taged_狗.png', ['狗'])
+    const { duplicates, sent } = await searched([group('similar', a, b, picture('c.png'))])
+    sent.length = 0
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+    expect(namesOf(sent)).toEqual(['trash_picture', 'trash_picture'])
+    expect(outcome).toMatchObject({ kept: a, addedTags: [], renameError: null })
+    expect(duplicates.groups).toEqual([])
+  })
+
+  test('a rename that fails after the others went says so; they are in the trash, the kept one as it was', async () => {
+    const a = picture('a.png')
+    const b = picture('b_taged_狗.png', ['狗'])
+    const { duplicates } = await searched([group('identical', a, b)], {
+      rename_with_tags: () => {
+        throw 'A file with that name already exists'
+      },
+    })
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+    expect(outcome).toEqual({ kept: a, trashed: [b], failed: [], addedTags: [], renameError: 'A file with that name already exists' })
+    expect(duplicates.groups).toEqual([])
+  })
+
+  test('tags too long for the kept name are refused before anything moves', async () => {
+    const long = '标'.repeat(40)
+    const a = picture('a.png')
+    const others = [1, 2, 3].map((n) => picture(`${n}.png`, [`${long}${n}`]))
+    const { duplicates, sent } = await searched([group('similar', a, ...others)])
+    sent.length = 0
+    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
+    expect(outcome).toEqual({ refused: expect.stringMatching(/^a\.png：标签太长：文件名会超出系统上限 \d+ 个字节/) })
+    expect(sent).toEqual([])
+    expect(duplicates.groups[0]!.pictures).toHaveLength(4)
+  })
+
+  test('one group at a time', async () => {
+    const trash = deferred<null>()
+    const a = picture('a.png')
+    const { duplicates, sent } = await searched([group('identical', a, picture('b.png')), group('identical', picture('c.png'), picture('d.png'))], {
+      trash_picture: () => trash.promise,
+    })
+    sent.length = 0
+    const first = duplicates.keep(duplicates.groups[0]!, a)
+    expect(await duplicates.keep(duplicates.groups[1]!, duplicates.groups[1]!.pictures[0]!)).toEqual({
+      refused: '正在处理上一组，请稍候',
+    })
+    trash.resolve(null)
+    await first
+    expect(namesOf(sent)).toEqual(['trash_picture'])
+  })
+})
+
+describe('searching', () => {
+  const found = (groups: DuplicateGroup[]) => ({ groups, pictures: 7, skipped: 2 })
+  const tell = (detail: unknown) => window.dispatchEvent(new CustomEvent(DUPLICATES_PROGRESS_EVENT, { detail }))
+
+  test('progress follows the events until the answer comes', async () => {
+    const answer = deferred<unknown>()
+    const sent = fakeBackend({ find_duplicates: () => answer.promise })
+    const duplicates = useDuplicateStore()
+    const search = duplicates.search('/memes')
+    expect(sent).toEqual([{ name: 'find_duplicates', args: { folderPath: '/memes' } }])
+    expect(duplicates.isSearching).toBe(true)
+    tell({ phase: 'looks', done: 3, total: 9 })
+    expect(duplicates.progress).toEqual({ phase: 'looks', done: 3, total: 9 })
+    const groups = [group('identical', picture('a.png'), picture('b.png'))]
+    answer.resolve(found(groups))
+    await search
+    expect(duplicates).toMatchObject({ isSearching: false, progress: null, groups, searched: 7, skipped: 2, folder: '/memes' })
+    tell({ phase: 'looks', done: 4, total: 9 })
+    expect(duplicates.progress).toBe(null)
+  })
+
+  test('a newer search wins over an older one, whatever answers first', async () => {
+    const older = deferred<unknown>()
+    const newer = deferred<unknown>()
+    const answers = [older, newer]
+    fakeBackend({ find_duplicates: () => answers.shift()!.promise })
+    const duplicates = useDuplicateStore()
+    const first = duplicates.search('/old')
+    const second = duplicates.search('/new')
+    const newGroups = [group('similar', picture('n1.png'), picture('n2.png'))]
+    newer.resolve(found(newGroups))
+    await second
+    older.reject(SEARCH_STOPPED)
+    await first
+    expect(duplicates).toMatchObject({ groups: newGroups, folder: '/new', isSearching: false, error: null })
+  })
+
+  test('a cancel stops the search and keeps what was found before', async () => {
+    const groups = [group('identical', picture('a.png'), picture('b.png'))]
+    const answers = [Promise.resolve(found(groups)), new Promise(() => {})]
+    const sent = fakeBackend({ find_duplicates: () => answers.shift(), cancel_duplicates: () => null })
+    const duplicates = useDuplicateStore()
+    await duplicates.search('/memes')
+    void duplicates.search('/memes')
+    duplicates.cancel()
+    duplicates.cancel() // nothing runs any more
+    expect(namesOf(sent)).toEqual(['find_duplicates', 'find_duplicates', 'cancel_duplicates'])
+    expect(duplicates).toMatchObject({ isSearching: false, progress: null, groups, error: null })
+  })
+
+  test('a failed search says why and shows no groups', async () => {
+    fakeBackend({ find_duplicates: () => Promise.reject('Folder does not exist') })
+    const duplicates = useDuplicateStore()
+    await duplicates.search('/gone')
+    expect(duplicates).toMatchObject({ error: 'Folder does not exist', groups: [], folder: null, isSearching: false })
+  })
+})
