@@ -66,3 +66,11 @@ export function batchOf(renameOne: CommandHandler): CommandHandler {
 export function renamesOf(sent: SentCommand[]): CommandArgs[] {
   return sent.flatMap((command) => (command.name === 'rename_batch' ? (command.args.renames as CommandArgs[]) : []))
 }
+
+/** The path rename_with_tags answers for one picture: the tag part rebuilt after the marker. */
+export function renamedPath(args: CommandArgs): string {
+  const path = args.filePath as string
+  const dot = path.lastIndexOf('.')
+  const stem = path.slice(0, dot).split('_taged_')[0]
+  return `${stem}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
+}

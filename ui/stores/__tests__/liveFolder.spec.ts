@@ -5,7 +5,7 @@ import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import type { FolderChange, MemeFile } from '@/stores/records'
 import { useUndoStore } from '@/stores/undo'
-import { batchOf, deferred, fakeBackend, namesOf, type CommandArgs } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, namesOf, renamedPath } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -26,13 +26,6 @@ function change(parts: { renamed?: [string, string][]; removed?: string[]; added
   }
 }
 
-// What rename_batch answers for one picture: the tag part rebuilt after the marker.
-function renamedPath(args: CommandArgs): string {
-  const path = args.filePath as string
-  const dot = path.lastIndexOf('.')
-  const stem = path.slice(0, dot).split('_taged_')[0]
-  return `${stem}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
-}
 
 let errorSpy: ReturnType<typeof vi.spyOn>
 

@@ -5,7 +5,7 @@ import { invokeCommand } from '@/stores/client'
 import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandArgs } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -13,13 +13,6 @@ function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
 }
 
-// What rename_with_tags answers: the tag part rebuilt after the marker, the folder kept.
-function renamedPath(args: CommandArgs): string {
-  const path = args.filePath as string
-  const dot = path.lastIndexOf('.')
-  const stem = path.slice(0, dot).split('_taged_')[0]
-  return `${stem}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
-}
 
 let errorSpy: ReturnType<typeof vi.spyOn>
 

@@ -8,7 +8,7 @@ import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { deferred, fakeBackend, namesOf, type CommandArgs, type CommandHandler, type SentCommand } from '@/test/commands'
+import { deferred, fakeBackend, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
 import TaggingView from '@/views/TaggingView.vue'
 
 vi.mock('@/stores/client', () => ({
@@ -24,13 +24,6 @@ function untagged(count: number): MemeFile[] {
   return Array.from({ length: count }, (_, i) => meme(`p${i + 1}.png`))
 }
 
-// What rename_with_tags answers: the tag part rebuilt after the marker, the folder kept.
-function renamedPath(args: CommandArgs): string {
-  const path = args.filePath as string
-  const dot = path.lastIndexOf('.')
-  const stem = path.slice(0, dot).split('_taged_')[0]
-  return `${stem}_taged_${(args.tags as string[]).join('_')}${path.slice(dot)}`
-}
 
 let pinia: Pinia
 let alertSpy: ReturnType<typeof vi.fn>
