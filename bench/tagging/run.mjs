@@ -12,6 +12,7 @@ import { parseArgs } from 'node:util'
 import { App } from '../../e2e/lib/app.mjs'
 import { pngPicture, pressKey, typeText } from '../../e2e/lib/fixtures.mjs'
 import { mainWindow, openView, startWithFolder } from '../../e2e/lib/page.mjs'
+import { waitUntil } from '../../e2e/lib/wait.mjs'
 
 const { values: options } = parseArgs({
   options: {
@@ -70,7 +71,7 @@ async function tagInARow(folder, count, shot) {
     const win = await mainWindow()
     const entered = Date.now()
     await openView(app, '/tagging')
-    await app.waitFor(() => app.execute('return !!document.querySelector(".card-image")'), { timeout: 120000 })
+    await waitUntil(() => app.execute('return !!document.querySelector(".card-image")'), { timeout: 120000 })
     const entry = Date.now() - entered
     await app.execute(PROBE)
     const state = () =>
@@ -78,7 +79,7 @@ async function tagInARow(folder, count, shot) {
         focus: document.activeElement?.classList.contains('tag-input-custom') ?? false,
         chosen: document.querySelectorAll('.tag-input-pill').length,
         saved: window.__bench.frames.length }`)
-    const until = (check) => app.waitFor(async () => check(await state()), { timeout: 30000, interval: 10 })
+    const until = (check) => waitUntil(async () => check(await state()), { timeout: 30000, interval: 10 })
     for (let i = 0; i < count; i++) {
       pressKey(win, 'e')
       await until((s) => s.focus)
