@@ -38,10 +38,14 @@ folder_notice left(std::string name) {
 folder_notice moved(std::string from, std::string to) {
   return {kind::renamed, std::move(from), std::move(to)};
 }
+folder_notice written(std::string name) {
+  return {kind::changed, std::move(name), {}};
+}
 
-// An event's changes by names, as the page applies them: renames "from>to", removed, added.
+// An event's changes by names, as the page applies them: renames "from>to", removed, added,
+// changed.
 struct changes {
-  std::vector<std::string> renamed, removed, added;
+  std::vector<std::string> renamed, removed, added, changed;
   bool operator==(const changes &) const = default;
 };
 
@@ -55,6 +59,7 @@ std::ostream &operator<<(std::ostream &out, const changes &c) {
   list("renamed", c.renamed);
   list("removed", c.removed);
   list("added", c.added);
+  list("changed", c.changed);
   return out;
 }
 
@@ -80,6 +85,8 @@ protected:
       c.added.push_back(record.at("name"));
       EXPECT_EQ(record.at("path"), prefix() + record.at("name").get<std::string>());
     }
+    for (const auto &path : parsed.at("changed"))
+      c.changed.push_back(name_of(path));
     return c;
   }
 
@@ -151,6 +158,51 @@ TEST_F(FolderChanges, ABatchSaysWhereEachPictureEnded) {
        {moved("a.png", "b.png")},
        {},
        {{}, {"a.png", "b.png"}, {}}},
+      // GIO: CHANGED while written, CHANGES_DONE_HINT when closed; Windows: MODIFIED, often
+      {"written: one change however many notices",
+       {written("a.png"), written("a.png"), written("a.png")},
+       {"a.png"},
+       {{}, {}, {}, {"a.png"}}},
+      {"made and written: only added, its record read once the batch leaves",
+       {made("a.png"), written("a.png"), written("a.png")},
+       {"a.png"},
+       {{}, {}, {"a.png"}}},
+      {"moved in and written", {came("a.png"), written("a.png")}, {"a.png"}, {{}, {}, {"a.png"}}},
+      {"written and removed", {written("a.png"), gone("a.png")}, {}, {{}, {"a.png"}, {}}},
+      {"written, removed and made again: added",
+       {written("a.png"), gone("a.png"), made("a.png")},
+       {"a.png"},
+       {{}, {}, {"a.png"}}},
+      {"renamed and written: renamed, and loaded again",
+       {moved("a.png", "b.png"), written("b.png")},
+       {"b.png"},
+       {{"a.png>b.png"}, {}, {}, {"b.png"}}},
+      {"written and renamed: the change goes with the picture",
+       {written("a.png"), moved("a.png", "b.png")},
+       {"b.png"},
+       {{"a.png>b.png"}, {}, {}, {"b.png"}}},
+      // b.png may have been there before, replaced by the first rename
+      {"written, renamed away and back",
+       {written("a.png"), moved("a.png", "b.png"), moved("b.png", "a.png")},
+       {"a.png"},
+       {{}, {"b.png"}, {}, {"a.png"}}},
+      {"another renamed over a written one: the rename's file is not the one written",
+       {written("b.png"), moved("a.png", "b.png")},
+       {"b.png"},
+       {{"a.png>b.png"}, {}, {}}},
+      {"saved through a temporary file renamed over it: added again",
+       {written("a.png.tmp"), moved("a.png.tmp", "a.png")},
+       {"a.png"},
+       {{}, {}, {"a.png"}}},
+      {"written but gone before the batch left: removed",
+       {written("a.png")},
+       {},
+       {{}, {"a.png"}, {}}},
+      {"written, no picture's extension", {written("notes.txt")}, {"notes.txt"}, {}},
+      {"removed, then written without being made: nothing to load",
+       {gone("a.png"), written("a.png")},
+       {},
+       {{}, {"a.png"}, {}}},
       {"names in the order first seen",
        {made("c.png"), made("a.png"), gone("z.png"), made("b.png"), made("a.png")},
        {"a.png", "b.png", "c.png"},

@@ -57,7 +57,7 @@ folder_change_batches::entry &folder_change_batches::touch(batch &b, const std::
                                                            bool made) {
   auto [it, added] = b.index.try_emplace(name, b.entries.size());
   if (added)
-    b.entries.push_back(entry{name, false, made, std::nullopt});
+    b.entries.push_back(entry{name, false, made, std::nullopt, false});
   return b.entries[it->second];
 }
 
@@ -76,6 +76,7 @@ void folder_change_batches::note(const folder_notice &notice, clock::time_point 
     entry &e = touch(b, notice.name, notice.what == kind::created);
     e.present = true;
     e.origin.reset();
+    e.changed = false; // a new file: "added" carries its content
     break;
   }
   case kind::deleted:
@@ -83,21 +84,39 @@ void folder_change_batches::note(const folder_notice &notice, clock::time_point 
     entry &e = touch(b, notice.name, false);
     e.present = false;
     e.origin.reset();
+    e.changed = false;
     break;
   }
   case kind::renamed: {
     // the moved file keeps the name it had when the batch opened, however often it moves on
     std::optional<std::string> origin;
-    if (auto it = b.index.find(notice.name); it == b.index.end())
+    bool written = false;
+    if (auto it = b.index.find(notice.name); it == b.index.end()) {
       origin = notice.name;
-    else if (const entry &old = b.entries[it->second]; old.present)
+    } else if (const entry &old = b.entries[it->second]; old.present) {
       origin = old.origin;
+      written = old.changed;
+    }
     entry &old = touch(b, notice.name, false);
     old.present = false;
     old.origin.reset();
+    old.changed = false;
     entry &moved = touch(b, notice.new_name, false);
     moved.present = true;
     moved.origin = std::move(origin);
+    moved.changed = written;
+    break;
+  }
+  case kind::changed: {
+    // first heard of here: the file the page has under this name, written
+    const bool known = b.index.contains(notice.name);
+    entry &e = touch(b, notice.name, false);
+    if (!known) {
+      e.present = true;
+      e.origin = notice.name;
+    }
+    if (e.present)
+      e.changed = true;
     break;
   }
   case kind::overflow:
@@ -145,15 +164,23 @@ std::string folder_change_batches::detail_of(const batch &b) const {
   ordered_json renamed = ordered_json::array();
   ordered_json removed = ordered_json::array();
   ordered_json added = ordered_json::array();
+  ordered_json changed = ordered_json::array();
   std::unordered_set<std::string_view> moved_away; // origins that a rename carries
   for (std::size_t i = 0; i < b.entries.size(); ++i) {
     const entry &e = b.entries[i];
-    if (!listed[i] || e.origin == e.name)
-      continue; // gone, or back under the name it had
+    if (!listed[i])
+      continue;
+    if (e.origin == e.name) { // under the name it had
+      if (e.changed)
+        changed.push_back(m_prefix + e.name);
+      continue;
+    }
     auto record = record_json(picture_record(m_prefix, e.name));
     if (e.origin && is_listable_name(*e.origin)) {
       moved_away.insert(*e.origin);
       renamed.push_back({{"from", m_prefix + *e.origin}, {"to", std::move(record)}});
+      if (e.changed)
+        changed.push_back(m_prefix + e.name);
     } else {
       added.push_back(std::move(record));
     }
@@ -164,11 +191,12 @@ std::string folder_change_batches::detail_of(const batch &b) const {
       continue;
     removed.push_back(m_prefix + e.name);
   }
-  if (renamed.empty() && removed.empty() && added.empty())
+  if (renamed.empty() && removed.empty() && added.empty() && changed.empty())
     return {};
   detail["renamed"] = std::move(renamed);
   detail["removed"] = std::move(removed);
   detail["added"] = std::move(added);
+  detail["changed"] = std::move(changed);
   return detail.dump();
 }
 

@@ -12,16 +12,29 @@
 namespace meme {
 
 // The page event that carries a watched folder's changes. Its detail is one of
-//   {"folder": F, "renamed": [{"from": path, "to": record}], "removed": [path], "added": [record]}
+//   {"folder": F, "renamed": [{"from": path, "to": record}], "removed": [path], "added": [record],
+//    "changed": [path]}
 //   {"folder": F, "rescan": true}
 // with F the folder as the page named it and records as scan_folder makes them. The page applies
 // "renamed" first (every "from" taken out, then each put under its "to"), then "removed", then
-// "added"; each name appears once, and applying an event again changes nothing.
+// "added"; each name appears once there, and applying an event again changes nothing harmful.
+// "changed" names pictures the page holds (after the renames) whose content was written since it
+// last read them: it loads them again. A picture added in the batch is only "added"; one renamed
+// and written is both renamed and changed.
 inline constexpr std::string_view folder_changed_event = "folder_changed";
 
 // One change the system reported in the watched folder, about an entry directly in it.
 struct folder_notice {
-  enum class kind : unsigned char { created, deleted, moved_in, moved_out, renamed, overflow };
+  // changed: its content was written (a copy still going on, an editor saving over it)
+  enum class kind : unsigned char {
+    created,
+    deleted,
+    moved_in,
+    moved_out,
+    renamed,
+    changed,
+    overflow
+  };
   kind what;
   std::string name;     // the entry's name (renamed: its old one); empty for an overflow
   std::string new_name; // renamed only
@@ -39,10 +52,10 @@ struct batch_limits {
 
 // The notices of one watched folder, gathered into batches of consecutive notices in which each
 // name appears once with where it ended: a picture made and removed again within one batch is
-// left out, one renamed twice is one rename. Only what scan_folder would list is sent: names with
-// a picture's extension, in UTF-8, of entries that are no folder. An overflow (the system lost
-// notices) drops what waits and sends one rescan instead. Not thread-safe: one thread notes and
-// takes.
+// left out, one renamed twice is one rename, the writes to one picture are one change. Only what
+// scan_folder would list is sent: names with a picture's extension, in UTF-8, of entries that are
+// no folder. An overflow (the system lost notices) drops what waits and sends one rescan instead.
+// Not thread-safe: one thread notes and takes.
 class folder_change_batches {
 public:
   using clock = std::chrono::steady_clock;
@@ -69,6 +82,8 @@ private:
     // while present: the name the file under this one had when the batch opened; nullopt for a
     // file that came during the batch
     std::optional<std::string> origin;
+    // while present: written since the page last had its content (not for one made here)
+    bool changed = false;
   };
   struct batch {
     clock::time_point opened;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -120,6 +121,37 @@ TEST_F(FolderWatch, PicturesAddedRemovedAndRenamedByAnotherProgramArrive) {
   ASSERT_TRUE(pump_until([&] {
     return listed("added").contains("in.webp") && listed("removed").contains("renamed.png");
   }));
+}
+
+TEST_F(FolderWatch, APictureWrittenInChunksArrivesAddedThenChanged) {
+  write_file(dir / "edited.png", "old");
+  ASSERT_TRUE(watch.watch(dir.str()));
+  {
+    // a slow copy: the first batch goes out while the file is still being written
+    std::ofstream out(dir / "slow.png", std::ios::binary);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+      out << std::string(4096, 'x') << std::flush;
+      pump_for(300ms);
+    }
+  }
+  write_file(dir / "edited.png", "saved over by an editor");
+  const auto changed = [&](std::size_t from, const std::string &name) {
+    for (std::size_t i = from; i < events.size(); ++i)
+      for (const auto &path : events[i].value("changed", nlohmann::json::array()))
+        if (fs::path(path.get<std::string>()).filename() == name)
+          return true;
+    return false;
+  };
+  ASSERT_TRUE(pump_until([&] { return changed(0, "slow.png") && changed(0, "edited.png"); }));
+  std::size_t added_at = events.size();
+  for (std::size_t i = 0; i < events.size() && added_at == events.size(); ++i)
+    for (const auto &record : events[i].at("added"))
+      if (record.at("name") == "slow.png")
+        added_at = i;
+  ASSERT_LT(added_at, events.size());
+  // a later batch than the one that adds it makes the page load it again
+  EXPECT_TRUE(changed(added_at + 1, "slow.png"));
+  EXPECT_FALSE(listed("added").contains("edited.png"));
 }
 
 TEST_F(FolderWatch, AnotherFolderOrNoneStopsTheFolderBefore) {

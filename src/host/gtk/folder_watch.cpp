@@ -45,8 +45,10 @@ struct folder_watch::running {
     }
   }
 
-  // What the monitor says about an entry of the folder; its writes and attributes do not change
-  // the listing. The folder itself gone or unmounted: the page reads it again.
+  // What the monitor says about an entry of the folder; a write (CHANGED, rate-limited by the
+  // monitor, and the CHANGES_DONE_HINT of its closing) makes the page load the picture again,
+  // attributes change nothing it shows. The folder itself gone or unmounted: the page reads it
+  // again.
   [[nodiscard]] std::optional<folder_notice> notice_of(GFile *file, GFile *other,
                                                        GFileMonitorEvent event) const {
     using kind = folder_notice::kind;
@@ -71,6 +73,9 @@ struct folder_watch::running {
       if (other == nullptr)
         return folder_notice{kind::deleted, base_name(file), {}};
       return folder_notice{kind::renamed, base_name(file), base_name(other)};
+    case G_FILE_MONITOR_EVENT_CHANGED:
+    case G_FILE_MONITOR_EVENT_CHANGES_DONE_HINT:
+      return folder_notice{kind::changed, base_name(file), {}};
     case G_FILE_MONITOR_EVENT_UNMOUNTED:
       return folder_notice{kind::overflow, {}, {}};
     default:

@@ -23,6 +23,9 @@ constexpr DWORD notify_buffer_bytes = 64 * 1024;
 // How often a quiet watch looks whether its folder is still there: a folder deleted or moved
 // away ends no read on every system (Wine's, for one).
 constexpr long long folder_check_ms = 1000;
+// Names, and writes: a picture copied in or saved over is loaded again once written.
+constexpr DWORD watched_changes =
+    FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE;
 
 std::string name_text(std::wstring_view name) {
   return strict_utf8(name).value_or(std::string("\xff"));
@@ -69,7 +72,11 @@ std::vector<folder_notice> read_notify_records(const void *buffer, std::size_t s
         notices.push_back({kind::moved_in, std::move(name), {}});
       }
       break;
-    default: // a write changes no name
+    case FILE_ACTION_MODIFIED: // several for one write: the batch keeps one
+      flush_old();
+      notices.push_back({kind::changed, std::move(name), {}});
+      break;
+    default:
       flush_old();
       break;
     }
@@ -109,9 +116,8 @@ struct folder_watch::running {
   // between two of them.
   result<void> read_next() {
     ::ResetEvent(overlapped.hEvent);
-    reading =
-        ::ReadDirectoryChangesW(dir, buffer.data(), notify_buffer_bytes, FALSE,
-                                FILE_NOTIFY_CHANGE_FILE_NAME, nullptr, &overlapped, nullptr) != 0;
+    reading = ::ReadDirectoryChangesW(dir, buffer.data(), notify_buffer_bytes, FALSE,
+                                      watched_changes, nullptr, &overlapped, nullptr) != 0;
     if (!reading)
       return fail(os_error(static_cast<int>(::GetLastError())));
     return {};
