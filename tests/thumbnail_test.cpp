@@ -238,6 +238,9 @@ TEST_F(GridPicture, ACacheThatCannotBeWrittenStillGivesTheThumbnail) {
 TEST(GridPictureUrl, TheQueryAsksForIt) {
   EXPECT_TRUE(asks_for_grid_picture("asset://localhost/%2Fa%2Fb.jpg?thumb"));
   EXPECT_TRUE(asks_for_grid_picture("http://asset.localhost/C%3A%5Cb.jpg?x=1&thumb=1#top"));
+  // the page's revision of a picture written since, which the hosts pass over
+  EXPECT_TRUE(asks_for_grid_picture("asset://localhost/%2Fa%2Fb.jpg?thumb&v=3"));
+  EXPECT_FALSE(asks_for_grid_picture("asset://localhost/%2Fa%2Fb.jpg?v=3"));
   EXPECT_FALSE(asks_for_grid_picture("asset://localhost/%2Fa%2Fthumb.jpg"));
   EXPECT_FALSE(asks_for_grid_picture("asset://localhost/%2Fa.jpg?thumbs"));
   EXPECT_FALSE(asks_for_grid_picture("asset://localhost/%2Fa.jpg#?thumb"));

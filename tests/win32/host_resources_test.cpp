@@ -238,7 +238,8 @@ TEST_F(LocalFiles, WhatIsNotAPictureFileIsAnsweredAtOnceUnread) {
       {L"Z:\\dev\\zero", 403, "Forbidden"},
   };
   for (const auto &c : cases)
-    for (const wchar_t *query : {L"", L"?thumb"}) { // as the preview and as the grid ask
+    // as the preview and as the grid ask, also for a picture written since ("v")
+    for (const wchar_t *query : {L"", L"?thumb", L"?v=3", L"?thumb&v=3"}) {
       SCOPED_TRACE(narrow(c.path.wstring() + query));
       auto response = request(asset_url(c.path) + query);
       ASSERT_TRUE(response);

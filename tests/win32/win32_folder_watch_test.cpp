@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -55,7 +56,8 @@ std::vector<unsigned char> buffer_of(const std::vector<record> &records) {
 std::string text_of(const std::vector<folder_notice> &notices) {
   std::string text;
   for (const auto &n : notices) {
-    static const char *const kinds[] = {"made", "gone", "in", "out", "moved", "overflow"};
+    static const char *const kinds[] = {"made",  "gone",    "in",      "out",
+                                        "moved", "changed", "overflow"};
     text += std::string(kinds[static_cast<int>(n.what)]) + " " + n.name;
     if (n.what == kind::renamed)
       text += ">" + n.new_name;
@@ -84,9 +86,14 @@ TEST(ReadNotifyRecords, EachRecordBecomesANotice) {
       {"an old name not followed by its new one left",
        {{FILE_ACTION_RENAMED_OLD_NAME, L"a.png"}, {FILE_ACTION_ADDED, L"b.png"}},
        "out a.png; made b.png; "},
-      {"writes change no name",
-       {{FILE_ACTION_MODIFIED, L"a.png"}, {FILE_ACTION_ADDED, L"b.png"}},
-       "made b.png; "},
+      {"a write: one notice per record, the batches keep one",
+       {{FILE_ACTION_MODIFIED, L"a.png"},
+        {FILE_ACTION_MODIFIED, L"a.png"},
+        {FILE_ACTION_ADDED, L"b.png"}},
+       "changed a.png; changed a.png; made b.png; "},
+      {"an old name followed by a write left",
+       {{FILE_ACTION_RENAMED_OLD_NAME, L"a.png"}, {FILE_ACTION_MODIFIED, L"b.png"}},
+       "out a.png; changed b.png; "},
       {"a name with an unpaired surrogate is no UTF-8 text",
        {{FILE_ACTION_ADDED, std::wstring(L"x") + wchar_t(0xD800) + L".png"}},
        "made \xff; "},
@@ -208,6 +215,39 @@ TEST_F(Win32FolderWatch, PicturesAddedRemovedAndRenamedByAnotherProgramArrive) {
   ASSERT_TRUE(wait_until([&](const auto &e) {
     return added(e).contains("in.webp") && has(e, "removed", path_in(folder, "renamed.png"));
   }));
+}
+
+TEST_F(Win32FolderWatch, APictureWrittenInChunksOrSavedOverArrivesChanged) {
+  put(folder, "edited.png");
+  ASSERT_TRUE(watch.watch(path_to_utf8(folder)));
+  {
+    // a slow copy: the first batch goes out while the file is still being written
+    std::ofstream out(folder / "slow.png", std::ios::binary);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+      out << std::string(4096, 'x') << std::flush;
+      std::this_thread::sleep_for(300ms);
+    }
+  }
+  write_file(folder / "edited.png", "saved over by an editor");
+  const std::string slow = path_in(folder, "slow.png");
+  const std::string edited = path_in(folder, "edited.png");
+  ASSERT_TRUE(wait_until([&](const auto &e) {
+    return added(e).contains("slow.png") && has(e, "changed", slow) && has(e, "changed", edited);
+  }));
+  // the change of the new picture comes in a batch after the one that added it
+  const auto all = events();
+  std::size_t added_at = all.size();
+  for (std::size_t i = 0; i < all.size() && added_at == all.size(); ++i)
+    if (added(std::vector{all[i]}).contains("slow.png"))
+      added_at = i;
+  ASSERT_LT(added_at, all.size());
+  EXPECT_TRUE(has(std::vector(all.begin() + static_cast<std::ptrdiff_t>(added_at) + 1, all.end()),
+                  "changed", slow));
+  EXPECT_FALSE(added(all).contains("edited.png"));
+  for (const auto &e : all) { // one change per name and batch
+    const auto &changed = e.value("changed", nlohmann::json::array());
+    EXPECT_EQ(std::set<std::string>(changed.begin(), changed.end()).size(), changed.size());
+  }
 }
 
 TEST_F(Win32FolderWatch, AnotherFolderOrNoneEndsTheWatchBefore) {

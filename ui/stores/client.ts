@@ -1,5 +1,6 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
+import { pictureRevision } from './pictureRevisions'
 import { hostPlatform } from './platform'
 import { scanInParts } from './scanListing'
 import { webViewHandler, type WebViewChannel } from './webViewChannel'
@@ -59,14 +60,25 @@ async function send(handler: IpcHandler, name: string, message: string): Promise
   return reply
 }
 
+function assetUrl(path: string): string {
+  const base = hostPlatform() === 'windows' ? 'http://asset.localhost/' : 'asset://localhost/'
+  return base + encodeURIComponent(path)
+}
+
+// "v", which the hosts pass over, once the picture changed while shown (pictureRevisions.ts)
+function revisionQuery(path: string, first: string): string {
+  const revision = pictureRevision(path)
+  return revision === 0 ? '' : `${first}v=${revision}`
+}
+
 /**
  * Address under which the host serves a local file: the whole path percent-encoded as UTF-8,
  * separators included, so the web view cannot resolve a ".." away before the host refuses it.
  * The Windows web view serves no scheme of its own, so its host answers an http origin instead.
+ * A picture written since the page first showed it gets a new address, so it is loaded again.
  */
 export function localFileUrl(path: string): string {
-  const base = hostPlatform() === 'windows' ? 'http://asset.localhost/' : 'asset://localhost/'
-  return base + encodeURIComponent(path)
+  return assetUrl(path) + revisionQuery(path, '?')
 }
 
 /**
@@ -75,7 +87,7 @@ export function localFileUrl(path: string): string {
  * use the picture itself.
  */
 export function gridPictureUrl(path: string): string {
-  return `${localFileUrl(path)}?thumb`
+  return `${assetUrl(path)}?thumb${revisionQuery(path, '&')}`
 }
 
 /**

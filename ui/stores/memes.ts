@@ -1,6 +1,7 @@
 import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
 import { invokeCommand } from './client'
+import { bumpPictureRevision } from './pictureRevisions'
 import { hostPlatform } from './platform'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 import type { FolderChange, MemeFile } from './records'
@@ -623,7 +624,7 @@ export const useMemeStore = defineStore('emoji', () => {
     }
     if (change.folder !== listedFolder) return
     if ('rescan' in change) void refreshListing(change.folder)
-    else applyChanges(change.renamed, change.removed, change.added)
+    else applyChanges(change.renamed, change.removed, change.added, change.changed ?? [])
   }
 
   function releaseChanges() {
@@ -662,7 +663,17 @@ export const useMemeStore = defineStore('emoji', () => {
 
   // One pass over the listing, whatever the size of the change: the array stays the same one
   // (the views keep their page and selection), its search keys in step, one update for the views.
-  function applyChanges(renamed: { from: string; to: MemeFile }[], removed: string[], added: MemeFile[]) {
+  // A picture whose content may have changed under a path the page showed gets a new revision,
+  // so its addresses change and the web view loads it again: one written (`written`), one
+  // replaced by another (renamed over it, or saved through a temporary file: "added" again), and
+  // a path let go (whatever comes under it later is other content). A record that arrives now is
+  // loaded afresh anyway.
+  function applyChanges(
+    renamed: { from: string; to: MemeFile }[],
+    removed: string[],
+    added: MemeFile[],
+    written: string[] = [],
+  ) {
     const files = allFiles.value
     const pathIndex = indexedPaths()
     const gone = new Set<MemeFile>()
@@ -672,12 +683,17 @@ export const useMemeStore = defineStore('emoji', () => {
     const moving = renamed.map(({ from }) => {
       const file = pathIndex.get(from)
       pathIndex.delete(from)
+      if (file) bumpPictureRevision(from)
       return file
     })
     renamed.forEach(({ to }, i) => {
       const file = moving[i]
       if (pathIndex.has(to.path)) {
-        if (file) gone.add(file)
+        // without a record of its own the rename was applied already (the application's own)
+        if (file) {
+          gone.add(file)
+          bumpPictureRevision(to.path)
+        }
       } else if (file) {
         file.name = to.name
         file.path = to.path
@@ -695,11 +711,20 @@ export const useMemeStore = defineStore('emoji', () => {
       if (!file) continue
       gone.add(file)
       pathIndex.delete(path)
+      bumpPictureRevision(path)
     }
     for (const file of added) {
-      if (pathIndex.has(file.path)) continue
+      if (pathIndex.has(file.path)) {
+        bumpPictureRevision(file.path)
+        continue
+      }
       arrived.push(file)
       pathIndex.set(file.path, file)
+    }
+    const fresh = new Set(arrived)
+    for (const path of written) {
+      const file = pathIndex.get(path)
+      if (file && !fresh.has(file)) bumpPictureRevision(path)
     }
     if (gone.size === 0 && arrived.length === 0 && !changed) return
     const keysInStep = keyedFiles === files && searchKeys.length === files.length

@@ -29,7 +29,14 @@ export interface DownloadProgress {
  */
 export type FolderChange =
   | { folder: string; rescan: true }
-  | { folder: string; renamed: { from: string; to: MemeFile }[]; removed: string[]; added: MemeFile[] }
+  | {
+      folder: string
+      renamed: { from: string; to: MemeFile }[]
+      removed: string[]
+      added: MemeFile[]
+      // pictures held (after the renames) whose content was written since: loaded again
+      changed?: string[]
+    }
 
 /** One picture of a group of duplicates, as find_duplicates delivers it; 0 x 0 when unknown. */
 export interface DuplicatePicture {

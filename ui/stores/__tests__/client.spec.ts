@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
 import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/stores/client'
+import { bumpPictureRevision } from '@/stores/pictureRevisions'
 
 describe('localFileUrl', () => {
   test.each([
@@ -17,6 +18,19 @@ describe('localFileUrl', () => {
 
 test('gridPictureUrl asks for the grid picture by a query the encoded path cannot hold', () => {
   expect(gridPictureUrl('/a/b?thumb.png')).toBe('asset://localhost/%2Fa%2Fb%3Fthumb.png?thumb')
+})
+
+test('a picture written since carries its revision in a query the hosts pass over, a new one each time', () => {
+  const path = '/a/v=1?thumb.png'
+  bumpPictureRevision(path)
+  const grid = gridPictureUrl(path)
+  const whole = localFileUrl(path)
+  expect(grid).toMatch(/^asset:\/\/localhost\/%2Fa%2Fv%3D1%3Fthumb\.png\?thumb&v=\d+$/)
+  expect(whole).toMatch(/^asset:\/\/localhost\/%2Fa%2Fv%3D1%3Fthumb\.png\?v=\d+$/)
+  bumpPictureRevision(path)
+  expect(gridPictureUrl(path)).not.toBe(grid)
+  expect(localFileUrl(path)).not.toBe(whole)
+  expect(gridPictureUrl('/a/other.png')).toBe('asset://localhost/%2Fa%2Fother.png?thumb')
 })
 
 describe('invokeCommand', () => {

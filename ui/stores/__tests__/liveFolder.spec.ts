@@ -3,6 +3,7 @@ import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { watchEffect } from 'vue'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
+import { pictureRevision } from '@/stores/pictureRevisions'
 import type { FolderChange, MemeFile } from '@/stores/records'
 import { useUndoStore } from '@/stores/undo'
 import { batchOf, deferred, fakeBackend, namesOf, renamedPath } from '@/test/commands'
@@ -17,12 +18,16 @@ function meme(name: string, folder = '/memes'): MemeFile {
   return { name, path: `${folder}/${name}`, is_tagged: name.includes('taged'), tags }
 }
 
-function change(parts: { renamed?: [string, string][]; removed?: string[]; added?: string[] }, folder = '/memes'): FolderChange {
+function change(
+  parts: { renamed?: [string, string][]; removed?: string[]; added?: string[]; changed?: string[] },
+  folder = '/memes',
+): FolderChange {
   return {
     folder,
     renamed: (parts.renamed ?? []).map(([from, to]) => ({ from: `${folder}/${from}`, to: meme(to, folder) })),
     removed: (parts.removed ?? []).map((name) => `${folder}/${name}`),
     added: (parts.added ?? []).map((name) => meme(name, folder)),
+    changed: (parts.changed ?? []).map((name) => `${folder}/${name}`),
   }
 }
 
@@ -150,6 +155,53 @@ describe('changes from other programs', () => {
     expect(names(store.allFiles)).toEqual(['old.png', ...copied])
     store.setSearchQuery('copy 4999')
     expect(names(store.filteredFiles)).toEqual(['copy 4999.png'])
+  })
+})
+
+describe('pictures written by other programs', () => {
+  // the revisions outlive a store: each case reads how they moved
+  function revisionsOf(names: string[]) {
+    return names.map((name) => pictureRevision(`/memes/${name}`))
+  }
+
+  test('a picture written since gets a new revision; the listing, its record, the page and the selection stay', async () => {
+    const store = await storeWith(Array.from({ length: 45 }, (_, i) => `m${i}.png`))
+    store.goToPage(2)
+    const listing = store.allFiles
+    const record = store.allFiles[25]
+    const page = store.paginatedFiles
+    const updates = updatesOf(store)
+    const [before] = revisionsOf(['m25.png'])
+    store.applyFolderChange(change({ changed: ['m25.png'] }))
+    const [after] = revisionsOf(['m25.png'])
+    expect(after).toBeGreaterThan(before as number)
+    expect(updates.count).toBe(0) // no list rebuild: only its addresses change
+    expect(store.allFiles).toBe(listing)
+    expect(store.allFiles[25]).toBe(record)
+    expect(record).toEqual(meme('m25.png')) // the revision is not one of its fields
+    expect(store.currentPage).toBe(2)
+    expect(store.paginatedFiles).toEqual(page)
+    // a later write, or the same event again: yet another address, nothing else
+    store.applyFolderChange(change({ changed: ['m25.png'] }))
+    expect(revisionsOf(['m25.png'])[0]).toBeGreaterThan(after as number)
+    expect(updates.count).toBe(0)
+  })
+
+  test.each([
+    ['written', change({ changed: ['a.png'] }), ['a.png']],
+    ['renamed and written: loaded again under its new name', change({ renamed: [['a.png', 'r.png']], changed: ['r.png'] }), ['a.png', 'r.png']],
+    ['another renamed over it', change({ renamed: [['a.png', 'b.png']] }), ['a.png', 'b.png']],
+    ['saved through a temporary file: added again', change({ added: ['b.png'] }), ['b.png']],
+    ['removed: whatever comes under its name later is other content', change({ removed: ['b.png'] }), ['b.png']],
+    ['a new one written: it is loaded afresh anyway', change({ added: ['n.png'], changed: ['n.png'] }), []],
+    ['written but not listed', change({ changed: ['x.png'] }), []],
+  ] as [string, FolderChange, string[]][])('%s', async (_, event, bumped) => {
+    const all = ['a.png', 'b.png', 'r.png', 'n.png', 'x.png']
+    const store = await storeWith(['a.png', 'b.png'])
+    const before = revisionsOf(all)
+    store.applyFolderChange(event)
+    const after = revisionsOf(all)
+    expect(all.filter((_, i) => after[i] !== before[i])).toEqual(bumped)
   })
 })
 
@@ -294,6 +346,7 @@ describe('the application\'s own renames', () => {
     expect(names(store.allFiles).sort()).toEqual(['a_taged_新.png', 'b.png'])
     expect(store.allFiles.find((file) => file.name === 'a_taged_新.png')).toEqual(meme('a_taged_新.png'))
     expect(useUndoStore().steps.at(-1)?.changes).toEqual([{ path: '/memes/a_taged_新.png', oldName: 'a_taged_旧.png', oldTags: ['旧'] }])
+    expect(pictureRevision('/memes/a_taged_新.png')).toBe(0) // the picture it saved is not loaded again
   })
 
   test.each(orders)('a tag pass %s, then its undo: one record a picture, under the name put back', async (_, arrival, changes) => {
