@@ -1,10 +1,11 @@
 // The live folder: pictures that another program adds, removes and renames show in the open
 // search view without leaving it, the page and the selected picture staying; a copy of 5,000
-// pictures lands while the page keeps answering; the application's own save and trash count once.
+// pictures lands while the page keeps answering; the application's own save and trash count once;
+// a picture still being written when it shows, and one saved over, are drawn as they end up.
 // Times are reported, not judged: the test fails only when a change never shows.
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
-import { existsSync, mkdirSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs'
+import { execFileSync, spawn } from 'node:child_process'
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, unlinkSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
@@ -115,6 +116,60 @@ test("the application's own save and delete count once, whenever their changes c
   assert.deepEqual((await counts()).slice(0, 2), [`全部 (${before - 1})`, '已打标签 (2)'])
   await openView(app, '/gallery')
   assert.equal(await listed(), readdirSync(folder).length)
+})
+
+test('a picture shown while still being written, and one saved over with another, are drawn as they end up', async (t) => {
+  // small enough to be shown itself, not through a thumbnail; noisy, so that half of it is half
+  const drawn = (width, height, seed) => {
+    const file = join(app.home, 'drawn.png')
+    execFileSync('convert', ['-seed', String(seed), '-size', `${width}x${height}`, 'plasma:fractal', `PNG:${file}`])
+    return readFileSync(file)
+  }
+  const slow = drawn(300, 200, 1)
+  const over = drawn(300, 200, 2)
+  const other = drawn(180, 120, 3)
+  const cell = (file) => `document.querySelector('.emoji-cell[title="${file}"] img')`
+  const picture = (file) => app.execute(`const img = ${cell(file)}
+    return img && { src: img.src, complete: img.complete, width: img.naturalWidth, height: img.naturalHeight }`)
+  writeFileSync(join(folder, 'zz-over.png'), over)
+  await click(app, '.gallery-head .ow-input')
+  pressKey(win, 'ctrl+a')
+  typeText(win, 'zz-')
+  await waitUntil(async () => (await picture('zz-over.png'))?.width === 300)
+
+  // written in two halves with a pause: shown after the first (cut), drawn whole after the second
+  const seen = (await folderEvents(app)).length
+  writeFileSync(join(folder, 'zz-slow.png'), slow.subarray(0, slow.length >> 1))
+  const half = await waitUntil(async () => {
+    const shown = await picture('zz-slow.png')
+    return shown?.complete && shown
+  })
+  await new Promise((done) => setTimeout(done, 600))
+  const written = Date.now()
+  appendFileSync(join(folder, 'zz-slow.png'), slow.subarray(slow.length >> 1))
+  const whole = await waitUntil(async () => {
+    const shown = await picture('zz-slow.png')
+    return shown.src !== half.src && shown.complete && shown.width === 300 && shown
+  })
+  t.diagnostic(`second half written to the picture drawn whole: ${Date.now() - written} ms ` +
+    `(after the first half it was ${half.width} x ${half.height})`)
+  // what that address answers is the whole file
+  assert.equal(await app.evaluate('return (await (await fetch(args[0])).arrayBuffer()).byteLength', whole.src), slow.length)
+  assert.ok((await folderEvents(app)).slice(seen).every((e) => !e.rescan))
+
+  // saved over in place with another picture of another size: redrawn at its size
+  const saved = Date.now()
+  writeFileSync(join(folder, 'zz-over.png'), other)
+  await waitUntil(async () => {
+    const shown = await picture('zz-over.png')
+    return shown.complete && shown.width === 180 && shown.height === 120
+  })
+  t.diagnostic(`picture saved over to redrawn: ${Date.now() - saved} ms`)
+  await shot(app, 'live-folder-written')
+  await click(app, '.gallery-head .ow-input')
+  pressKey(win, 'ctrl+a')
+  pressKey(win, 'BackSpace')
+  await waitUntil(() => app.execute(`return document.querySelector('.result-line') === null`))
 })
 
 test('a copy of 5,000 pictures lands in a few events while the page keeps answering', async (t) => {

@@ -333,6 +333,30 @@ TEST_F(FolderChanges, ABatchThatComesOutEmptyIsPassedOver) {
   EXPECT_FALSE(batches.due());
 }
 
+TEST_F(FolderChanges, AWriteToAPictureThatAWaitingBatchNamesJoinsIt) {
+  put("a.png");
+  put("b.png");
+  put("c.png");
+  folder_change_batches batches(dir.str(), {150ms, 2});
+  batches.note(made("a.png"), t0);
+  batches.note(made("b.png"), t0); // full
+  batches.note(made("c.png"), t0);
+  batches.note(written("a.png"), t0); // a copy's last writes, after the batch filled
+  batches.note(written("b.png"), t0);
+  const auto first = batches.take_due(t0 + 150ms);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(read(*first), (changes{{}, {}, {"a.png", "b.png"}}));
+  const auto second = batches.take_due(t0 + 300ms);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(read(*second), (changes{{}, {}, {"c.png"}}));
+
+  // once that batch left, a write is a change of its own
+  batches.note(written("a.png"), t0 + 1s);
+  const auto later = batches.take_due(t0 + 2s);
+  ASSERT_TRUE(later);
+  EXPECT_EQ(read(*later), (changes{{}, {}, {}, {"a.png"}}));
+}
+
 TEST_F(FolderChanges, AnOverflowDropsWhatWaitsForOneRescan) {
   put("a.png");
   put("b.png");

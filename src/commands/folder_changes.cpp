@@ -69,6 +69,17 @@ void folder_change_batches::note(const folder_notice &notice, clock::time_point 
     m_batches.push_back(batch{now, true, {}, {}});
     return;
   }
+  if (notice.what == kind::changed) {
+    // A write to a picture that a batch still waiting names joins that batch, which reads the
+    // picture when it leaves: a copy that fills batches costs no names in the next one.
+    for (auto it = m_batches.rbegin(); it != m_batches.rend(); ++it) {
+      if (auto found = it->index.find(notice.name); found != it->index.end()) {
+        if (entry &e = it->entries[found->second]; e.present)
+          e.changed = true;
+        return;
+      }
+    }
+  }
   batch &b = open_batch(now);
   switch (notice.what) {
   case kind::created:
@@ -108,15 +119,11 @@ void folder_change_batches::note(const folder_notice &notice, clock::time_point 
     break;
   }
   case kind::changed: {
-    // first heard of here: the file the page has under this name, written
-    const bool known = b.index.contains(notice.name);
+    // no batch that waits names it: the file the page has under this name, written
     entry &e = touch(b, notice.name, false);
-    if (!known) {
-      e.present = true;
-      e.origin = notice.name;
-    }
-    if (e.present)
-      e.changed = true;
+    e.present = true;
+    e.origin = notice.name;
+    e.changed = true;
     break;
   }
   case kind::overflow:
