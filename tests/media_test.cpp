@@ -151,19 +151,6 @@ TEST(DecodeBmp, PaletteAndTopDownPictures) {
   EXPECT_FALSE(media::decode_bmp(bmp));
 }
 
-namespace {
-
-// A JPEG with an EXIF segment that carries only the orientation tag, right after its SOI.
-std::string with_orientation(const std::string &jpeg, int orientation) {
-  std::string exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
-  exif[25] = static_cast<char>(orientation); // the low byte of the big-endian value
-  std::string segment("\xff\xe1\0\0", 4);
-  segment[3] = static_cast<char>(exif.size() + 2);
-  return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
-}
-
-} // namespace
-
 TEST(DecodeJpeg, TheExifOrientationTurnsThePictureUpright) {
   // 3 x 2 opaque blocks of far-apart colours, so JPEG's small errors cannot swap them
   const rgba_image stored{3, 2, {255, 0,   0, 255, 0, 255, 0, 255, 0,   0,   255, 255, //

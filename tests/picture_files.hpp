@@ -99,6 +99,15 @@ inline std::string jpeg_rgb(const rgba_image &image) {
   return out;
 }
 
+// A JPEG with an EXIF segment that carries only the orientation tag, right after its SOI.
+inline std::string with_orientation(const std::string &jpeg, int orientation) {
+  std::string exif("Exif\0\0MM\0\x2a\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01\0\0\0\0\0\0\0\0", 32);
+  exif[25] = static_cast<char>(orientation); // the low byte of the big-endian value
+  std::string segment("\xff\xe1\0\0", 4);
+  segment[3] = static_cast<char>(exif.size() + 2);
+  return jpeg.substr(0, 2) + segment + exif + jpeg.substr(2);
+}
+
 // Lossless, so the pixels come back exactly (libwebp keeps the colour of transparent pixels
 // only when told to; the test compares alpha there).
 inline std::string webp_rgba(const rgba_image &image) {

@@ -76,6 +76,8 @@ TEST(ThumbnailChoice, BigPicturesOfDecodedFormatsOnlyAndNeverAGif) {
   const header_case headers[] = {
       {"a.jpg", jpeg, picture_size{640, 360}},
       {"b.JPEG", exif_first, picture_size{640, 360}},
+      {"turned.jpg", with_orientation(jpeg, 6), picture_size{360, 640}}, // as it is shown
+      {"mirrored.jpg", with_orientation(jpeg, 2), picture_size{640, 360}},
       {"c.png", png, picture_size{513, 2}},
       {"d.webp", webp_rgba(gradient(7, 600)), picture_size{7, 600}},
       {"e.bmp", bmp24(gradient(3, 2)), picture_size{3, 2}},

@@ -115,11 +115,6 @@ result<rgba_image> decode_png(const std::string &bytes) {
 
 // --- JPEG ----------------------------------------------------------------------------------
 
-namespace {
-
-// The EXIF orientation (1 to 8) of a JPEG, 1 when it has none. Cameras store pictures as the
-// sensor saw them and this tag says how to turn them; the web view shows them turned, so the
-// clipboard must hold the same upright picture.
 int exif_orientation(std::string_view jpeg) {
   auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(jpeg[at]); };
   std::size_t at = 2;
@@ -160,6 +155,8 @@ int exif_orientation(std::string_view jpeg) {
   }
   return 1;
 }
+
+namespace {
 
 // Turns a picture as its EXIF orientation says, into the upright picture.
 rgba_image apply_orientation(rgba_image image, int orientation) {

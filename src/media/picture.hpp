@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meme::media {
@@ -48,6 +49,11 @@ struct picture_size {
 
 // The picture reduced to `size` (not larger than the picture) by area averaging.
 [[nodiscard]] rgba_image reduce_picture(const rgba_image &image, picture_size size);
+
+// The EXIF orientation (1 to 8) of a JPEG's bytes (its start is enough), 1 when it has none.
+// Cameras store pictures as the sensor saw them and this tag says how to turn them; the web view
+// shows them turned, so the clipboard and every size shown must follow it: 5 to 8 swap the sides.
+[[nodiscard]] int exif_orientation(std::string_view jpeg);
 
 // The same decoders, on the bytes of a file already read.
 [[nodiscard]] result<rgba_image> decode_png(const std::string &bytes);

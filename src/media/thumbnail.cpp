@@ -122,6 +122,9 @@ std::optional<picture_size> picture_size_in_header(std::string_view path, std::s
     break;
   case format::jpeg:
     size = jpeg_size(head);
+    // shown turned, as a camera's tag says
+    if (size && exif_orientation(head) >= 5)
+      size = picture_size{size->height, size->width};
     break;
   case format::webp:
     size = webp_size(head);

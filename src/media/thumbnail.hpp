@@ -32,7 +32,8 @@ inline constexpr std::uint64_t thumbnail_above_bytes = std::uint64_t{1} << 20;
 inline constexpr std::size_t header_bytes = 256 * 1024;
 
 // The picture's size as the start of its file states it (PNG, JPEG, WebP or BMP, chosen by the
-// extension of `path`); nullopt when the bytes do not say.
+// extension of `path`), as it is shown: a JPEG turned by its EXIF orientation; nullopt when the
+// bytes do not say.
 [[nodiscard]] std::optional<picture_size> picture_size_in_header(std::string_view path,
                                                                  std::string_view head);
 
