@@ -8,7 +8,16 @@ import { after, before, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
 import { pasteText, pngPicture, pressKey } from './lib/fixtures.mjs'
-import { click, doubleClickFound, openView, savedTags, shot, startWithPictures } from './lib/page.mjs'
+import {
+  click,
+  doubleClickFound,
+  folderEvents,
+  noteFolderEvents,
+  openView,
+  savedTags,
+  shot,
+  startWithPictures,
+} from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
 let app
@@ -76,13 +85,16 @@ test('pictures another program adds, renames and removes show in the open search
 test('Delete moves the selected picture to the trash; the grid lists it once, then not at all', async () => {
   await click(app, '.emoji-cell[title="e 新来的.png"]')
   await waitUntil(async () => (await selected()) === 'e 新来的.png')
+  await noteFolderEvents(app)
   await focused()
   pressKey(win, 'Delete')
   await waitUntil(() => existsSync(join(app.home, 'data/Trash/files/e 新来的.png')))
   await waitUntil(async () => (await notice()) === '已移到回收站：e 新来的.png')
   await waitUntil(async () => sameSet(await cells(), ['b_taged_猫_开心.png', 'c.png', 'd 改名_taged_开心.png']))
   // the folder's own notice of the removal arrives too, and changes nothing more
-  await new Promise((done) => setTimeout(done, 800))
+  await waitUntil(async () =>
+    (await folderEvents(app)).some((e) => e.removed.some((path) => path.endsWith('/e 新来的.png'))),
+  )
   assert.ok(sameSet(await cells(), ['b_taged_猫_开心.png', 'c.png', 'd 改名_taged_开心.png']))
   assert.deepEqual(onDisk(), ['b_taged_猫_开心.png', 'c.png', 'd 改名_taged_开心.png'])
 })
