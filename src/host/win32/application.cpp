@@ -77,16 +77,10 @@ struct application {
     events.attach(view.get());
     window.attach(controller.get());
     controller->put_IsVisible(TRUE);
-    // The view's own windows exist now: the drops they would refuse come to the import.
-    if (auto taken = accept_picture_drops(owner,
-                                          [this](picture_sources dropped) {
-                                            app.keep_dropped_pictures(std::move(dropped));
-                                            events.send(pictures_dropped_event, "null");
-                                          });
-        !taken) {
-      std::fprintf(stderr, "picture drops unavailable: %s\n", taken.error().message.c_str());
-      std::fflush(stderr);
-    }
+    accept_picture_drops(view.get(), [this](picture_sources dropped) {
+      app.keep_dropped_pictures(std::move(dropped));
+      events.send(pictures_dropped_event, "null");
+    });
     view->Navigate(start_page);
     controller->MoveFocus(move_focus_programmatic);
   }

@@ -288,6 +288,10 @@ public:
                                                     EventRegistrationToken *) override {
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler *h,
+                                              EventRegistrationToken *) override {
+    return keep(process_failed, h);
+  }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler *handler) override {
     auto done = com_ptr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
@@ -326,6 +330,7 @@ public:
   com_ptr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
   com_ptr<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
   com_ptr<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  com_ptr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   std::vector<std::string> posted;
 
 private:
