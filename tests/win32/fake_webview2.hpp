@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace meme::testing_support {
@@ -217,12 +218,14 @@ private:
   bool m_current;
 };
 
-// A response the fake environment made: its status, reason, headers and the whole stream.
+// A response the fake environment made: its status, reason, headers and the whole stream, and
+// whether the stream was agile (then read, as the runtime reads it, on a thread of its own).
 class fake_response final : public fake<ICoreWebView2WebResourceResponse> {
 public:
   int status = 0;
   std::wstring reason, headers;
   std::string body;
+  bool agile = false;
 };
 
 class fake_environment final : public fake<ICoreWebView2Environment> {
@@ -238,11 +241,20 @@ public:
     made->status = status;
     made->reason = reason ? reason : L"";
     made->headers = headers ? headers : L"";
-    if (content != nullptr) {
+    const auto read_all = [content, made] {
       char chunk[4096];
       ULONG read = 0;
       while (SUCCEEDED(content->Read(chunk, sizeof chunk, &read)) && read > 0)
         made->body.append(chunk, read);
+    };
+    if (content != nullptr) {
+      com_ptr<IUnknown> agile;
+      made->agile = SUCCEEDED(
+          content->QueryInterface(IID_IAgileObject, reinterpret_cast<void **>(agile.put())));
+      if (made->agile)
+        std::thread(read_all).join();
+      else
+        read_all();
     }
     *out = made;
     return S_OK;
