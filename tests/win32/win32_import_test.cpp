@@ -248,3 +248,35 @@ TEST(Win32Import, ADataObjectOffersItsFilesOrItsPicture) {
   const picture_sources from_text = host::sources_of_data_object(&text);
   EXPECT_TRUE(from_text.files.empty() && from_text.data.empty());
 }
+
+// Names from drops and file lists pass the checks every other name passes: one the folder
+// could not hold (a stream of another file, a reserved character) is kept under the pasted name.
+TEST(Win32Import, ADroppedNameTheFolderCannotHoldGetsThePastedName) {
+  std::tm now{};
+  now.tm_year = 2026 - 1900;
+  now.tm_mon = 11;
+  now.tm_mday = 18;
+  now.tm_hour = 13;
+  now.tm_min = 5;
+  now.tm_sec = 9;
+  struct name_case {
+    std::string_view name, ext, kept;
+  };
+  const name_case cases[] = {
+      {"开心.gif", "gif", "开心.gif"},
+      {"notes", "png", "notes.png"},
+      {"pic.png:secret", "png", "粘贴_20261218_130509.png"}, // would write a stream of pic.png
+      {"pic.png::$DATA", "png", "粘贴_20261218_130509.png"},
+      {"a<b>.gif", "gif", "粘贴_20261218_130509.gif"},
+      {"who?.jpg", "jpg", "粘贴_20261218_130509.jpg"},
+      {"a|b*.webp", "webp", "粘贴_20261218_130509.webp"},
+      {"say \"hi\".png", "png", "粘贴_20261218_130509.png"},
+      {"tab\t.png", "png", "粘贴_20261218_130509.png"},
+      {"trailing.png.", "png", "粘贴_20261218_130509.png"},
+      {"trailing.png ", "png", "粘贴_20261218_130509.png"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kept_file_name(c.name, c.ext, now), c.kept);
+  }
+}
