@@ -87,7 +87,11 @@ struct application {
       app.keep_dropped_pictures(std::move(dropped));
       events.send(pictures_dropped_event, "null");
     });
-    watch_process_failures(view.get(), reloads, [this](process_recovery what) { recover(what); });
+    // A view let go of after its browser process ended has nothing more to say.
+    watch_process_failures(view.get(), reloads, [this, shown = view.get()](process_recovery what) {
+      if (shown == view.get())
+        recover(what);
+    });
     view->Navigate(start_page);
     controller->MoveFocus(move_focus_programmatic);
   }
