@@ -43,6 +43,9 @@ mkdir "$work/large"
 mkdir "$work/elsewhere"
 dropped_name='拖入.png'
 base64 -d >"$work/elsewhere/$dropped_name" <<<'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=='
+# Dropped on the view made after the browser process ended: its drops are taken too.
+second_name='再拖入.gif'
+base64 -d >"$work/elsewhere/$second_name" <<<'R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7'
 
 # encodeURIComponent, on UTF-8 bytes
 encode() {
@@ -73,6 +76,8 @@ fail_process 1
 send 4 $(win "$work/version-reloaded.out") {"cmd":"get_app_version","args":{}}
 fail_process 0
 send 5 $(win "$work/version-remade.out") {"cmd":"get_app_version","args":{}}
+drop $(win "$work/elsewhere/$second_name")
+send 6 $(win "$work/dropped-again.out") {"cmd":"import_dropped","args":{"folderPath":"$json_folder"}}
 close
 EOF
 
@@ -136,6 +141,9 @@ expected=(
   'navigate http://app.localhost/'
   'navigation starting http://app.localhost/ allowed'
   'reply 5 ok'
+  'dropped 1 files'
+  'event pictures_dropped'
+  'reply 6 ok'
   'close'
   'controller closed'
 )
@@ -183,6 +191,8 @@ cmp -s "$work/pics/$dropped_name" "$work/elsewhere/$dropped_name" ||
   fail "the dropped picture was not kept in the folder"
 grep -q -F "$dropped_name" "$work/dropped.out" ||
   fail "import_dropped answered $(cat "$work/dropped.out" 2>/dev/null)"
+cmp -s "$work/pics/$second_name" "$work/elsewhere/$second_name" ||
+  fail "the picture dropped on the new view was not kept: $(cat "$work/dropped-again.out" 2>/dev/null)"
 for answer in version-reloaded version-remade; do
   [ "$(cat "$work/$answer.out" 2>/dev/null)" = "\"$version\"" ] ||
     fail "get_app_version answered $(cat "$work/$answer.out" 2>/dev/null) in $answer"
