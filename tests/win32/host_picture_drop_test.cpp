@@ -54,28 +54,21 @@ TEST_F(PictureDrop, TheFilesThePagePostsAreKeptByTheirPaths) {
             (std::vector<std::string>{"C:\\表情\\开心.gif", "\\\\server\\share\\猫.png"}));
 }
 
-TEST_F(PictureDrop, NothingIsKeptThatIsNoDropOfThePagesOwnFiles) {
-  struct message_case {
-    const char *label;
-    std::wstring source, text;
-    std::vector<com_ptr<IUnknown>> objects;
-  };
-  const message_case cases[] = {
-      {"another origin", L"https://example.com/", L"dropped_files", {file(L"C:\\a.png")}},
-      {"a request of the command bridge",
-       page,
-       L"1\n{\"cmd\":\"get_app_version\"}",
-       {file(L"C:\\a.png")}},
-      {"no objects", page, L"dropped_files", {}},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.label);
-    post_files(c.source, c.text, c.objects);
-  }
+TEST_F(PictureDrop, OnlyTheDropMessageOfThePagesOwnOriginIsTaken) {
+  post_files(L"https://example.com/", L"dropped_files", {file(L"C:\\a.png")});
+  post_files(page, L"1\n{\"cmd\":\"get_app_version\"}", {file(L"C:\\a.png")});
+  EXPECT_TRUE(dropped.empty());
+}
+
+// No drop goes unanswered: one that names no file on disk is an empty drop, which the import
+// then says holds no picture.
+TEST_F(PictureDrop, ADropWithoutAFileOnDiskIsAnEmptyDrop) {
+  post_files(page, L"dropped_files", {});
+  post_files(page, L"dropped_files", {file(L"")});
   // An older runtime's message has no objects to give.
   auto old = make_fake<fake_message_args>(page, std::wstring(L"dropped_files"));
   post(old.get());
-  EXPECT_TRUE(dropped.empty());
+  EXPECT_EQ(dropped, (std::vector<std::vector<std::string>>(3)));
 }
 
 TEST_F(PictureDrop, ADragOfOurOwnIsNeverTakenBackIn) {

@@ -63,10 +63,10 @@ void accept_picture_drops(ICoreWebView2 *view, drop_sink dropped) {
         if (FAILED(args->TryGetWebMessageAsString(&text)) ||
             take_co_string(text) != dropped_files_message || own_drag)
           return S_OK;
+        // Files without a path on disk come as an empty drop: the import then says so.
         picture_sources sources;
         sources.files = dropped_file_paths(args);
-        if (!sources.files.empty())
-          dropped(std::move(sources));
+        dropped(std::move(sources));
         return S_OK;
       });
   EventRegistrationToken token{};

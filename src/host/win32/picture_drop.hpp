@@ -27,8 +27,9 @@ dropped_file_paths(webview2::ICoreWebView2WebMessageReceivedEventArgs *args);
 
 // Takes drops as the runtime gives them: to the page, which takes a drop of files and posts
 // dropped_files_message with the File objects. The windows of the view belong to the runtime's
-// browser process, so no drop target of ours can stand in for it. Each drop of the page's own
-// origin that names files, outside a drag of our own, goes to `dropped` on the window's thread.
+// browser process, so no drop target of ours can stand in for it. Each such message of the page's
+// own origin, outside a drag of our own, goes to `dropped` on the window's thread with the paths
+// it names (none when no File had a path on disk).
 void accept_picture_drops(webview2::ICoreWebView2 *view, drop_sink dropped);
 
 } // namespace meme::host
