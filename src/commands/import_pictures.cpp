@@ -187,13 +187,7 @@ result<picture> picture_of_file(const std::string &path, const std::tm &now) {
   const std::string_view ext = sniffed_extension(bytes.value());
   if (ext.empty())
     return fail(quoted(name) + " 不是图片");
-  // A name the folder could not list as it is gets one that it can.
-  if (!is_utf8(name) || name.empty() || name.front() == '.')
-    return picture{std::move(bytes).value(), pasted_name(now, ext)};
-  std::string kept(name);
-  if (!is_picture_name(kept))
-    kept.append(".").append(ext);
-  return picture{std::move(bytes).value(), std::move(kept)};
+  return picture{std::move(bytes).value(), kept_file_name(name, ext, now)};
 }
 
 std::string write_failure(const error_info &e) {
@@ -210,6 +204,16 @@ std::string joined(const std::vector<std::string> &messages) {
 }
 
 } // namespace
+
+std::string kept_file_name(std::string_view name, std::string_view ext, const std::tm &now) {
+  // A name the folder could not list as it is, or could not hold, gets one that it can.
+  if (!is_utf8(name) || name.empty() || name.front() == '.' || refused_name_code(name) != 0)
+    return pasted_name(now, ext);
+  std::string kept(name);
+  if (!is_picture_name(kept))
+    kept.append(".").append(ext);
+  return kept;
+}
 
 result<import_outcome> import_pictures(const std::string &folder, const picture_sources &sources,
                                        const std::tm &now) {

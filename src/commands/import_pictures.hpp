@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meme {
@@ -32,6 +33,14 @@ inline constexpr std::size_t max_import_sources = 1000;
 // says why, in the user's words); a source that was not kept otherwise goes to `refused`.
 [[nodiscard]] result<import_outcome>
 import_pictures(const std::string &folder, const picture_sources &sources, const std::tm &now);
+
+// The name a file of `name` (its last component, as a drop or a file list gave it) is kept
+// under, its content asking for `ext`: its own when the folder could list it as it is and this
+// host's file systems take it (the checks every other name passes: no ':' naming a stream of
+// another file, no reserved character, no trailing dot or blank on Windows), with `ext` added
+// when it is no picture's name; otherwise the pasted name after `now`.
+[[nodiscard]] std::string kept_file_name(std::string_view name, std::string_view ext,
+                                         const std::tm &now);
 
 // The clipboard's picture or files, read by the host, kept as above at the time of the call.
 [[nodiscard]] result<import_outcome> import_clipboard(app_handle &app, const std::string &folder);

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace meme::testing_support {
@@ -106,6 +107,10 @@ public:
                                                     EventRegistrationToken *) override {
     return keep(script_dialog_opening, h);
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler *h,
+                                              EventRegistrationToken *) override {
+    return keep(process_failed, h);
+  }
   HRESULT STDMETHODCALLTYPE
   ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler *done) override {
     scripts.emplace_back(script);
@@ -119,6 +124,7 @@ public:
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler *h,
                                                    EventRegistrationToken *) override {
+    web_messages_received.push_back(com_ptr<ICoreWebView2WebMessageReceivedEventHandler>::share(h));
     return keep(web_message_received, h);
   }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler *h,
@@ -144,7 +150,9 @@ public:
   com_ptr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
   com_ptr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
   com_ptr<ICoreWebView2ScriptDialogOpeningEventHandler> script_dialog_opening;
-  com_ptr<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
+  com_ptr<ICoreWebView2WebMessageReceivedEventHandler> web_message_received; // the last one
+  std::vector<com_ptr<ICoreWebView2WebMessageReceivedEventHandler>> web_messages_received;
+  com_ptr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   com_ptr<ICoreWebView2NewWindowRequestedEventHandler> new_window_requested;
   com_ptr<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
   com_ptr<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested;
@@ -210,12 +218,14 @@ private:
   bool m_current;
 };
 
-// A response the fake environment made: its status, reason, headers and the whole stream.
+// A response the fake environment made: its status, reason, headers and the whole stream, and
+// whether the stream was agile (then read, as the runtime reads it, on a thread of its own).
 class fake_response final : public fake<ICoreWebView2WebResourceResponse> {
 public:
   int status = 0;
   std::wstring reason, headers;
   std::string body;
+  bool agile = false;
 };
 
 class fake_environment final : public fake<ICoreWebView2Environment> {
@@ -231,11 +241,20 @@ public:
     made->status = status;
     made->reason = reason ? reason : L"";
     made->headers = headers ? headers : L"";
-    if (content != nullptr) {
+    const auto read_all = [content, made] {
       char chunk[4096];
       ULONG read = 0;
       while (SUCCEEDED(content->Read(chunk, sizeof chunk, &read)) && read > 0)
         made->body.append(chunk, read);
+    };
+    if (content != nullptr) {
+      com_ptr<IUnknown> agile;
+      made->agile = SUCCEEDED(
+          content->QueryInterface(IID_IAgileObject, reinterpret_cast<void **>(agile.put())));
+      if (made->agile)
+        std::thread(read_all).join();
+      else
+        read_all();
     }
     *out = made;
     return S_OK;
@@ -305,6 +324,79 @@ public:
 private:
   std::wstring m_source;
   std::optional<std::wstring> m_text;
+};
+
+// A DOM File object of a message, by its path (empty: a File with none on disk).
+class fake_file final : public fake<ICoreWebView2File> {
+public:
+  explicit fake_file(std::wstring path) : m_path(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE get_Path(LPWSTR *out) override {
+    *out = co_string(m_path);
+    return S_OK;
+  }
+
+private:
+  std::wstring m_path;
+};
+
+class fake_object_collection final : public fake<ICoreWebView2ObjectCollectionView> {
+public:
+  explicit fake_object_collection(std::vector<com_ptr<IUnknown>> objects)
+      : m_objects(std::move(objects)) {}
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32 *out) override {
+    *out = static_cast<UINT32>(m_objects.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown **out) override {
+    if (index >= m_objects.size())
+      return E_INVALIDARG;
+    *out = m_objects[index].get();
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+private:
+  std::vector<com_ptr<IUnknown>> m_objects;
+};
+
+// A string message of a runtime that passes DOM objects with it (postMessageWithAdditionalObjects).
+class fake_message_args_with_objects final
+    : public fake<ICoreWebView2WebMessageReceivedEventArgs2> {
+public:
+  fake_message_args_with_objects(std::wstring source, std::wstring text,
+                                 std::vector<com_ptr<IUnknown>> objects)
+      : fake({ICoreWebView2WebMessageReceivedEventArgs::iid}), m_source(std::move(source)),
+        m_text(std::move(text)), m_objects(make_fake<fake_object_collection>(std::move(objects))) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR *out) override {
+    *out = co_string(m_source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR *out) override {
+    *out = co_string(m_text);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_AdditionalObjects(ICoreWebView2ObjectCollectionView **out) override {
+    *out = m_objects.get();
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+private:
+  std::wstring m_source, m_text;
+  com_ptr<fake_object_collection> m_objects;
+};
+
+class fake_process_failed_args final : public fake<ICoreWebView2ProcessFailedEventArgs> {
+public:
+  explicit fake_process_failed_args(process_failed_kind kind) : m_kind(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(process_failed_kind *out) override {
+    *out = m_kind;
+    return S_OK;
+  }
+
+private:
+  process_failed_kind m_kind;
 };
 
 class fake_navigation_args final : public fake<ICoreWebView2NavigationStartingEventArgs> {

@@ -321,5 +321,43 @@ TEST_F(LocalFiles, PathsThatMustNotBeServedAreRefused) {
   }
 }
 
+// The runtime may read a response's stream by way of the thread that made it (the window's)
+// unless the stream is agile: pictures up to the cap come from memory, read on a reader; larger
+// ones from an agile stream, which the runtime reads on a thread of its own.
+TEST_F(LocalFiles, APictureIsAnsweredFromMemoryUpToTheCapAndAboveItFromAnAgileStream) {
+  const std::string small(1000, 's');
+  std::string large(meme::host::in_memory_answer_bytes + 1, 'l');
+  large.replace(0, 6, "GIF89a");
+  write(L"small.gif", small);
+  write(L"large.gif", large);
+  for (const wchar_t *query : {L"", L"?thumb"}) {
+    SCOPED_TRACE(narrow(query));
+    auto response = request(asset_url(folder / L"large.gif") + query);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_TRUE(response->agile);
+    EXPECT_TRUE(response->body == large);
+    response = request(asset_url(folder / L"small.gif") + query);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->body, small);
+  }
+}
+
+TEST_F(LocalFiles, AnOpenFileUpToTheCapIsReadIntoTheAnswer) {
+  write(L"five.gif", "GIF89");
+  struct cap_case {
+    std::uint64_t cap;
+    bool in_memory;
+  };
+  for (const cap_case c : {cap_case{5, true}, cap_case{4, false}}) {
+    SCOPED_TRACE(c.cap);
+    auto answer = meme::host::read_into_memory(
+        meme::host::local_file_answer(narrow((folder / L"five.gif").wstring())), c.cap);
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.file.is_open(), !c.in_memory);
+    EXPECT_EQ(answer.body, c.in_memory ? "GIF89" : "");
+  }
+}
+
 } // namespace
 } // namespace meme::testing_support

@@ -219,5 +219,51 @@ TEST(ViewCreation, AViewOfAnAbandonedAttemptIsClosedAndNotUsed) {
             std::vector<std::string>{"the web view could not be created (HRESULT 0x80004005)"});
 }
 
+// After the browser process ended the same window gets a new view from a new environment, with
+// attempts of its own.
+TEST(ViewCreation, ANewViewIsMadeAgainAfterTheBrowserProcessEnded) {
+  scripted_runtime runtime;
+  // The first view, then two failures and the view made again at the third try.
+  runtime.attempts = {{}, {.environment = E_FAIL}, {.controller = E_FAIL}, {}};
+  outcome seen;
+  view_creation creation({
+      [&](view_creation::environment_handler *handler) { return runtime.start(handler); },
+      [&](std::function<void()> task) { runtime.pending.push_back(std::move(task)); },
+      [&](const std::string &reason) { seen.failures.push_back(reason); },
+      [&](const std::string &reason) { seen.retries.push_back(reason); },
+  });
+  ASSERT_TRUE(creation.start());
+  creation.attach(main_window,
+                  [&](ICoreWebView2Environment *environment, ICoreWebView2Controller *controller) {
+                    seen.environment = environment;
+                    seen.controller = controller;
+                    ++seen.ready;
+                  });
+  runtime.run_pending();
+  ASSERT_EQ(seen.ready, 1);
+
+  creation.start_again();
+  runtime.run_pending();
+  EXPECT_EQ(seen.ready, 2);
+  EXPECT_EQ(runtime.started, 4u);
+  EXPECT_EQ(seen.retries.size(), 2u);
+  EXPECT_TRUE(seen.failures.empty());
+  EXPECT_EQ(seen.environment, runtime.environments.back().get());
+  EXPECT_EQ(seen.controller, runtime.controllers.back().get());
+  for (HWND parent : runtime.parents)
+    EXPECT_EQ(parent, main_window);
+
+  // A runtime that keeps failing after the restart is given up on, as at the start.
+  runtime.attempts.insert(
+      runtime.attempts.end(),
+      {{.environment = E_FAIL}, {.environment = E_FAIL}, {.environment = E_FAIL}});
+  creation.start_again();
+  runtime.run_pending();
+  EXPECT_EQ(runtime.started, 7u);
+  EXPECT_EQ(seen.ready, 2);
+  EXPECT_EQ(seen.failures, std::vector<std::string>{
+                               "the web view runtime could not be started (HRESULT 0x80004005)"});
+}
+
 } // namespace
 } // namespace meme::testing_support

@@ -41,7 +41,7 @@ TEST(ViewSetup, SettingsAreAppliedBeforeTheFirstNavigation) {
     ASSERT_TRUE(view->settings->values.contains(c.name));
     EXPECT_EQ(view->settings->values.at(c.name), c.value);
   }
-  EXPECT_EQ(controller->allow_external_drop, FALSE);
+  EXPECT_EQ(controller->allow_external_drop, TRUE); // the page takes drops and hands them over
   ASSERT_TRUE(controller->background);
   EXPECT_EQ(controller->background->A, 255);
   EXPECT_EQ(controller->background->R, 0x0f);

@@ -1,5 +1,6 @@
 #include "core/win32/utf16.hpp"
 #include "host/win32/clipboard.hpp"
+#include "host/win32/clipboard_read.hpp"
 #include "media/clipboard_encodings.hpp"
 
 #include "temp_dir.hpp"
@@ -11,8 +12,10 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -205,37 +208,107 @@ TEST(Win32Clipboard, RefusedFormatIsFreedAndReported) {
   }
 }
 
-TEST(Win32Clipboard, HeldClipboardFailsAndKeepsWhatItHeld) {
+// Another program's window (here a thread's) holding the clipboard open for `hold`.
+class clipboard_holder {
+public:
+  explicit clipboard_holder(std::chrono::milliseconds hold) {
+    std::promise<void> holding;
+    m_thread = std::thread([this, hold, &holding] {
+      HWND window = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      nullptr, nullptr);
+      const bool opened = window != nullptr && ::OpenClipboard(window);
+      EXPECT_TRUE(opened);
+      holding.set_value();
+      m_release.get_future().wait_for(hold);
+      if (opened)
+        ::CloseClipboard();
+      if (window != nullptr)
+        ::DestroyWindow(window);
+    });
+    holding.get_future().wait();
+  }
+  ~clipboard_holder() { release(); }
+  void release() {
+    if (!m_thread.joinable())
+      return;
+    m_release.set_value();
+    m_thread.join();
+  }
+
+private:
+  std::promise<void> m_release;
+  std::thread m_thread;
+};
+
+// Clipboard history and remote desktop hold the clipboard for tens of milliseconds: a copy and
+// a paste wait for it.
+TEST(Win32Clipboard, CopyAndPasteWaitForABriefHolder) {
+  {
+    clipboard_holder holder(std::chrono::milliseconds(40));
+    ASSERT_TRUE(host::put_image_on_clipboard(picture, source));
+  }
+  {
+    clipboard_holder holder(std::chrono::milliseconds(40));
+    auto pasted = host::read_clipboard_pictures();
+    ASSERT_TRUE(pasted) << pasted.error();
+    ASSERT_EQ(pasted.value().data.size(), 1u);
+    EXPECT_TRUE(pasted.value().data[0].bytes == media::encode_png(picture).value());
+  }
+  {
+    clipboard_holder holder(std::chrono::milliseconds(40));
+    ASSERT_TRUE(host::put_file_on_clipboard("C:\\x.gif"));
+  }
+}
+
+TEST(Win32Clipboard, HeldClipboardFailsNamingTheHolderAndKeepsWhatItHeld) {
   ASSERT_TRUE(host::put_image_on_clipboard(picture, source));
-  // Another program's window holds the clipboard until both copies have given up.
-  std::promise<void> holding, done;
-  std::thread holder([&] {
-    HWND window = ::CreateWindowExW(0, L"STATIC", L"holder", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                    nullptr, nullptr);
-    const bool opened = window != nullptr && ::OpenClipboard(window);
-    EXPECT_TRUE(opened);
-    holding.set_value();
-    done.get_future().wait();
-    if (opened)
-      ::CloseClipboard();
-    if (window != nullptr)
-      ::DestroyWindow(window);
-  });
-  holding.get_future().wait();
+  // Held until the copies and the paste have all given up.
+  clipboard_holder holder(std::chrono::minutes(1));
   auto image = host::put_image_on_clipboard({1, 1, {1, 2, 3, 4}}, source);
   auto file = host::put_file_on_clipboard("C:\\x.gif");
-  done.set_value();
-  holder.join();
+  auto pasted = host::read_clipboard_pictures();
+  holder.release();
+  // The holder's program, as the user knows it.
+  const std::string held = "the clipboard is held by another program: win32_clipboard_test.exe";
   ASSERT_FALSE(image);
-  EXPECT_TRUE(image.error().message.starts_with("the clipboard is held by another program"))
-      << image.error();
+  EXPECT_EQ(image.error().message, held);
   ASSERT_FALSE(file);
+  EXPECT_EQ(file.error().message, held);
+  ASSERT_FALSE(pasted);
+  EXPECT_EQ(pasted.error().message, held);
 
   clipboard_reader clipboard;
   ASSERT_TRUE(clipboard.open());
   EXPECT_TRUE(clipboard.bytes(::RegisterClipboardFormatW(L"PNG")) ==
               media::encode_png(picture).value());
   EXPECT_EQ(position(clipboard.formats(), CF_HDROP), -1);
+}
+
+// EmptyClipboard makes the opening window the owner; with none, SetClipboardData may fail.
+TEST(Win32Clipboard, FormatsAreStoredWithAWindowOfTheCallingThreadAsOwner) {
+  static std::vector<DWORD> owner_threads;
+  owner_threads.clear();
+  const auto real = host::detail::set_clipboard_data;
+  host::detail::set_clipboard_data = [](UINT format, HANDLE memory) -> HANDLE {
+    HWND owner = ::GetClipboardOwner();
+    owner_threads.push_back(owner != nullptr ? ::GetWindowThreadProcessId(owner, nullptr) : 0);
+    return ::SetClipboardData(format, memory);
+  };
+  // From a worker, as the commands copy.
+  std::thread worker([] {
+    const DWORD self = ::GetCurrentThreadId();
+    EXPECT_TRUE(host::put_image_on_clipboard(picture, source));
+    EXPECT_TRUE(host::put_file_on_clipboard("C:\\x.gif"));
+    ASSERT_EQ(owner_threads.size(), 7u);
+    for (const DWORD thread : owner_threads)
+      EXPECT_EQ(thread, self);
+  });
+  worker.join();
+  host::detail::set_clipboard_data = real;
+  // The data outlives the window that owned it.
+  clipboard_reader clipboard;
+  ASSERT_TRUE(clipboard.open());
+  EXPECT_GE(position(clipboard.formats(), CF_HDROP), 0);
 }
 
 } // namespace

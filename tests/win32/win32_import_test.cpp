@@ -5,7 +5,6 @@
 #include "core/win32/utf16.hpp"
 #include "host/win32/clipboard.hpp"
 #include "host/win32/clipboard_read.hpp"
-#include "host/win32/picture_drop.hpp"
 #include "media/clipboard_encodings.hpp"
 
 #include "picture_files.hpp"
@@ -233,38 +232,51 @@ TEST(Win32Import, TextAloneAndNothingAtAll) {
   EXPECT_TRUE(entries(folder).empty());
 }
 
-TEST(Win32Import, TheDropTargetTakesPicturesButNotItsOwnDrag) {
-  ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
-  std::vector<picture_sources> dropped;
-  IDropTarget *target = host::new_picture_drop_target(
-      [&](picture_sources sources) { dropped.push_back(std::move(sources)); });
+// A data object as the shell hands one over (a drag, the OLE clipboard): files, else a picture.
+TEST(Win32Import, ADataObjectOffersItsFilesOrItsPicture) {
   const std::string png = media::encode_png(sample_rgba()).value();
   fake_data_object picture({{registered(L"PNG"), png}});
   fake_data_object files({{CF_HDROP, hdrop_of({"C:\\表情\\开心.gif", "D:\\b.png"})}});
   fake_data_object text({{CF_UNICODETEXT, wide_text(L"hello")}});
 
-  const auto drop = [&](IDataObject *data) {
-    DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, {10, 10}, &effect), S_OK);
-    const DWORD entered = effect;
-    effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-    EXPECT_EQ(target->Drop(data, 0, {10, 10}, &effect), S_OK);
-    EXPECT_EQ(effect, entered);
-    return effect;
+  const picture_sources from_picture = host::sources_of_data_object(&picture);
+  ASSERT_EQ(from_picture.data.size(), 1u);
+  EXPECT_EQ(from_picture.data[0].type, "image/png");
+  EXPECT_TRUE(from_picture.data[0].bytes == png);
+  EXPECT_EQ(host::sources_of_data_object(&files).files,
+            (std::vector<std::string>{"C:\\表情\\开心.gif", "D:\\b.png"}));
+  const picture_sources from_text = host::sources_of_data_object(&text);
+  EXPECT_TRUE(from_text.files.empty() && from_text.data.empty());
+}
+
+// Names from drops and file lists pass the checks every other name passes: one the folder
+// could not hold (a stream of another file, a reserved character) is kept under the pasted name.
+TEST(Win32Import, ADroppedNameTheFolderCannotHoldGetsThePastedName) {
+  std::tm now{};
+  now.tm_year = 2026 - 1900;
+  now.tm_mon = 11;
+  now.tm_mday = 18;
+  now.tm_hour = 13;
+  now.tm_min = 5;
+  now.tm_sec = 9;
+  struct name_case {
+    std::string_view name, ext, kept;
   };
-  EXPECT_EQ(drop(&picture), static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(drop(&files), static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(drop(&text), static_cast<DWORD>(DROPEFFECT_NONE));
-  host::set_own_drag_running(true);
-  EXPECT_EQ(drop(&picture), static_cast<DWORD>(DROPEFFECT_NONE));
-  host::set_own_drag_running(false);
-
-  ASSERT_EQ(dropped.size(), 2u);
-  ASSERT_EQ(dropped[0].data.size(), 1u);
-  EXPECT_EQ(dropped[0].data[0].type, "image/png");
-  EXPECT_TRUE(dropped[0].data[0].bytes == png);
-  EXPECT_EQ(dropped[1].files, (std::vector<std::string>{"C:\\表情\\开心.gif", "D:\\b.png"}));
-  target->Release();
-
-  ::OleUninitialize();
+  const name_case cases[] = {
+      {"开心.gif", "gif", "开心.gif"},
+      {"notes", "png", "notes.png"},
+      {"pic.png:secret", "png", "粘贴_20261218_130509.png"}, // would write a stream of pic.png
+      {"pic.png::$DATA", "png", "粘贴_20261218_130509.png"},
+      {"a<b>.gif", "gif", "粘贴_20261218_130509.gif"},
+      {"who?.jpg", "jpg", "粘贴_20261218_130509.jpg"},
+      {"a|b*.webp", "webp", "粘贴_20261218_130509.webp"},
+      {"say \"hi\".png", "png", "粘贴_20261218_130509.png"},
+      {"tab\t.png", "png", "粘贴_20261218_130509.png"},
+      {"trailing.png.", "png", "粘贴_20261218_130509.png"},
+      {"trailing.png ", "png", "粘贴_20261218_130509.png"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kept_file_name(c.name, c.ext, now), c.kept);
+  }
 }

@@ -2,6 +2,7 @@ import { onBeforeUnmount, onMounted } from 'vue'
 import { useRouter } from 'vue-router'
 import { useWindowListener } from '@/composables/useWindowListener'
 import { isInputMethodKey } from '@/composables/inputMethod'
+import { useWebViewDrops } from '@/composables/useWebViewDrops'
 import { invokeCommand, onBackendEvent } from '@/stores/client'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
@@ -101,6 +102,7 @@ export function usePictureImport() {
   }
 
   useWindowListener('keydown', handleKeydown)
+  useWebViewDrops(() => ownDragRunning)
   onMounted(() => {
     stop = onBackendEvent(PICTURES_DROPPED_EVENT, () => {
       if (!ownDragRunning) void runImport('import_dropped', null)

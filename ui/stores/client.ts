@@ -3,7 +3,7 @@
 import { pictureRevision } from './pictureRevisions'
 import { hostPlatform } from './platform'
 import { scanInParts } from './scanListing'
-import { webViewHandler, type WebViewChannel } from './webViewChannel'
+import { DROPPED_FILES_MESSAGE, webViewHandler, type WebViewChannel } from './webViewChannel'
 
 interface IpcHandler {
   postMessage(message: string): Promise<unknown>
@@ -98,4 +98,23 @@ export function onBackendEvent<T>(name: string, handler: (detail: T) => void): (
   const listener = (event: Event) => handler((event as CustomEvent<T>).detail)
   window.addEventListener(name, listener)
   return () => window.removeEventListener(name, listener)
+}
+
+/**
+ * Whether the page itself takes files dropped from other programs: the Windows web view hands
+ * them to the page only (the Linux host takes them from its window).
+ */
+export function pageTakesDrops(): boolean {
+  return hostPlatform() === 'windows'
+}
+
+/**
+ * Hands dropped files to the Windows host, which keeps them as a drop on the window; false when
+ * the web view is too old to pass File objects.
+ */
+export function handDroppedFiles(files: readonly File[]): boolean {
+  const channel = window.chrome?.webview
+  if (typeof channel?.postMessageWithAdditionalObjects !== 'function') return false
+  channel.postMessageWithAdditionalObjects(DROPPED_FILES_MESSAGE, files)
+  return true
 }

@@ -5,7 +5,12 @@
 export interface WebViewChannel {
   postMessage(message: string): void
   addEventListener(type: 'message', listener: (event: { data: unknown }) => void): void
+  /** Runtime 1.0.1774.30 and later: DOM objects (dropped File objects) travel with the message. */
+  postMessageWithAdditionalObjects?(message: string, objects: ArrayLike<unknown>): void
 }
+
+/** The message that carries dropped File objects to the Windows host, which reads their paths. */
+export const DROPPED_FILES_MESSAGE = 'dropped_files'
 
 interface PendingCall {
   resolve: (text: string) => void

@@ -15,6 +15,7 @@
 #include "host/win32/message_boxes.hpp"
 #include "host/win32/page_events.hpp"
 #include "host/win32/picture_drop.hpp"
+#include "host/win32/process_failure.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/view_creation.hpp"
 #include "host/win32/view_setup.hpp"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace meme::host {
 
@@ -52,9 +54,13 @@ constexpr const wchar_t *no_runtime_text =
 
 // Everything the running application keeps; lives until the process ends.
 struct application {
-  explicit application(ui_queue &queue) : ui(queue) {}
+  application(ui_queue &queue, view_creation &making) : ui(queue), creation(making) {}
 
   ui_queue &ui;
+  view_creation &creation;
+  reload_limit reloads;
+  // Views whose browser process ended: answers of commands still running name them.
+  std::vector<com_ptr<IUnknown>> retired;
   page_events events{ui};
   win32_app_handle app{events, ui};
   worker_pool pool{worker_threads};
@@ -77,18 +83,57 @@ struct application {
     events.attach(view.get());
     window.attach(controller.get());
     controller->put_IsVisible(TRUE);
-    // The view's own windows exist now: the drops they would refuse come to the import.
-    if (auto taken = accept_picture_drops(owner,
-                                          [this](picture_sources dropped) {
-                                            app.keep_dropped_pictures(std::move(dropped));
-                                            events.send(pictures_dropped_event, "null");
-                                          });
-        !taken) {
-      std::fprintf(stderr, "picture drops unavailable: %s\n", taken.error().message.c_str());
-      std::fflush(stderr);
-    }
+    accept_picture_drops(view.get(), [this](picture_sources dropped) {
+      app.keep_dropped_pictures(std::move(dropped));
+      events.send(pictures_dropped_event, "null");
+    });
+    // A view let go of after its browser process ended has nothing more to say.
+    watch_process_failures(view.get(), reloads, [this, shown = view.get()](process_recovery what) {
+      if (shown == view.get())
+        recover(what);
+    });
     view->Navigate(start_page);
     controller->MoveFocus(move_focus_programmatic);
+  }
+
+  void recover(process_recovery what) {
+    switch (what) {
+    case process_recovery::none:
+      return;
+    case process_recovery::reload:
+      log("the page's renderer process ended; loading the page again");
+      view->Navigate(start_page);
+      return;
+    case process_recovery::recreate:
+      log("the web view's browser process ended; making the view again");
+      // Not inside the runtime's own callback: the dead view is let go of first.
+      ui.run_on_main([this] { replace_view(); });
+      return;
+    case process_recovery::give_up:
+      exit_failed(
+          L"页面接连出错，已多次重新加载仍未恢复。\n\n糯糯表情包管理器将关闭，请稍后重新打开。",
+          "the web view's processes keep ending");
+    }
+  }
+
+  void replace_view() {
+    events.attach(nullptr);
+    window.attach(nullptr);
+    if (controller)
+      controller->Close();
+    for (IUnknown *dead :
+         {static_cast<IUnknown *>(view.get()), static_cast<IUnknown *>(controller.get()),
+          static_cast<IUnknown *>(environment.get())})
+      retired.push_back(com_ptr<IUnknown>::share(dead));
+    view = {};
+    controller = {};
+    environment = {};
+    creation.start_again(); // on_view follows once the new view is made
+  }
+
+  static void log(const char *what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::fflush(stderr);
   }
 };
 
@@ -129,7 +174,7 @@ void run_application() {
 
   application *running = nullptr;
   try {
-    running = new application(*ui);
+    running = new application(*ui, *creation);
   } catch (const std::exception &e) {
     fail_to_run(e.what());
   }

@@ -2,6 +2,7 @@
 
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
+#include "host/win32/clipboard_open.hpp"
 #include "media/clipboard_encodings.hpp"
 
 #include <windows.h>
@@ -9,17 +10,15 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace meme::host {
 
 namespace {
 
-constexpr int open_attempts = 6;
-constexpr auto open_retry_delay = std::chrono::milliseconds(5);
 constexpr std::size_t bmp_file_header_size = 14; // past it a BMP file is a CF_DIBV5 bitmap
 constexpr DWORD drop_effect_copy = 1;            // DROPEFFECT_COPY
 
@@ -62,17 +61,6 @@ struct clipboard_format {
   std::span<const std::byte> bytes;
 };
 
-// Another program may hold the clipboard for a moment: six tries, 5 ms apart.
-bool open_clipboard() {
-  for (int attempt = 0; attempt < open_attempts; ++attempt) {
-    if (attempt > 0)
-      std::this_thread::sleep_for(open_retry_delay);
-    if (::OpenClipboard(nullptr))
-      return true;
-  }
-  return false;
-}
-
 // Empties the clipboard and stores the formats in their order. The memory is prepared before
 // the clipboard is opened, so it is held only while the formats are stored.
 result<void> put_on_clipboard(std::span<const clipboard_format> formats) {
@@ -82,23 +70,17 @@ result<void> put_on_clipboard(std::span<const clipboard_format> formats) {
     if (!blocks.back()->allocated())
       return fail("no memory for the clipboard: " + last_error());
   }
-  if (!open_clipboard())
-    return fail("the clipboard is held by another program: " + last_error());
-  if (!::EmptyClipboard()) {
-    const std::string why = last_error();
-    ::CloseClipboard();
-    return fail("the clipboard could not be emptied: " + why);
-  }
+  auto opened = open_clipboard_waiting();
+  if (!opened)
+    return fail(std::move(opened).error());
+  if (!::EmptyClipboard())
+    return fail("the clipboard could not be emptied: " + last_error());
   for (std::size_t i = 0; i < formats.size(); ++i) {
     // The clipboard owns the memory only once it has taken it; a refused block stays ours.
-    if (detail::set_clipboard_data(formats[i].id, blocks[i]->get()) == nullptr) {
-      const std::string why = last_error();
-      ::CloseClipboard();
-      return fail("the clipboard refused a format: " + why);
-    }
+    if (detail::set_clipboard_data(formats[i].id, blocks[i]->get()) == nullptr)
+      return fail("the clipboard refused a format: " + last_error());
     blocks[i]->release();
   }
-  ::CloseClipboard();
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/os_error.hpp"
 #include "core/win32/utf16.hpp"
+#include "host/win32/clipboard_open.hpp"
 
 #include <shlobj.h>
 
@@ -69,17 +70,6 @@ picture_sources read_sources(const format_reader &read) {
   return sources;
 }
 
-// Another program may hold the clipboard for a moment: six tries, 5 ms apart.
-bool open_clipboard() {
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    if (attempt > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (::OpenClipboard(nullptr))
-      return true;
-  }
-  return false;
-}
-
 } // namespace
 
 std::vector<std::string> files_of_hdrop(std::string_view block) {
@@ -120,16 +110,14 @@ std::vector<std::string> files_of_hdrop(std::string_view block) {
 }
 
 result<picture_sources> read_clipboard_pictures() {
-  if (!open_clipboard())
-    return fail("the clipboard is held by another program: " +
-                os_error_text(static_cast<int>(::GetLastError())));
-  picture_sources sources = read_sources([](UINT format) -> std::optional<std::string> {
+  auto opened = open_clipboard_waiting();
+  if (!opened)
+    return fail(std::move(opened).error());
+  return read_sources([](UINT format) -> std::optional<std::string> {
     if (!::IsClipboardFormatAvailable(format))
       return std::nullopt;
     return bytes_of_global(::GetClipboardData(format));
   });
-  ::CloseClipboard();
-  return sources;
 }
 
 picture_sources sources_of_data_object(IDataObject *data) {

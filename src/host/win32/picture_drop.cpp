@@ -1,75 +1,22 @@
 #include "host/win32/picture_drop.hpp"
 
-#include "core/os_error.hpp"
-#include "host/win32/clipboard_read.hpp"
+#include "core/win32/utf16.hpp"
+#include "host/win32/app_identity.hpp"
 #include "host/win32/com_support.hpp"
 
 #include <atomic>
 
 namespace meme::host {
 
+using namespace webview2;
+
 namespace {
 
 std::atomic<bool> own_drag{false};
 
-bool offers_pictures(IDataObject *data) {
-  const UINT formats[] = {CF_HDROP, ::RegisterClipboardFormatW(L"GIF"),
-                          ::RegisterClipboardFormatW(L"PNG"), CF_DIBV5, CF_DIB};
-  for (UINT format : formats) {
-    FORMATETC wanted{static_cast<CLIPFORMAT>(format), nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-    if (format != 0 && data->QueryGetData(&wanted) == S_OK)
-      return true;
-  }
-  return false;
-}
-
-class picture_drop_target final : public com_object<IDropTarget> {
-public:
-  explicit picture_drop_target(drop_sink dropped) : m_dropped(std::move(dropped)) {}
-
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *data, DWORD, POINTL, DWORD *effect) override {
-    m_accepts = data != nullptr && !own_drag && offers_pictures(data);
-    *effect = m_accepts ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD *effect) override {
-    *effect = m_accepts ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override {
-    m_accepts = false;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject *data, DWORD, POINTL, DWORD *effect) override {
-    *effect = DROPEFFECT_NONE;
-    if (data == nullptr || own_drag || !offers_pictures(data))
-      return S_OK;
-    picture_sources sources = sources_of_data_object(data);
-    if (sources.files.empty() && sources.data.empty())
-      return S_OK;
-    *effect = DROPEFFECT_COPY;
-    m_dropped(std::move(sources));
-    return S_OK;
-  }
-
-private:
-  bool m_accepts = false;
-  drop_sink m_dropped;
-};
-
-struct registration {
-  IDropTarget *target;
-  HRESULT failed = S_OK;
-};
-
-HRESULT take_drops(HWND window, IDropTarget *target) {
-  // A window that registered its own target (the web view's) gives it up for ours.
-  HRESULT hr = ::RegisterDragDrop(window, target);
-  if (hr == DRAGDROP_E_ALREADYREGISTERED) {
-    ::RevokeDragDrop(window);
-    hr = ::RegisterDragDrop(window, target);
-  }
-  return hr;
+bool from_page_origin(const std::wstring &source) {
+  const std::wstring origin = std::wstring(page_origin) + L"/";
+  return source.compare(0, origin.size(), origin) == 0;
 }
 
 } // namespace
@@ -78,27 +25,52 @@ void set_own_drag_running(bool running) {
   own_drag = running;
 }
 
-IDropTarget *new_picture_drop_target(drop_sink dropped) {
-  return new picture_drop_target(std::move(dropped));
+std::vector<std::string> dropped_file_paths(ICoreWebView2WebMessageReceivedEventArgs *args) {
+  std::vector<std::string> paths;
+  auto message = com_ptr<ICoreWebView2WebMessageReceivedEventArgs>::share(args);
+  auto with_objects = message.as<ICoreWebView2WebMessageReceivedEventArgs2>();
+  com_ptr<ICoreWebView2ObjectCollectionView> objects;
+  UINT32 count = 0;
+  if (!with_objects || FAILED(with_objects->get_AdditionalObjects(objects.put())) || !objects ||
+      FAILED(objects->get_Count(&count)))
+    return paths;
+  for (UINT32 i = 0; i < count; ++i) {
+    com_ptr<IUnknown> object;
+    if (FAILED(objects->GetValueAtIndex(i, object.put())) || !object)
+      continue;
+    com_ptr<ICoreWebView2File> file;
+    if (FAILED(object->QueryInterface(ICoreWebView2File::iid,
+                                      reinterpret_cast<void **>(file.put()))) ||
+        !file)
+      continue;
+    LPWSTR path = nullptr;
+    if (FAILED(file->get_Path(&path)))
+      continue;
+    if (std::wstring wide = take_co_string(path); !wide.empty())
+      paths.push_back(win32::narrow(wide));
+  }
+  return paths;
 }
 
-result<void> accept_picture_drops(HWND window, drop_sink dropped) {
-  IDropTarget *target = new_picture_drop_target(std::move(dropped));
-  registration state{target};
-  state.failed = take_drops(window, target);
-  ::EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto &s = *reinterpret_cast<registration *>(data);
-        if (const HRESULT hr = take_drops(child, s.target); FAILED(hr) && SUCCEEDED(s.failed))
-          s.failed = hr;
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&state));
-  target->Release(); // each registration holds its own reference
-  if (FAILED(state.failed))
-    return fail(os_error(static_cast<int>(state.failed)));
-  return {};
+void accept_picture_drops(ICoreWebView2 *view, drop_sink dropped) {
+  auto handler = make_callback<ICoreWebView2WebMessageReceivedEventHandler>(
+      [dropped = std::move(dropped)](ICoreWebView2 *,
+                                     ICoreWebView2WebMessageReceivedEventArgs *args) {
+        LPWSTR source = nullptr;
+        if (FAILED(args->get_Source(&source)) || !from_page_origin(take_co_string(source)))
+          return S_OK;
+        LPWSTR text = nullptr;
+        if (FAILED(args->TryGetWebMessageAsString(&text)) ||
+            take_co_string(text) != dropped_files_message || own_drag)
+          return S_OK;
+        // Files without a path on disk come as an empty drop: the import then says so.
+        picture_sources sources;
+        sources.files = dropped_file_paths(args);
+        dropped(std::move(sources));
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  view->add_WebMessageReceived(handler.get(), &token);
 }
 
 } // namespace meme::host

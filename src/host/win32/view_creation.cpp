@@ -33,6 +33,12 @@ void view_creation::attach(HWND parent, ready_handler ready) {
     create_controller();
 }
 
+void view_creation::start_again() {
+  m_finished = false;
+  m_first_attempt = m_attempt + 1;
+  (void)start_attempt();
+}
+
 bool view_creation::start_attempt() {
   const int attempt = ++m_attempt;
   m_environment = {};
@@ -102,7 +108,8 @@ void view_creation::attempt_failed(int attempt, const char *what, HRESULT error)
   m_failed_attempt = attempt;
   m_environment = {};
   const std::string reason = hresult_text(what, error);
-  if (error == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) || attempt >= view_creation_attempts) {
+  if (error == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) ||
+      attempt - m_first_attempt + 1 >= view_creation_attempts) {
     m_finished = true;
     m_steps.failed(reason);
     return;

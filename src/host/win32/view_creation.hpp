@@ -43,6 +43,9 @@ public:
   [[nodiscard]] bool start();
   // The window the controller goes into; `ready` is called once, when the view is made.
   void attach(HWND parent, ready_handler ready);
+  // Once the made view's browser process has ended: a new view for the same window from a new
+  // environment, with view_creation_attempts of its own; `ready` is called again when it is made.
+  void start_again();
 
 private:
   // False when no runtime is installed.
@@ -58,6 +61,7 @@ private:
   ready_handler m_ready;
   HWND m_parent = nullptr;
   int m_attempt = 0;
+  int m_first_attempt = 1; // of this creation: start_again begins another
   int m_failed_attempt = 0;
   bool m_finished = false;
   com_ptr<webview2::ICoreWebView2Environment> m_environment;

@@ -43,8 +43,9 @@ void configure_view(ICoreWebView2Controller *controller, ICoreWebView2 *view,
   auto owner = com_ptr<ICoreWebView2Controller>::share(controller);
   if (auto painted = owner.as<ICoreWebView2Controller2>())
     painted->put_DefaultBackgroundColor({255, background_red, background_green, background_blue});
+  // The runtime gives dropped files to the page, which hands them over (picture_drop.hpp).
   if (auto drops = owner.as<ICoreWebView2Controller4>())
-    drops->put_AllowExternalDrop(FALSE);
+    drops->put_AllowExternalDrop(TRUE);
 
   auto guard = make_callback<ICoreWebView2NavigationStartingEventHandler>(
       [](ICoreWebView2 *, ICoreWebView2NavigationStartingEventArgs *args) {

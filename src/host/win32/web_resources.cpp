@@ -3,6 +3,7 @@
 #include "bridge/asset_path.hpp"
 #include "core/app_data_dir.hpp"
 #include "core/win32/utf16.hpp"
+#include "host/win32/agile_file_stream.hpp"
 #include "host/win32/app_identity.hpp"
 #include "host/win32/com_support.hpp"
 
@@ -56,88 +57,11 @@ std::optional<std::string> path_on(const std::wstring &uri, const wchar_t *origi
   return path;
 }
 
-// A read-only stream over a file that is already open and checked (by path, another file could
-// stand there by now). The view may read it on a thread of its own.
-class file_stream final : public IStream {
-public:
-  explicit file_stream(regular_file file) : m_file(std::move(file)) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (out == nullptr)
-      return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) ||
-        IsEqualIID(id, IID_IStream)) {
-      *out = static_cast<IStream *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_references;
-    if (left == 0)
-      delete this;
-    return left;
-  }
-
-  HRESULT STDMETHODCALLTYPE Read(void *into, ULONG size, ULONG *read) override {
-    DWORD got = 0;
-    if (!ReadFile(handle(), into, size, &got, nullptr))
-      return HRESULT_FROM_WIN32(GetLastError());
-    if (read != nullptr)
-      *read = got;
-    return got == size ? S_OK : S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE Write(const void *, ULONG, ULONG *) override {
-    return STG_E_ACCESSDENIED;
-  }
-  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin,
-                                 ULARGE_INTEGER *position) override {
-    LARGE_INTEGER now{};
-    if (!SetFilePointerEx(handle(), move, &now, origin))
-      return HRESULT_FROM_WIN32(GetLastError());
-    if (position != nullptr)
-      position->QuadPart = static_cast<ULONGLONG>(now.QuadPart);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return STG_E_ACCESSDENIED; }
-  HRESULT STDMETHODCALLTYPE CopyTo(IStream *, ULARGE_INTEGER, ULARGE_INTEGER *,
-                                   ULARGE_INTEGER *) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-    return STG_E_INVALIDFUNCTION;
-  }
-  HRESULT STDMETHODCALLTYPE Stat(STATSTG *out, DWORD) override {
-    if (out == nullptr)
-      return STG_E_INVALIDPOINTER;
-    *out = STATSTG{};
-    out->type = STGTY_STREAM;
-    out->cbSize.QuadPart = m_file.size();
-    out->grfMode = STGM_READ;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Clone(IStream **) override { return E_NOTIMPL; }
-
-private:
-  ~file_stream() = default;
-  HANDLE handle() const { return reinterpret_cast<HANDLE>(m_file.native_handle()); }
-
-  regular_file m_file;
-  std::atomic<ULONG> m_references{1};
-};
-
 void respond(ICoreWebView2Environment *env, ICoreWebView2WebResourceRequestedEventArgs *args,
              resource_answer &answer, bool cross_origin) {
+  // A file still open here is past the in-memory cap: only an agile stream may be read later.
   com_ptr<IStream> content(
-      answer.file.is_open() ? new file_stream(std::move(answer.file))
+      answer.file.is_open() ? new_agile_file_stream(std::move(answer.file))
                             : SHCreateMemStream(reinterpret_cast<const BYTE *>(answer.body.data()),
                                                 static_cast<UINT>(answer.body.size())));
   std::wstring headers = L"Content-Type: " + win32::widen(answer.content_type);
@@ -218,12 +142,14 @@ private:
 
 constexpr std::size_t picture_threads = 4;
 
-// Run on a picture reader: a thumbnail is made there, never on the window's thread.
+// Run on a picture reader: a thumbnail is made there, never on the window's thread, and a
+// picture up to the in-memory cap is read there, never by the runtime on the window's thread.
 resource_answer file_answer(const std::string &utf8_path, bool grid) {
   if (!grid)
-    return local_file_answer(utf8_path);
+    return read_into_memory(local_file_answer(utf8_path));
   auto dir = default_thumbnail_dir();
-  return grid_picture_answer(utf8_path, dir ? std::optional(std::move(dir).value()) : std::nullopt);
+  return read_into_memory(
+      grid_picture_answer(utf8_path, dir ? std::optional(std::move(dir).value()) : std::nullopt));
 }
 
 } // namespace
@@ -266,6 +192,18 @@ resource_answer asset_answer(const std::string &utf8_path, asset_file opened) {
 
 resource_answer local_file_answer(const std::string &utf8_path) {
   return asset_answer(utf8_path, open_asset_file(utf8_path));
+}
+
+resource_answer read_into_memory(resource_answer answer, std::uint64_t cap) {
+  if (!answer.file.is_open() || answer.file.size() > cap)
+    return answer;
+  // A file that grew past the cap since it was opened is refused, not read without bound.
+  auto bytes = answer.file.read_all(cap);
+  if (!bytes)
+    return failed_answer();
+  answer.body = std::move(bytes).value();
+  answer.file = regular_file();
+  return answer;
 }
 
 resource_answer grid_picture_answer(const std::string &utf8_path,

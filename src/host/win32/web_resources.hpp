@@ -5,6 +5,7 @@
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/webview2.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -42,6 +43,16 @@ struct resource_answer {
 [[nodiscard]] resource_answer
 grid_picture_answer(const std::string &utf8_path,
                     const std::optional<std::filesystem::path> &thumbnail_dir);
+
+// Pictures up to this size are answered from memory, read on the picture readers: the web view
+// may read a response's stream by way of the thread that made it (the window's) unless the stream
+// is agile. Larger pictures are streamed from an agile stream over the open file.
+inline constexpr std::uint64_t in_memory_answer_bytes = std::uint64_t{4} << 20;
+
+// `answer` with its open file read into its body when the file holds at most `cap` bytes; a larger
+// one stays open. A read that fails answers 500. Runs on a picture reader.
+[[nodiscard]] resource_answer read_into_memory(resource_answer answer,
+                                               std::uint64_t cap = in_memory_answer_bytes);
 
 // Serves the page origin from `pages` and the asset origin from local files, through the view's
 // WebResourceRequested; nothing of either origin reaches the network. Files are opened on

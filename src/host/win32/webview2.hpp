@@ -56,6 +56,12 @@ enum script_dialog_kind : int {
   script_dialog_beforeunload = 3,
 };
 enum move_focus_reason : int { move_focus_programmatic = 0 };
+enum process_failed_kind : int {
+  process_failed_browser_exited = 0,
+  process_failed_render_exited = 1,
+  process_failed_render_unresponsive = 2,
+  process_failed_frame_render_exited = 3,
+};
 
 struct color {
   BYTE A;
@@ -97,6 +103,7 @@ struct ICoreWebView2WebResourceRequestedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2ScriptDialogOpeningEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 
 struct ICoreWebView2WebMessageReceivedEventHandler : IUnknown {
   static constexpr GUID iid = guid("57213f19-00e6-49fa-8e07-898ea01ecbd2");
@@ -126,6 +133,12 @@ struct ICoreWebView2ScriptDialogOpeningEventHandler : IUnknown {
   static constexpr GUID iid = guid("ef381bf9-afa8-4e37-91c4-8ac48524bdfb");
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
                                            ICoreWebView2ScriptDialogOpeningEventArgs *args) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  static constexpr GUID iid = guid("79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1");
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2 *sender,
+                                           ICoreWebView2ProcessFailedEventArgs *args) = 0;
 };
 
 struct ICoreWebView2WindowCloseRequestedEventHandler : IUnknown {
@@ -248,7 +261,8 @@ struct ICoreWebView2 : IUnknown {
   MEME_WV2_UNUSED(remove_ScriptDialogOpening)
   MEME_WV2_UNUSED(add_PermissionRequested)
   MEME_WV2_UNUSED(remove_PermissionRequested)
-  MEME_WV2_UNUSED(add_ProcessFailed)
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(
+      ICoreWebView2ProcessFailedEventHandler *handler, EventRegistrationToken *token) = 0;
   MEME_WV2_UNUSED(remove_ProcessFailed)
   MEME_WV2_UNUSED(AddScriptToExecuteOnDocumentCreated)
   MEME_WV2_UNUSED(RemoveScriptToExecuteOnDocumentCreated)
@@ -347,6 +361,30 @@ struct ICoreWebView2WebMessageReceivedEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR *uri) = 0;
   MEME_WV2_UNUSED(get_WebMessageAsJson)
   virtual HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR *message) = 0;
+};
+
+struct ICoreWebView2ObjectCollectionView : IUnknown {
+  static constexpr GUID iid = guid("0f36fd87-4f69-4415-98da-888f89fb9a33");
+  virtual HRESULT STDMETHODCALLTYPE get_Count(UINT32 *count) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown **value) = 0;
+};
+
+// A DOM File object the page passed with a message (runtime 1.0.1774.30 and later).
+struct ICoreWebView2File : IUnknown {
+  static constexpr GUID iid = guid("f2c19559-6bc1-4583-a757-90021be9afec");
+  virtual HRESULT STDMETHODCALLTYPE get_Path(LPWSTR *path) = 0;
+};
+
+// The objects of chrome.webview.postMessageWithAdditionalObjects (runtime 1.0.1774.30 and later).
+struct ICoreWebView2WebMessageReceivedEventArgs2 : ICoreWebView2WebMessageReceivedEventArgs {
+  static constexpr GUID iid = guid("06fc7ab7-c90c-4297-9389-33ca01cf6d5e");
+  virtual HRESULT STDMETHODCALLTYPE
+  get_AdditionalObjects(ICoreWebView2ObjectCollectionView **objects) = 0;
+};
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  static constexpr GUID iid = guid("8155a9a4-1474-4a86-8cae-151b0fa6b8ca");
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(process_failed_kind *kind) = 0;
 };
 
 struct ICoreWebView2WebResourceRequest : IUnknown {

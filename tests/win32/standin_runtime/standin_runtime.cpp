@@ -10,7 +10,12 @@
 // Run in order once the host has navigated to its start page, each waiting for its answer:
 //   request URI FILE            WebResourceRequested for URI; the response's body goes to FILE
 //   send ID FILE JSON           the page posts "ID\nJSON"; the text of the reply to ID goes to FILE
+//   drop PATH|PATH...           the page posts "dropped_files" with File objects of these paths;
+//                               answered once the host sends the page pictures_dropped
+//   fail_process KIND           ProcessFailed of this kind; answered once the page is shown again
 //   close                       WM_CLOSE to the main window
+// A response's stream that is agile is read on a thread of its own, as the runtime reads it;
+// one that is not, on the window's thread.
 // A step unanswered for a minute ends the process with status 3.
 
 #include "com_object.hpp"
@@ -21,8 +26,10 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +38,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -252,6 +260,75 @@ private:
   std::wstring m_text;
 };
 
+class dropped_file final : public object<ICoreWebView2File> {
+public:
+  explicit dropped_file(std::wstring path) : m_path(std::move(path)) {}
+  HRESULT STDMETHODCALLTYPE get_Path(LPWSTR *out) override {
+    *out = co_text(m_path);
+    return S_OK;
+  }
+
+private:
+  std::wstring m_path;
+};
+
+class object_collection final : public object<ICoreWebView2ObjectCollectionView> {
+public:
+  explicit object_collection(std::vector<com_ptr<dropped_file>> files)
+      : m_files(std::move(files)) {}
+  HRESULT STDMETHODCALLTYPE get_Count(UINT32 *out) override {
+    *out = static_cast<UINT32>(m_files.size());
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, IUnknown **out) override {
+    if (index >= m_files.size())
+      return E_INVALIDARG;
+    *out = m_files[index].get();
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+private:
+  std::vector<com_ptr<dropped_file>> m_files;
+};
+
+// postMessageWithAdditionalObjects("dropped_files", files) of the page.
+class drop_message_args final : public object<ICoreWebView2WebMessageReceivedEventArgs2> {
+public:
+  explicit drop_message_args(std::vector<com_ptr<dropped_file>> files)
+      : com_object({ICoreWebView2WebMessageReceivedEventArgs::iid}),
+        m_files(new object_collection(std::move(files))) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR *out) override {
+    *out = co_text(L"http://app.localhost/gallery");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR *out) override {
+    *out = co_text(L"dropped_files");
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_AdditionalObjects(ICoreWebView2ObjectCollectionView **out) override {
+    *out = m_files.get();
+    (*out)->AddRef();
+    return S_OK;
+  }
+
+private:
+  com_ptr<object_collection> m_files;
+};
+
+class process_failed_args final : public object<ICoreWebView2ProcessFailedEventArgs> {
+public:
+  explicit process_failed_args(process_failed_kind kind) : m_kind(kind) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(process_failed_kind *out) override {
+    *out = m_kind;
+    return S_OK;
+  }
+
+private:
+  process_failed_kind m_kind;
+};
+
 class navigation_args final : public object<ICoreWebView2NavigationStartingEventArgs> {
 public:
   explicit navigation_args(std::wstring uri) : m_uri(std::move(uri)) {}
@@ -288,8 +365,16 @@ public:
                                                     EventRegistrationToken *) override {
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler *h,
+                                              EventRegistrationToken *) override {
+    return keep(process_failed, h);
+  }
   HRESULT STDMETHODCALLTYPE
-  ExecuteScript(LPCWSTR, ICoreWebView2ExecuteScriptCompletedHandler *handler) override {
+  ExecuteScript(LPCWSTR script, ICoreWebView2ExecuteScriptCompletedHandler *handler) override {
+    if (script != nullptr && std::wcsstr(script, L"\"pictures_dropped\"") != nullptr) {
+      ++dropped_events;
+      log("event pictures_dropped");
+    }
     auto done = com_ptr<ICoreWebView2ExecuteScriptCompletedHandler>::share(handler);
     loop().post([done] {
       if (done)
@@ -303,7 +388,13 @@ public:
   }
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler *h,
                                                    EventRegistrationToken *) override {
-    return keep(web_message_received, h);
+    web_message_received.push_back(com_ptr<ICoreWebView2WebMessageReceivedEventHandler>::share(h));
+    return S_OK;
+  }
+  // As the runtime does: every handler hears every message.
+  void post_from_page(ICoreWebView2WebMessageReceivedEventArgs *args) {
+    for (const auto &handler : web_message_received)
+      handler->Invoke(this, args);
   }
   HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler *,
                                                    EventRegistrationToken *) override {
@@ -324,9 +415,11 @@ public:
   }
 
   com_ptr<ICoreWebView2NavigationStartingEventHandler> navigation_starting;
-  com_ptr<ICoreWebView2WebMessageReceivedEventHandler> web_message_received;
+  std::vector<com_ptr<ICoreWebView2WebMessageReceivedEventHandler>> web_message_received;
   com_ptr<ICoreWebView2WebResourceRequestedEventHandler> web_resource_requested;
+  com_ptr<ICoreWebView2ProcessFailedEventHandler> process_failed;
   std::vector<std::string> posted;
+  int dropped_events = 0;
 
 private:
   template <typename H> static HRESULT keep(com_ptr<H> &slot, H *handler) {
@@ -452,11 +545,11 @@ struct driver {
       wait([args] { return args->answered(); },
            [args, uri = step[1], out = step[2]] { write_response(uri, *args->answer.get(), out); });
     } else if (verb == "send" && step.size() == 4) {
-      if (!view.web_message_received)
+      if (view.web_message_received.empty())
         give_up("no WebMessageReceived handler");
       const std::string id = step[1];
       com_ptr<message_args> args(new message_args(widen(id + "\n" + step[3])));
-      view.web_message_received->Invoke(&view, args.get());
+      view.post_from_page(args.get());
       log("sent " + id + " " + step[3]);
       auto reply = std::make_shared<std::string>();
       wait(
@@ -475,6 +568,27 @@ struct driver {
             std::ofstream(std::filesystem::path(widen(out)), std::ios::binary)
                 << (status_end == std::string::npos ? "" : reply->substr(status_end + 1));
           });
+    } else if (verb == "drop" && step.size() == 2) {
+      std::vector<com_ptr<dropped_file>> files;
+      for (std::size_t at = 0; at <= step[1].size();) {
+        const auto end = std::min(step[1].find('|', at), step[1].size());
+        files.emplace_back(new dropped_file(widen(step[1].substr(at, end - at))));
+        at = end + 1;
+      }
+      log("dropped " + std::to_string(files.size()) + " files");
+      com_ptr<drop_message_args> args(new drop_message_args(std::move(files)));
+      const int before = view.dropped_events;
+      view.post_from_page(args.get());
+      wait([&view, before] { return view.dropped_events > before; }, [] {});
+    } else if (verb == "fail_process" && step.size() == 2) {
+      if (!view.process_failed)
+        give_up("no ProcessFailed handler");
+      log("process fails: kind " + step[1]);
+      // The next steps wait for the page to be shown again, in this view or a new one.
+      navigated = false;
+      com_ptr<process_failed_args> args(
+          new process_failed_args(static_cast<process_failed_kind>(std::stoi(step[1]))));
+      view.process_failed->Invoke(&view, args.get());
     } else if (verb == "close") {
       log("close");
       PostMessageW(GetAncestor(shown->parent, GA_ROOT), WM_CLOSE, 0, 0);
@@ -485,15 +599,26 @@ struct driver {
 
   static void write_response(const std::string &uri, response &answer, const std::string &out) {
     std::string body;
-    if (answer.content) {
-      char chunk[65536];
+    const auto read_all = [&] {
+      std::vector<char> chunk(65536);
       for (;;) {
         ULONG read = 0;
-        const HRESULT result = answer.content->Read(chunk, sizeof chunk, &read);
-        body.append(chunk, read);
+        const HRESULT result =
+            answer.content->Read(chunk.data(), static_cast<ULONG>(chunk.size()), &read);
+        body.append(chunk.data(), read);
         if (FAILED(result) || result == S_FALSE || read == 0)
           break;
       }
+    };
+    if (answer.content) {
+      com_ptr<IUnknown> agile;
+      const bool is_agile = SUCCEEDED(
+          answer.content->QueryInterface(IID_IAgileObject, reinterpret_cast<void **>(agile.put())));
+      log("stream " + uri + (is_agile ? " agile" : " not agile"));
+      if (is_agile)
+        std::thread(read_all).join();
+      else
+        read_all();
     }
     std::ofstream(std::filesystem::path(widen(out)), std::ios::binary) << body;
     std::string type = "(none)";

@@ -3,6 +3,8 @@
 # --script under scripts/in-private-xvfb: installs the stand-in runtime where the program's loader
 # looks for WebView2, starts the program, and checks what the stand-in saw and got answered.
 # The stand-in's first environment and first controller fail, so the start is tried three times.
+# Then a picture is dropped on the page and kept, the renderer ends (the page is loaded again)
+# and the browser process ends (a new view is made), and the bridge answers after each.
 set -euo pipefail
 exe=$1 standin=$2 start_page=$3 version=$4
 export DISPLAY=${MEME_WINDOW_DISPLAY:?run under scripts/in-private-xvfb and scripts/wine-run}
@@ -31,6 +33,19 @@ printf '\x89PNG\r\n\x1a\n stand-in picture \x00\xff' >"$work/pics/$picture_name"
 echo notes >"$work/pics/readme.txt"
 folder=$(win "$work/pics")
 json_folder=${folder//\\/\\\\}
+# Past the cap of pictures answered from memory: streamed. Out of the folder, which is scanned.
+mkdir "$work/large"
+{
+  printf 'GIF89a'
+  head -c $((5 * 1024 * 1024)) /dev/zero
+} >"$work/large/big.gif"
+# A real PNG (1 x 1) elsewhere, to be dropped.
+mkdir "$work/elsewhere"
+dropped_name='拖入.png'
+base64 -d >"$work/elsewhere/$dropped_name" <<<'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg=='
+# Dropped on the view made after the browser process ended: its drops are taken too.
+second_name='再拖入.gif'
+base64 -d >"$work/elsewhere/$second_name" <<<'R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7'
 
 # encodeURIComponent, on UTF-8 bytes
 encode() {
@@ -45,6 +60,7 @@ encode() {
   printf '%s' "$out"
 }
 picture_url="http://asset.localhost/$(encode "$folder\\$picture_name")"
+big_url="http://asset.localhost/$(encode "$(win "$work/large/big.gif")")"
 
 cat >"$work/script" <<EOF
 fail_environment 0x80004005
@@ -53,6 +69,15 @@ request http://app.localhost/ $(win "$work/page.out")
 request $picture_url $(win "$work/picture.out")
 send 1 $(win "$work/version.out") {"cmd":"get_app_version","args":{}}
 send 2 $(win "$work/scan.out") {"cmd":"scan_folder","args":{"folderPath":"$json_folder"},"parts":true}
+request $big_url $(win "$work/big.out")
+drop $(win "$work/elsewhere/$dropped_name")
+send 3 $(win "$work/dropped.out") {"cmd":"import_dropped","args":{"folderPath":"$json_folder"}}
+fail_process 1
+send 4 $(win "$work/version-reloaded.out") {"cmd":"get_app_version","args":{}}
+fail_process 0
+send 5 $(win "$work/version-remade.out") {"cmd":"get_app_version","args":{}}
+drop $(win "$work/elsewhere/$second_name")
+send 6 $(win "$work/dropped-again.out") {"cmd":"import_dropped","args":{"folderPath":"$json_folder"}}
 close
 EOF
 
@@ -87,7 +112,7 @@ expected=(
   'environment made'
   'controller requested in "糯糯表情包管理器"'
   'controller made'
-  'external drop 0'
+  'external drop 1'
   'visible 1'
   'navigate http://app.localhost/'
   'navigation starting http://app.localhost/ allowed'
@@ -97,6 +122,28 @@ expected=(
   'reply 1 ok'
   "sent 2 {\"cmd\":\"scan_folder\",\"args\":{\"folderPath\":\"$json_folder\"},\"parts\":true}"
   'reply 2 ok'
+  "stream $big_url agile"
+  "response $big_url 200 image/gif"
+  'dropped 1 files'
+  'event pictures_dropped'
+  'reply 3 ok'
+  'process fails: kind 1'
+  'navigate http://app.localhost/'
+  'navigation starting http://app.localhost/ allowed'
+  'reply 4 ok'
+  'process fails: kind 0'
+  'controller closed'
+  'environment made'
+  'controller requested in "糯糯表情包管理器"'
+  'controller made'
+  'external drop 1'
+  'visible 1'
+  'navigate http://app.localhost/'
+  'navigation starting http://app.localhost/ allowed'
+  'reply 5 ok'
+  'dropped 1 files'
+  'event pictures_dropped'
+  'reply 6 ok'
   'close'
   'controller closed'
 )
@@ -126,7 +173,7 @@ done
 # Each environment gets the profile folder, an absolute path ending in EBWebView.
 profiles=$(grep -c -E '^environment requested: runtime 0, profile [A-Za-z]:\\.*\\com\.nuonuo\.app\\EBWebView$' \
   "$work/log" || true)
-[ "$profiles" = 3 ] || fail "3 environments with the profile folder expected, saw $profiles"
+[ "$profiles" = 4 ] || fail "4 environments with the profile folder expected, saw $profiles"
 [ "$(grep -c -F 'trying again' "$work/stderr" || true)" = 2 ] ||
   fail "the program does not say twice that it tries again"
 
@@ -138,6 +185,18 @@ cmp -s "$work/picture.out" "$work/pics/$picture_name" || fail "the picture's byt
 printf '[0,1,"%s\\\\"]\n%s080:' "$json_folder" "$picture_name" >"$work/scan.expected"
 cmp -s "$work/scan.out" "$work/scan.expected" ||
   fail "scan_folder answered $(cat "$work/scan.out" 2>/dev/null), not $(cat "$work/scan.expected")"
+
+cmp -s "$work/big.out" "$work/large/big.gif" || fail "the streamed picture's bytes differ"
+cmp -s "$work/pics/$dropped_name" "$work/elsewhere/$dropped_name" ||
+  fail "the dropped picture was not kept in the folder"
+grep -q -F "$dropped_name" "$work/dropped.out" ||
+  fail "import_dropped answered $(cat "$work/dropped.out" 2>/dev/null)"
+cmp -s "$work/pics/$second_name" "$work/elsewhere/$second_name" ||
+  fail "the picture dropped on the new view was not kept: $(cat "$work/dropped-again.out" 2>/dev/null)"
+for answer in version-reloaded version-remade; do
+  [ "$(cat "$work/$answer.out" 2>/dev/null)" = "\"$version\"" ] ||
+    fail "get_app_version answered $(cat "$work/$answer.out" 2>/dev/null) in $answer"
+done
 
 [ "$status" = 0 ] || fail "the program ended with status $status after WM_CLOSE"
 
