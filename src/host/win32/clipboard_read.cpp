@@ -56,6 +56,13 @@ std::optional<format_bytes> kept_medium(STGMEDIUM medium, std::uint64_t limit) {
       return format_bytes{{}, size};
     return std::nullopt;
   }
+  if (medium.pUnkForRelease != nullptr) {
+    // Released through an object of the drop's thread: copied, and given back here.
+    std::string bytes(p, size);
+    ::GlobalUnlock(medium.hGlobal);
+    ::ReleaseStgMedium(&medium);
+    return format_bytes{std::move(bytes)};
+  }
   std::shared_ptr<STGMEDIUM> owner(new STGMEDIUM(medium), [](STGMEDIUM *m) {
     ::GlobalUnlock(m->hGlobal);
     ::ReleaseStgMedium(m);
