@@ -263,6 +263,31 @@ TEST_F(ImportClipboard, AnOversizedOfferIsRefusedWithoutACopy) {
                                               << " bytes, the import by " << importing;
 }
 
+// A picture within the limit costs one copy of it beyond receiving it: the one kept.
+TEST_F(ImportClipboard, APictureWithinTheLimitIsKeptInOneCopy) {
+  media::rgba_image noise{2000, 2000, std::vector<std::uint8_t>(2000 * 2000 * 4)};
+  std::uint32_t state = 12345;
+  for (auto &v : noise.pixels)
+    v = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+  const std::uint64_t size = [&] {
+    const std::string png = media::encode_png(noise).value(); // noise: hardly compressed
+    write_bytes(source / "noise.png", png);
+    return png.size();
+  }();
+  noise = {};
+  set_clipboard("image/png", source / "noise.png");
+  const std::uint64_t receiving = peak_of_receiving("image/png");
+  const peak_rise rise;
+  auto kept = import_now(folder);
+  const std::uint64_t importing = rise.bytes();
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(kept.value().added.size(), 1u);
+  EXPECT_EQ(fs::file_size(kept.value().added[0]), size);
+  EXPECT_LT(importing, receiving + size + size / 2)
+      << "receiving alone raised the peak by " << receiving << " bytes, the import by " << importing
+      << ", the picture has " << size;
+}
+
 TEST(FilesOfUriLines, OnlyThisMachinesFilesAreTaken) {
   const std::string here = g_get_host_name();
   const std::string lines = "file:///tmp/a.png\r\n"
