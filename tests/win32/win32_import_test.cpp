@@ -250,6 +250,33 @@ TEST(Win32Import, TextAloneAndNothingAtAll) {
   EXPECT_TRUE(entries(folder).empty());
 }
 
+TEST(Win32Import, DataThatOnlyStartsAsAPictureIsRefused) {
+  temp_dir root; // one per test: a second would be the same folder
+  const fs::path folder = root / "pictures";
+  fs::create_directories(folder);
+  const std::string zeros(4096, '\0');
+  const std::string bmp = bmp24(sample_rgba());
+  struct fake_case {
+    const char *label;
+    UINT format;
+    std::string bytes;
+  };
+  const fake_case cases[] = {
+      {"PNG", registered(L"PNG"), std::string("\x89PNG\r\n\x1a\n", 8) + zeros},
+      {"GIF", registered(L"GIF"), "GIF89a" + zeros},
+      {"CF_DIB cut short", CF_DIB, bmp.substr(14, 40)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    set_clipboard({{c.format, c.bytes}});
+    clipboard_app app;
+    auto kept = import_clipboard(app, utf8(folder));
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().message.rfind("图片无法读取：", 0), 0u) << kept.error();
+    EXPECT_TRUE(entries(folder).empty());
+  }
+}
+
 TEST(Win32Import, TheDropTargetTakesPicturesButNotItsOwnDrag) {
   ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
   std::vector<picture_sources> dropped;
