@@ -24,7 +24,6 @@ TEST(CopyImageFile, TheExtensionAloneChoosesTheRoute) {
       {"dance.gif", tiny_gif(), true},
       {"dance.GIF", tiny_gif(), true},
       {"it's #1 100% 开心.Gif", tiny_gif(), true},
-      {"gif-in-disguise.gif", png, true}, // never decoded
       {"cat.png", png, false},
       {"cat.gif.png", png, false},
   };
@@ -52,6 +51,9 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
   const std::string png = media::encode_png(sample_rgba()).value();
   write_bytes(dir / "truncated.png", png.substr(0, png.size() / 2));
   write_bytes(dir / ".gif", tiny_gif()); // no extension: the picture route
+  write_bytes(dir / "notes.gif", "just some text, not a picture");
+  write_bytes(dir / "png-in-disguise.gif", png);
+  write_bytes(dir / "empty.gif", "");
 
   struct failure_case {
     std::string path;
@@ -64,6 +66,10 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
       {(dir / "truncated.png").string(), "Failed to open image: "},
       {(dir / ".gif").string(), "Failed to open image: The image format could not be determined"},
       {std::string("/tmp/a\0b.png", 12), "File does not exist"},
+      // offered as GIF files, they must start as one
+      {(dir / "notes.gif").string(), "Failed to open image: Not a GIF file"},
+      {(dir / "png-in-disguise.gif").string(), "Failed to open image: Not a GIF file"},
+      {(dir / "empty.gif").string(), "Failed to open image: Not a GIF file"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);

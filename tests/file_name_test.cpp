@@ -58,4 +58,38 @@ TEST(FileName, JoiningPutsOneSeparatorBetweenFolderAndName) {
   }
 }
 
+TEST(FileName, ALongStemIsCutByWholeCharactersSoTheNameFits) {
+  const bool bytes = file_name_length_unit == "byte"; // else UTF-16 units, as Windows counts
+  const auto repeated = [](std::string_view s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += s;
+    return out;
+  };
+  struct fit_case {
+    const char *label;
+    std::string stem, tail, fitted_in_bytes, fitted_in_units;
+  };
+  const fit_case cases[] = {
+      {"short", "cat", " (2).png", "cat (2).png", "cat (2).png"},
+      {"at the limit, then numbered", repeated("a", 251), " (2).png",
+       repeated("a", 247) + " (2).png", repeated("a", 247) + " (2).png"},
+      // 3 bytes but 1 unit each: the cut never splits one
+      {"Chinese", repeated("猫", 85), ".png", repeated("猫", 83) + ".png",
+       repeated("猫", 85) + ".png"},
+      {"Chinese, numbered", repeated("猫", 84) + "a", " (12).gif", repeated("猫", 82) + " (12).gif",
+       repeated("猫", 84) + "a (12).gif"},
+      // 4 bytes, 2 units
+      {"emoji", repeated("😀", 127), " (2).webp", repeated("😀", 61) + " (2).webp",
+       repeated("😀", 123) + " (2).webp"},
+      {"nothing left of the stem", "abc", repeated("x", 300), repeated("x", 300),
+       repeated("x", 300)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string fitted = name_within_limit(c.stem, c.tail);
+    EXPECT_EQ(fitted, bytes ? c.fitted_in_bytes : c.fitted_in_units);
+  }
+}
+
 } // namespace

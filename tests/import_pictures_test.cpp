@@ -99,6 +99,9 @@ TEST(ImportPictures, PictureDataIsWrittenAsItCameUnderThePastedName) {
       {webp_rgba(sample), "image/webp", "粘贴_20261218_130509.webp"},
       // the bytes decide, not the type the offer claimed
       {tiny_gif(), "image/png", "粘贴_20261218_130509.gif"},
+      {png_interlaced(sample), "image/png", "粘贴_20261218_130509.png"},
+      {animated_webp(webp_rgba(sample), 3, 2), "image/webp", "粘贴_20261218_130509.webp"},
+      {tiny_gif().substr(0, tiny_gif().size() - 1), "image/gif", "粘贴_20261218_130509.gif"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name + " from " + c.type);
@@ -159,6 +162,10 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
   write_bytes(source / "a.b.png", other_png);
   write_bytes(source / "from chat", jpeg); // no extension: the content's is added
   write_bytes(source / "cat.jpeg", jpeg_grey(3, 3, 40));
+  // a name at the file system's limit: the number takes the place of the stem's last letters
+  const std::string longest = std::string(251, 'a') + ".png";
+  write_bytes(dir / longest, "already here");
+  write_bytes(source / longest, jpeg_grey(4, 4, 77));
 
   struct name_case {
     picture_sources sources;
@@ -169,6 +176,7 @@ TEST(ImportPictures, TakenNamesGetANumberAndNothingIsReplaced) {
       {files_of({utf8(source / "a.b.png")}), "a.b (2).png"},
       {files_of({utf8(source / "from chat")}), "from chat.jpg"},
       {files_of({utf8(source / "cat.jpeg")}), "cat.jpeg"},
+      {files_of({utf8(source / longest)}), std::string(247, 'a') + " (2).png"},
       {data_of(webp_rgba(sample), "image/webp"), "粘贴_20261218_130509.webp"},
       {data_of(media::encode_png(media::rgba_image{1, 1, {1, 2, 3, 4}}).value(), "image/png"),
        "粘贴_20261218_130509 (2).png"},
@@ -192,8 +200,10 @@ TEST(ImportPictures, APictureAlreadyInTheFolderIsNamedNotCopied) {
   const fs::path &dir = f.dir;
   const std::string png = media::encode_png(sample_rgba()).value();
   // the same size, other bytes: only a byte comparison tells them apart
-  std::string twin = png;
-  twin[twin.size() - 5] ^= 0x55;
+  media::rgba_image other = sample_rgba();
+  other.pixels[12] = 11; // one level: the same compressed size
+  const std::string twin = media::encode_png(other).value();
+  ASSERT_EQ(twin.size(), png.size());
   write_bytes(dir / "saved.png", png);
   write_bytes(dir / "other name.jpg", tiny_gif()); // the bytes matter, not the extension
   const fs::path &source = f.source;
@@ -228,6 +238,15 @@ TEST(ImportPictures, BadInputGetsAClearMessageAndLeavesTheFolderAsItWas) {
   write_bytes(source / "fake.png", "not really a picture");
   const std::string bmp = bmp24(sample_rgba());
   fs::create_directories(source / "folder.png");
+  const std::string png_signature("\x89PNG\r\n\x1a\n", 8), zeros(1000, '\0');
+  const std::string png = media::encode_png(sample_rgba()).value();
+  std::string damaged_png = png;
+  damaged_png[damaged_png.size() - 5] ^= 0x55; // in IEND's CRC
+  const std::string jpeg = jpeg_rgb(sample_rgba());
+  const std::string animated = animated_webp(webp_rgba(sample_rgba()), 3, 2);
+  write_bytes(source / "zeros.png", png_signature + zeros);
+  picture_sources too_large_unread;
+  too_large_unread.data.push_back({{}, "image/png", max_pasted_picture_bytes + 1});
 
   picture_sources text_only;
   text_only.text = "hello";
@@ -252,6 +271,31 @@ TEST(ImportPictures, BadInputGetsAClearMessageAndLeavesTheFolderAsItWas) {
       {"a broken bitmap", utf8(dir), data_of(bmp.substr(0, 60), "image/bmp"),
        "图片无法读取：The file ends before the BMP pixel data does"},
       {"no folder", utf8(dir / "missing"), data_of(tiny_gif(), "image/gif"), "文件夹不存在"},
+      // data that only starts as a picture
+      {"a PNG signature, then zeros", utf8(dir), data_of(png_signature + zeros, "image/png"),
+       "图片无法读取："},
+      {"half a PNG", utf8(dir), data_of(png.substr(0, png.size() / 2), "image/png"),
+       "图片无法读取："},
+      {"a PNG with a damaged end", utf8(dir), data_of(damaged_png, "image/png"), "图片无法读取："},
+      {"a GIF header, then zeros", utf8(dir), data_of("GIF89a" + zeros, "image/gif"),
+       "图片无法读取："},
+      {"a GIF cut in its image", utf8(dir), data_of(tiny_gif().substr(0, 35), "image/gif"),
+       "图片无法读取：The file ends before the GIF data does"},
+      {"a JPEG start, then zeros", utf8(dir), data_of("\xff\xd8\xff" + zeros, "image/jpeg"),
+       "图片无法读取："},
+      {"half a JPEG", utf8(dir), data_of(jpeg.substr(0, jpeg.size() / 2), "image/jpeg"),
+       "图片无法读取："},
+      {"a WebP header, then zeros", utf8(dir),
+       data_of(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16) + zeros, "image/webp"), "图片无法读取："},
+      {"an animated WebP cut short", utf8(dir),
+       data_of(animated.substr(0, animated.size() - 4), "image/webp"), "图片无法读取："},
+      {"a file of a PNG signature and zeros", utf8(dir), files_of({utf8(source / "zeros.png")}),
+       "「zeros.png」 无法读取："},
+      // refused by its size: the host did not read it, or it came larger than pictures are
+      {"an offer the host left unread", utf8(dir), too_large_unread, "图片太大，没有保存"},
+      {"data over the limit", utf8(dir),
+       data_of(png_signature + std::string(max_pasted_picture_bytes, '\0'), "image/png"),
+       "图片太大，没有保存"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.label);

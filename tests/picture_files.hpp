@@ -16,6 +16,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace meme::testing_support {
@@ -130,6 +131,53 @@ inline std::string webp_rgba(const rgba_image &image) {
   std::string out(reinterpret_cast<char *>(writer.mem), writer.size);
   WebPMemoryWriterClear(&writer);
   WebPPictureFree(&picture);
+  return out;
+}
+
+// A one-frame animation in the extended WebP layout (VP8X with the animation flag, ANIM, one
+// ANMF holding `still`'s image chunk), put together by hand as animation writers lay it out.
+inline std::string animated_webp(const std::string &still, std::uint32_t width,
+                                 std::uint32_t height) {
+  auto le = [](std::uint64_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  auto chunk = [&](std::string_view fourcc, const std::string &payload) {
+    std::string c = std::string(fourcc) + le(payload.size(), 4) + payload;
+    if (payload.size() % 2 != 0)
+      c += '\0';
+    return c;
+  };
+  const std::string image = still.substr(12); // the still's VP8 or VP8L chunk
+  const std::string sizes = le(width - 1, 3) + le(height - 1, 3);
+  const std::string body =
+      "WEBP" + chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') + sizes) +
+      chunk("ANIM", std::string(4, '\0') + le(0, 2)) +
+      chunk("ANMF", le(0, 3) + le(0, 3) + sizes + le(100, 3) + std::string(1, '\0') + image);
+  return "RIFF" + le(body.size(), 4) + body;
+}
+
+// An Adam7-interlaced 8-bit RGBA PNG, as some programs still write them.
+inline std::string png_interlaced(const rgba_image &image) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<char *>(data), n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  std::vector<png_bytep> rows(image.height);
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    rows[y] = const_cast<png_bytep>(&image.pixels[std::size_t{y} * image.width * 4]);
+  png_set_rows(png, info, rows.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

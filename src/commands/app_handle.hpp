@@ -2,8 +2,10 @@
 
 #include "commands/installer_file.hpp"
 #include "core/result.hpp"
+#include "core/shared_bytes.hpp"
 #include "media/picture.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,11 +16,23 @@ namespace meme {
 
 // Picture bytes as the clipboard or a drop offered them, with their MIME type: "image/png",
 // "image/gif", "image/jpeg", "image/webp", "image/bmp" (a BMP file) or "image/dib" (a bitmap
-// without its file header, as the Windows clipboard holds it).
+// without its file header, as the Windows clipboard holds it). The bytes stay in the buffer the
+// platform handed over where it lets us keep one: a large picture is never copied.
 struct picture_data {
-  std::string bytes;
+  shared_bytes bytes;
   std::string type;
+  // Set, with no bytes, when the offer was larger than max_pasted_picture_bytes: the host left
+  // it unread.
+  std::uint64_t refused_size = 0;
 };
+
+// The most picture data a paste or a drop takes (files go by the folder's own rule). Stickers
+// and GIFs are a few MB at most; the largest thing people paste is a screenshot, which a
+// Windows bitmap of a 3840 x 2160 screen holds in 32 MiB, two such screens in 64.
+inline constexpr std::uint64_t max_pasted_picture_bytes = std::uint64_t{64} << 20;
+
+// The most a list of files (a uri list, CF_HDROP) may take: a thousand long paths.
+inline constexpr std::uint64_t max_file_list_bytes = std::uint64_t{4} << 20;
 
 // What the clipboard or a drop offers an import, as the host read it.
 struct picture_sources {

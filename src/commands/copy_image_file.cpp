@@ -6,9 +6,33 @@
 #include "core/regular_file.hpp"
 #include "media/picture.hpp"
 
+#include <array>
+#include <span>
 #include <string_view>
 
 namespace meme {
+
+namespace {
+
+// The GIF signature at the file's start ("GIF87a" or "GIF89a").
+result<void> starts_as_gif(regular_file &file) {
+  std::array<char, 6> head{};
+  std::size_t have = 0;
+  while (have < head.size()) {
+    auto got = file.read_some(std::span(head).subspan(have));
+    if (!got)
+      return fail(got.error());
+    if (got.value() == 0)
+      break;
+    have += got.value();
+  }
+  const std::string_view signature(head.data(), have);
+  if (signature != "GIF87a" && signature != "GIF89a")
+    return fail("Not a GIF file");
+  return {};
+}
+
+} // namespace
 
 bool is_gif_path(const std::string &file_path) {
   // No letter outside ASCII lower-cases to g, i or f, so comparing ASCII letters is the full
@@ -27,6 +51,9 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
   if (is_gif_path(file_path)) {
     if (!opened)
       return fail("Failed to copy file: " + opened.error);
+    // Offered as a GIF, the file must be one: a chat program would send whatever it holds.
+    if (auto gif = starts_as_gif(opened.file); !gif)
+      return fail("Failed to open image: " + gif.error().message);
     return app.copy_file_to_clipboard(file_path).transform_error(prefixed("Failed to copy file: "));
   }
 

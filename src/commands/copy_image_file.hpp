@@ -8,7 +8,8 @@
 namespace meme {
 
 // Puts one picture on the clipboard, the route chosen by its extension alone: a GIF as the file
-// itself (so its animation survives the paste), any other picture decoded to pixels.
+// itself (so its animation survives the paste), once it starts with the GIF signature; any
+// other picture decoded to pixels.
 [[nodiscard]] result<void> copy_image_file(app_handle &app, const std::string &file_path);
 
 // Whether copy_image_file takes the file route: the extension is "gif" in any letter case.

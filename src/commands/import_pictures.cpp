@@ -12,6 +12,7 @@
 #include "core/regular_file.hpp"
 #include "media/clipboard_encodings.hpp"
 #include "media/picture.hpp"
+#include "media/picture_check.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -74,17 +75,15 @@ std::string bmp_file_of_dib(std::string_view dib) {
   return file;
 }
 
-// "name.ext" with " (n)" before the extension from the second name on.
+// "name.ext" with " (n)" before the extension from the second name on; a stem that would make
+// the name too long for the file system is cut short, the number and extension kept.
 std::string numbered_name(std::string_view name, int n) {
-  if (n == 1)
-    return std::string(name);
   const std::string_view ext = name_extension(name);
   const std::string_view stem = ext.empty() ? name : name.substr(0, name.size() - ext.size() - 1);
-  std::string numbered(stem);
-  numbered += " (" + std::to_string(n) + ")";
+  std::string tail = n == 1 ? std::string() : " (" + std::to_string(n) + ")";
   if (!ext.empty())
-    numbered.append(".").append(ext);
-  return numbered;
+    tail.append(".").append(ext);
+  return name_within_limit(stem, tail);
 }
 
 std::string pasted_name(const std::tm &now, std::string_view ext) {
@@ -138,24 +137,28 @@ private:
   std::unordered_map<std::uint64_t, std::vector<std::string>> m_by_size;
 };
 
-// A picture ready to be written: its bytes and the name it asks for.
+// A picture ready to be written: its bytes (the ones that came, not a copy) and its name.
 struct picture {
-  std::string bytes;
+  shared_bytes bytes;
   std::string name;
 };
 
 result<picture> picture_of_data(const picture_data &data, const std::tm &now) {
-  const std::string_view ext = sniffed_extension(data.bytes);
-  if (data.bytes.size() > max_picture_bytes)
+  if (data.refused_size > 0 || data.bytes.size() > max_pasted_picture_bytes)
     return fail("图片太大，没有保存");
-  if (!ext.empty() && ext != "bmp")
+  const std::string_view bytes = data.bytes.view();
+  const std::string_view ext = sniffed_extension(bytes);
+  if (!ext.empty() && ext != "bmp") {
+    if (auto decodes = media::check_picture(bytes, ext); !decodes)
+      return fail("图片无法读取：" + decodes.error().message);
     return picture{data.bytes, pasted_name(now, ext)};
+  }
   // A bitmap: kept as PNG, which every reader of the folder shows.
   std::string bmp;
   if (ext == "bmp")
-    bmp = data.bytes;
+    bmp = bytes;
   else if (data.type == "image/dib")
-    bmp = bmp_file_of_dib(data.bytes);
+    bmp = bmp_file_of_dib(bytes);
   if (bmp.empty())
     return fail("收到的数据不是图片");
   return media::decode_bmp(bmp)
@@ -187,6 +190,8 @@ result<picture> picture_of_file(const std::string &path, const std::tm &now) {
   const std::string_view ext = sniffed_extension(bytes.value());
   if (ext.empty())
     return fail(quoted(name) + " 不是图片");
+  if (auto decodes = media::check_picture(bytes.value(), ext); !decodes)
+    return fail(quoted(name) + " 无法读取：" + decodes.error().message);
   return picture{std::move(bytes).value(), kept_file_name(name, ext, now)};
 }
 
@@ -240,11 +245,12 @@ result<import_outcome> import_pictures(const std::string &folder, const picture_
       return;
     }
     picture &p = made.value();
-    if (auto same = index.find(p.bytes)) {
+    if (auto same = index.find(p.bytes.view())) {
       outcome.existing.push_back(std::move(*same));
       return;
     }
-    auto written = write_new_file(folder, p.bytes, [&](int n) { return numbered_name(p.name, n); });
+    auto written =
+        write_new_file(folder, p.bytes.view(), [&](int n) { return numbered_name(p.name, n); });
     if (!written) {
       outcome.refused.push_back(write_failure(written.error()));
       return;

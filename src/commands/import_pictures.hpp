@@ -27,7 +27,10 @@ inline constexpr std::size_t max_import_sources = 1000;
 // PNG, GIF, JPEG or WebP and as PNG otherwise (a BMP, a bitmap without its file header), named
 // "粘贴_YYYYMMDD_HHMMSS.<ext>" after `now`; a file keeps its name (with the extension its
 // content asks for, when its own is not a picture's). A taken name gets " (2)", " (3)" before
-// the extension. A picture whose bytes equal a picture of the folder is not written again: the
+// the extension, the stem cut short where that would make the name too long for the file
+// system. Picture data over max_pasted_picture_bytes is refused as too large; data and files
+// are kept only when they decode as the picture their first bytes say (media::check_picture).
+// A picture whose bytes equal a picture of the folder is not written again: the
 // outcome names that picture. Each file is written through a temporary file and a no-replace
 // rename. Fails when the folder is not there, or when no source was kept (then the message
 // says why, in the user's words); a source that was not kept otherwise goes to `refused`.

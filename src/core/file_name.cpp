@@ -55,6 +55,20 @@ std::string join_name(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::string name_within_limit(std::string_view stem, std::string_view tail) {
+  std::string name(stem);
+  name.append(tail);
+  std::size_t cut = stem.size();
+  while (cut > 0 && file_name_length(name) > longest_file_name) {
+    // back to the first byte of the last character
+    do
+      --cut;
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80);
+    name.assign(stem.substr(0, cut)).append(tail);
+  }
+  return name;
+}
+
 result<void> check_file_name_length(std::string_view name) {
   const std::size_t length = file_name_length(name);
   if (length <= longest_file_name)

@@ -28,6 +28,11 @@ namespace meme {
 // The path of `name` inside `folder`: folder_prefix(folder) followed by the name.
 [[nodiscard]] std::string join_name(std::string_view folder, std::string_view name);
 
+// `stem` followed by `tail` (" (2).png"), the stem cut short by whole characters where the name
+// would pass this host's limit (longest_file_name as file_name_length counts it); the tail stays
+// whole. A stem that is not UTF-8 is cut by bytes.
+[[nodiscard]] std::string name_within_limit(std::string_view stem, std::string_view tail);
+
 // Refuses a name longer than this host's file systems take (file_name_length against
 // longest_file_name), saying by how much; a name is never cut short.
 [[nodiscard]] result<void> check_file_name_length(std::string_view name);

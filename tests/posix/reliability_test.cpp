@@ -8,6 +8,7 @@
 #include "core/file_io.hpp"
 #include "core/os_error.hpp"
 #include "core/posix/file_io.hpp"
+#include "media/clipboard_encodings.hpp"
 
 #include "fake_app_handle.hpp"
 #include "loopback_server.hpp"
@@ -542,9 +543,14 @@ TEST_P(FullDisk, ImportLeavesNoPartOfThePicture) {
   fs::create_directories(folder);
   write_file(folder / "kept.png", "a picture already there");
   const auto before = files_in(folder);
-  // a PNG's signature, then more bytes than the full disk takes
-  std::string png("\x89PNG\r\n\x1a\n", 8);
-  png.append(256 * 1024, 'p');
+  // a real PNG (it must decode to be kept) of more bytes than the full disk takes: noise
+  // hardly compresses
+  media::rgba_image noise{300, 300, std::vector<std::uint8_t>(300 * 300 * 4)};
+  std::mt19937 random(7);
+  for (auto &v : noise.pixels)
+    v = static_cast<std::uint8_t>(random());
+  const std::string png = media::encode_png(noise).value();
+  ASSERT_GT(png.size(), 256u * 1024);
   picture_sources sources;
   sources.data.push_back({png, "image/png"});
 

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <ole2.h>
+#include <psapi.h>
 #include <shlobj.h>
 
 #include <cstring>
@@ -77,6 +78,14 @@ void set_clipboard(const std::vector<std::pair<UINT, std::string>> &formats) {
   ::CloseClipboard();
 }
 
+// The most memory this process has held so far (its peak working set).
+std::uint64_t peak_memory() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  EXPECT_TRUE(::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters));
+  return counters.PeakWorkingSetSize;
+}
+
 std::string wide_text(const std::wstring &text) {
   return std::string(reinterpret_cast<const char *>(text.c_str()),
                      (text.size() + 1) * sizeof(wchar_t));
@@ -98,6 +107,8 @@ std::set<std::wstring> entries(const fs::path &dir) {
 class fake_data_object final : public IDataObject {
 public:
   explicit fake_data_object(std::map<UINT, std::string> formats) : m_formats(std::move(formats)) {}
+  // Hands over `format` as a block of `size` bytes that nobody has written (no page of it taken).
+  fake_data_object(UINT format, SIZE_T size) : m_untouched{format, size} {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
     if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
@@ -114,18 +125,23 @@ public:
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC *wanted, STGMEDIUM *medium) override {
     if (QueryGetData(wanted) != S_OK)
       return DV_E_FORMATETC;
-    const std::string &bytes = m_formats.at(wanted->cfFormat);
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    std::memcpy(::GlobalLock(memory), bytes.data(), bytes.size());
-    ::GlobalUnlock(memory);
+    HGLOBAL memory = nullptr;
+    if (wanted->cfFormat == m_untouched.first) {
+      memory = ::GlobalAlloc(GMEM_MOVEABLE, m_untouched.second);
+    } else {
+      const std::string &bytes = m_formats.at(wanted->cfFormat);
+      memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+      std::memcpy(::GlobalLock(memory), bytes.data(), bytes.size());
+      ::GlobalUnlock(memory);
+    }
     medium->tymed = TYMED_HGLOBAL;
     medium->hGlobal = memory;
     medium->pUnkForRelease = nullptr;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC *wanted) override {
-    return (wanted->tymed & TYMED_HGLOBAL) && m_formats.count(wanted->cfFormat) ? S_OK
-                                                                                : DV_E_FORMATETC;
+    const bool held = m_formats.count(wanted->cfFormat) || wanted->cfFormat == m_untouched.first;
+    return (wanted->tymed & TYMED_HGLOBAL) && held ? S_OK : DV_E_FORMATETC;
   }
   HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override {
@@ -144,6 +160,7 @@ public:
 private:
   ULONG m_refs = 1;
   std::map<UINT, std::string> m_formats;
+  std::pair<UINT, SIZE_T> m_untouched{0, 0};
 };
 
 } // namespace
@@ -232,6 +249,33 @@ TEST(Win32Import, TextAloneAndNothingAtAll) {
   EXPECT_TRUE(entries(folder).empty());
 }
 
+TEST(Win32Import, DataThatOnlyStartsAsAPictureIsRefused) {
+  temp_dir root; // one per test: a second would be the same folder
+  const fs::path folder = root / "pictures";
+  fs::create_directories(folder);
+  const std::string zeros(4096, '\0');
+  const std::string bmp = bmp24(sample_rgba());
+  struct fake_case {
+    const char *label;
+    UINT format;
+    std::string bytes;
+  };
+  const fake_case cases[] = {
+      {"PNG", registered(L"PNG"), std::string("\x89PNG\r\n\x1a\n", 8) + zeros},
+      {"GIF", registered(L"GIF"), "GIF89a" + zeros},
+      {"CF_DIB cut short", CF_DIB, bmp.substr(14, 40)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    set_clipboard({{c.format, c.bytes}});
+    clipboard_app app;
+    auto kept = import_clipboard(app, utf8(folder));
+    ASSERT_FALSE(kept);
+    EXPECT_EQ(kept.error().message.rfind("图片无法读取：", 0), 0u) << kept.error();
+    EXPECT_TRUE(entries(folder).empty());
+  }
+}
+
 // A data object as the shell hands one over (a drag, the OLE clipboard): files, else a picture.
 TEST(Win32Import, ADataObjectOffersItsFilesOrItsPicture) {
   const std::string png = media::encode_png(sample_rgba()).value();
@@ -279,4 +323,44 @@ TEST(Win32Import, ADroppedNameTheFolderCannotHoldGetsThePastedName) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(kept_file_name(c.name, c.ext, now), c.kept);
   }
+}
+
+// Memory measured in this process: an offer over the limit is refused by its size, no page of
+// it read. The blocks are 1.1 GiB that nobody wrote, so only a copy would make them resident.
+TEST(Win32Import, OversizedPicturesAreRefusedBeforeAnyCopy) {
+  const SIZE_T offer = (SIZE_T{11} << 30) / 10;
+  temp_dir root; // one per test: a second would be the same folder
+  const fs::path folder = root / "pictures";
+  fs::create_directories(folder);
+
+  ASSERT_TRUE(SUCCEEDED(::OleInitialize(nullptr)));
+  fake_data_object huge(registered(L"PNG"), offer);
+  std::uint64_t before = peak_memory();
+  const picture_sources dropped = host::sources_of_data_object(&huge);
+  EXPECT_LT(peak_memory() - before, offer / 16) << "the drop's block was read";
+  ASSERT_EQ(dropped.data.size(), 1u);
+  EXPECT_TRUE(dropped.data[0].bytes.empty());
+  EXPECT_EQ(dropped.data[0].refused_size, offer);
+  auto kept = import_pictures(utf8(folder), dropped, std::tm{});
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().message, "图片太大，没有保存");
+  ::OleUninitialize();
+
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  ASSERT_TRUE(::EmptyClipboard());
+  ASSERT_NE(::SetClipboardData(registered(L"PNG"), ::GlobalAlloc(GMEM_MOVEABLE, offer)), nullptr);
+  ::CloseClipboard();
+  // The system's own cost of handing the block over (Wine brings it from its server), once:
+  // only what the import takes beyond that counts.
+  ASSERT_TRUE(::OpenClipboard(nullptr));
+  EXPECT_EQ(::GlobalSize(::GetClipboardData(registered(L"PNG"))), offer);
+  ::CloseClipboard();
+  clipboard_app app;
+  before = peak_memory();
+  auto pasted = import_clipboard(app, utf8(folder));
+  EXPECT_LT(peak_memory() - before, offer / 16) << "the clipboard's block was copied";
+  ASSERT_FALSE(pasted);
+  EXPECT_EQ(pasted.error().message, "图片太大，没有保存");
+  EXPECT_TRUE(entries(folder).empty());
+  set_clipboard({});
 }

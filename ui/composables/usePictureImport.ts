@@ -58,6 +58,8 @@ export function usePictureImport() {
   const settings = useSettingsStore()
   const notice = useNoticeStore()
   let isImporting = false
+  // a drop that came while an import ran: the host keeps it until it is asked for
+  let dropWaiting = false
   let stop: (() => void) | undefined
 
   // the message comes with the tagging view, so it stays up while the picture is there to see
@@ -73,7 +75,10 @@ export function usePictureImport() {
       notice.show('请先选择表情包文件夹', 'error')
       return
     }
-    if (isImporting) return
+    if (isImporting) {
+      if (command === 'import_dropped') dropWaiting = true
+      return
+    }
     isImporting = true
     try {
       const outcome = await invokeCommand<ImportOutcome>(command, { folderPath })
@@ -85,6 +90,10 @@ export function usePictureImport() {
       notice.show(String(error), 'error')
     } finally {
       isImporting = false
+    }
+    if (dropWaiting) {
+      dropWaiting = false
+      await runImport('import_dropped', null)
     }
   }
 

@@ -13,7 +13,7 @@ struct g_free_deleter {
   void operator()(void *p) const { g_free(p); }
 };
 
-std::string_view bytes_of(GtkSelectionData *selection) {
+std::string_view bytes_of(const GtkSelectionData *selection) {
   const gint length = gtk_selection_data_get_length(selection);
   const guchar *data = gtk_selection_data_get_data(selection);
   if (length <= 0 || data == nullptr)
@@ -24,6 +24,23 @@ std::string_view bytes_of(GtkSelectionData *selection) {
 std::string target_name(GdkAtom atom) {
   std::unique_ptr<gchar, g_free_deleter> name(gdk_atom_name(atom));
   return name ? std::string(name.get()) : std::string();
+}
+
+bool is_file_target(std::string_view target) {
+  return std::ranges::find(file_targets, target) != std::end(file_targets);
+}
+
+// The file on this machine that a file URI names; none for another host's.
+std::optional<std::string> local_file_of_uri(const std::string &uri) {
+  gchar *host = nullptr;
+  std::unique_ptr<gchar, g_free_deleter> path(g_filename_from_uri(uri.c_str(), &host, nullptr));
+  const std::unique_ptr<gchar, g_free_deleter> named_host(host);
+  if (!path)
+    return std::nullopt;
+  if (host != nullptr && g_ascii_strcasecmp(host, "localhost") != 0 &&
+      g_ascii_strcasecmp(host, g_get_host_name()) != 0)
+    return std::nullopt;
+  return std::string(path.get());
 }
 
 } // namespace
@@ -38,22 +55,28 @@ std::vector<std::string> files_of_uri_lines(std::string_view text) {
       line.pop_back();
     if (line.empty() || line.front() == '#' || line == "copy" || line == "cut")
       continue;
-    std::unique_ptr<gchar, g_free_deleter> path(
-        g_filename_from_uri(line.c_str(), nullptr, nullptr));
-    if (path)
-      files.emplace_back(path.get());
+    if (auto path = local_file_of_uri(line))
+      files.push_back(std::move(*path));
   }
   return files;
 }
 
-picture_sources sources_of_selection(GtkSelectionData *selection) {
+picture_sources sources_of_selection(const GtkSelectionData *selection) {
   picture_sources sources;
   const std::string target = target_name(gtk_selection_data_get_target(selection));
   const std::string_view bytes = bytes_of(selection);
-  if (std::ranges::find(file_targets, target) != std::end(file_targets))
-    sources.files = files_of_uri_lines(bytes);
-  else if (!bytes.empty())
-    sources.data.push_back({std::string(bytes), target});
+  if (is_file_target(target)) {
+    if (bytes.size() <= max_file_list_bytes)
+      sources.files = files_of_uri_lines(bytes);
+  } else if (bytes.size() > max_pasted_picture_bytes) {
+    // refused by its length at once: never copied
+    sources.data.push_back({{}, target, bytes.size()});
+  } else if (!bytes.empty()) {
+    // GTK frees its buffer when this returns: one copy, kept while the bytes are needed.
+    std::shared_ptr<GtkSelectionData> kept(gtk_selection_data_copy(selection),
+                                           gtk_selection_data_free);
+    sources.data.push_back({shared_bytes(kept, bytes_of(kept.get())), target});
+  }
   return sources;
 }
 
@@ -73,15 +96,25 @@ result<picture_sources> read_clipboard_pictures() {
     return std::ranges::find(offered, t) != offered.end();
   };
 
+  // As gtk_clipboard_wait_for_contents, but the selection is looked at where GTK hands it over:
+  // that function copies the whole of it first, however large.
   const auto read = [&](std::string_view target) {
-    picture_sources sources;
-    GtkSelectionData *selection = gtk_clipboard_wait_for_contents(
-        clipboard, gdk_atom_intern(std::string(target).c_str(), FALSE));
-    if (selection != nullptr) {
-      sources = sources_of_selection(selection);
-      gtk_selection_data_free(selection);
-    }
-    return sources;
+    struct wait {
+      GMainLoop *loop = g_main_loop_new(nullptr, TRUE);
+      picture_sources sources;
+    } state;
+    gtk_clipboard_request_contents(
+        clipboard, gdk_atom_intern(std::string(target).c_str(), FALSE),
+        +[](GtkClipboard *, GtkSelectionData *selection, gpointer data) {
+          auto *w = static_cast<wait *>(data);
+          w->sources = sources_of_selection(selection);
+          g_main_loop_quit(w->loop);
+        },
+        &state);
+    if (g_main_loop_is_running(state.loop))
+      g_main_loop_run(state.loop);
+    g_main_loop_unref(state.loop);
+    return std::move(state.sources);
   };
   for (std::string_view target : file_targets)
     if (offers(target))

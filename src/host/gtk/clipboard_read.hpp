@@ -21,10 +21,13 @@ inline constexpr std::string_view picture_targets[] = {"image/gif", "image/png",
 [[nodiscard]] result<picture_sources> read_clipboard_pictures();
 
 // The local files of a uri list or of x-special/gnome-copied-files ("copy" or "cut", then one
-// URI a line); URIs that name no local file are passed over.
+// URI a line); URIs that name no file of this machine (another host's among them) are passed
+// over.
 [[nodiscard]] std::vector<std::string> files_of_uri_lines(std::string_view text);
 
-// What one selection of an import target holds: files or a picture.
-[[nodiscard]] picture_sources sources_of_selection(GtkSelectionData *selection);
+// What one selection of an import target holds: files or a picture. A picture over
+// max_pasted_picture_bytes (or a file list over max_file_list_bytes) is refused by its length
+// and never copied; a picture within it is kept in one copy of the selection.
+[[nodiscard]] picture_sources sources_of_selection(const GtkSelectionData *selection);
 
 } // namespace meme::host

@@ -12,7 +12,7 @@ import {
 } from '@/composables/usePictureImport'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
-import { fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
+import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
 vi.mock('@/stores/client', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/stores/client')>()),
@@ -158,6 +158,26 @@ test('a drop from another program is kept; a drag of our own is not', async () =
   await flushPromises()
   expect(namesOf(sent)).toEqual(['import_dropped'])
   expect(router.currentRoute.value.query.picture).toBe('/memes/dropped.webp')
+})
+
+test('a drop while an import runs is kept once that import has ended', async () => {
+  const paste = deferred<ImportOutcome>()
+  const sent = fakeBackend({
+    import_clipboard: () => paste.promise,
+    import_dropped: () => outcome({ added: ['/memes/dropped.gif'] }),
+  })
+  await mountAt('/gallery')
+  await pressCtrlV()
+  window.dispatchEvent(new CustomEvent(PICTURES_DROPPED_EVENT, { detail: null }))
+  window.dispatchEvent(new CustomEvent(PICTURES_DROPPED_EVENT, { detail: null }))
+  await flushPromises()
+  expect(namesOf(sent)).toEqual(['import_clipboard'])
+
+  paste.resolve(outcome({ added: ['/memes/粘贴_1.png'] }))
+  await flushPromises()
+  // both drops wait in the host: one import takes them
+  expect(namesOf(sent)).toEqual(['import_clipboard', 'import_dropped'])
+  expect(router.currentRoute.value.query.picture).toBe('/memes/dropped.gif')
 })
 
 test('without a folder nothing is imported', async () => {

@@ -1,0 +1,259 @@
+#include "media/picture_check.hpp"
+
+#include "media/picture.hpp"
+
+#include <png.h>
+#include <turbojpeg.h>
+#include <webp/decode.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace meme::media {
+
+namespace {
+
+result<void> check_size(std::uint64_t width, std::uint64_t height) {
+  if (width == 0 || height == 0)
+    return fail("The image has no pixels");
+  if (width * height > max_pixels)
+    return fail("The image is too large (" + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels)");
+  return {};
+}
+
+// --- PNG: every row through libpng, which checks each chunk's CRC and the compressed stream ---
+
+struct png_check {
+  std::string_view bytes;
+  std::size_t offset = 0;
+  std::string error;
+  std::vector<png_byte> row;
+  std::jmp_buf jump;
+};
+
+void on_png_error(png_structp png, png_const_charp message) {
+  auto *check = static_cast<png_check *>(png_get_error_ptr(png));
+  check->error = message;
+  std::longjmp(check->jump, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+void read_png_bytes(png_structp png, png_bytep out, png_size_t length) {
+  auto *check = static_cast<png_check *>(png_get_io_ptr(png));
+  if (check->bytes.size() - check->offset < length)
+    png_error(png, "The file ends before the image data does");
+  std::memcpy(out, check->bytes.data() + check->offset, length);
+  check->offset += length;
+}
+
+result<void> check_png(std::string_view bytes) {
+  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
+    return fail("Not a PNG file");
+  // What a longjmp back here must find intact lives in `check`; nothing with a destructor is
+  // made after setjmp.
+  png_check check;
+  check.bytes = bytes;
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, &check, on_png_error, on_png_warning);
+  if (png == nullptr)
+    return fail("Out of memory");
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(check.jump) != 0) {
+    png_destroy_read_struct(&png, info == nullptr ? nullptr : &info, nullptr);
+    return fail(check.error.empty() ? std::string("Out of memory") : check.error);
+  }
+  png_set_read_fn(png, &check, read_png_bytes);
+  png_set_user_limits(png, 1u << 24, 1u << 24);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (std::uint64_t{width} * height > max_pixels)
+    png_error(png, "The image is too large");
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  check.row.resize(png_get_rowbytes(png, info));
+  for (int pass = 0; pass < passes; ++pass)
+    for (png_uint_32 y = 0; y < height; ++y)
+      png_read_row(png, check.row.data(), nullptr);
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return {};
+}
+
+// --- JPEG: the whole stream decoded at the decoder's smallest scale ---
+
+result<void> check_jpeg(std::string_view bytes) {
+  std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), &tjDestroy);
+  if (!tj)
+    return fail("The JPEG decoder could not be started");
+  auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+  const auto size = static_cast<unsigned long>(bytes.size());
+  int width = 0, height = 0, subsampling = 0, colorspace = 0;
+  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colorspace) != 0)
+    return fail(tjGetErrorStr2(tj.get()));
+  if (width <= 0 || height <= 0)
+    return fail("The image has no pixels");
+  if (auto fits = check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+      !fits)
+    return fits;
+  int count = 0;
+  const tjscalingfactor *factors = tjGetScalingFactors(&count);
+  tjscalingfactor smallest{1, 1};
+  for (int i = 0; factors != nullptr && i < count; ++i)
+    if (factors[i].num * smallest.denom < smallest.num * factors[i].denom)
+      smallest = factors[i];
+  const int w = TJSCALED(width, smallest), h = TJSCALED(height, smallest);
+  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  if (tjDecompress2(tj.get(), data, size, pixels.data(), w, 0, h, cmyk ? TJPF_CMYK : TJPF_RGBA,
+                    0) != 0) {
+    // The same faults as decode_jpeg forgives: stray bytes between markers, not an early end.
+    const std::string message = tjGetErrorStr2(tj.get());
+    if (tjGetErrorCode(tj.get()) != TJERR_WARNING ||
+        message.find("Premature end") != std::string::npos)
+      return fail(message);
+  }
+  return {};
+}
+
+// --- WebP ---
+
+std::uint32_t u32_le(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<std::uint8_t>(b[at + static_cast<std::size_t>(i)]);
+  return v;
+}
+
+// An animation's chunks, each within the file, at least one frame among them.
+result<void> check_webp_chunks(std::string_view bytes) {
+  const std::uint64_t riff_end = std::uint64_t{u32_le(bytes, 4)} + 8;
+  if (riff_end > bytes.size())
+    return fail("The WebP data is incomplete");
+  bool frame = false;
+  for (std::uint64_t at = 12; at < riff_end;) {
+    if (riff_end - at < 8)
+      return fail("The WebP data is incomplete");
+    const std::string_view fourcc = bytes.substr(at, 4);
+    const std::uint64_t size = u32_le(bytes, at + 4);
+    if (at + 8 + size > riff_end)
+      return fail("The WebP data is incomplete");
+    frame = frame || fourcc == "ANMF";
+    at += 8 + size + (size & 1);
+  }
+  if (!frame)
+    return fail("The animated WebP has no frames");
+  return {};
+}
+
+result<void> check_webp(std::string_view bytes) {
+  auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config))
+    return fail("The WebP decoder could not be started");
+  const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &config.input);
+  if (status != VP8_STATUS_OK)
+    return fail(status == VP8_STATUS_NOT_ENOUGH_DATA ? "The WebP data is incomplete"
+                                                     : "Not a WebP file");
+  if (auto fits = check_size(static_cast<std::uint64_t>(config.input.width),
+                             static_cast<std::uint64_t>(config.input.height));
+      !fits)
+    return fits;
+  if (config.input.has_animation)
+    return check_webp_chunks(bytes);
+  const picture_size small = fit_within(static_cast<std::uint32_t>(config.input.width),
+                                        static_cast<std::uint32_t>(config.input.height), 64);
+  config.options.use_scaling = 1;
+  config.options.scaled_width = static_cast<int>(small.width);
+  config.options.scaled_height = static_cast<int>(small.height);
+  config.output.colorspace = MODE_RGBA;
+  const VP8StatusCode decoded = WebPDecode(data, bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK)
+    return fail("The WebP data could not be decoded");
+  return {};
+}
+
+// --- GIF: header, colour tables and every block up to the trailer ---
+
+result<void> check_gif(std::string_view b) {
+  if (b.size() < 13 || (b.substr(0, 6) != "GIF87a" && b.substr(0, 6) != "GIF89a"))
+    return fail("Not a GIF file");
+  const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(b[at]); };
+  const auto table = [](std::uint8_t flags) -> std::size_t {
+    return (flags & 0x80) ? std::size_t{3} << ((flags & 7) + 1) : 0;
+  };
+  // The screen's size may be zero (many writers leave it so): the frames give theirs.
+  std::size_t at = 13 + table(byte(10));
+  // Data sub-blocks, up to the empty one that ends them.
+  const auto skip_blocks = [&]() {
+    while (at < b.size()) {
+      const std::size_t n = byte(at);
+      at += 1 + n;
+      if (n == 0)
+        return at <= b.size();
+    }
+    return false;
+  };
+  int frames = 0;
+  while (at < b.size()) {
+    const std::uint8_t introducer = byte(at);
+    if (introducer == 0x3b) // trailer
+      break;
+    if (introducer == 0x21) {
+      at += 2;
+      if (!skip_blocks())
+        return fail("The file ends before the GIF data does");
+    } else if (introducer == 0x2c) {
+      if (b.size() - at < 11)
+        return fail("The file ends before the GIF data does");
+      const std::uint32_t width = byte(at + 5) | std::uint32_t{byte(at + 6)} << 8;
+      const std::uint32_t height = byte(at + 7) | std::uint32_t{byte(at + 8)} << 8;
+      if (width == 0 || height == 0)
+        return fail("The image has no pixels");
+      at += 10 + table(byte(at + 9));
+      if (at >= b.size())
+        return fail("The file ends before the GIF data does");
+      const std::uint8_t code_size = byte(at);
+      if (code_size < 2 || code_size > 11)
+        return fail("The GIF image data is damaged");
+      ++at;
+      if (!skip_blocks())
+        return fail("The file ends before the GIF data does");
+      ++frames;
+    } else {
+      return fail("The GIF data is damaged");
+    }
+  }
+  if (frames == 0)
+    return fail("The GIF holds no image");
+  return {};
+}
+
+} // namespace
+
+result<void> check_picture(std::string_view bytes, std::string_view extension) {
+  if (extension == "png")
+    return check_png(bytes);
+  if (extension == "jpg" || extension == "jpeg")
+    return check_jpeg(bytes);
+  if (extension == "webp")
+    return check_webp(bytes);
+  if (extension == "gif")
+    return check_gif(bytes);
+  if (extension == "bmp") {
+    auto decoded = decode_bmp(std::string(bytes));
+    if (!decoded)
+      return fail(std::move(decoded).error());
+    return {};
+  }
+  return fail("The image format could not be determined");
+}
+
+} // namespace meme::media

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/result.hpp"
+
+#include <string_view>
+
+namespace meme::media {
+
+// Whether `bytes` decode as the picture format `extension` names ("png", "jpg", "webp", "gif",
+// "bmp"), so that data which only starts like a picture is not kept as one. PNG is decoded row
+// by row into one row, JPEG at 1/8 scale, WebP scaled within 64 pixels, a BMP in full; a GIF's
+// blocks are walked to its end (no pixels: the program never decodes GIFs), as is an animated
+// WebP's chunk list. The memory taken stays far below the picture's decoded size. An error is
+// the decoder's description.
+[[nodiscard]] result<void> check_picture(std::string_view bytes, std::string_view extension);
+
+} // namespace meme::media
