@@ -75,12 +75,13 @@ export class App {
   /**
    * `binary(home)`, when given, names the program to start instead of the test build. `home`,
    * when given, is a HOME of the caller's that outlives this run, so a second start finds what
-   * the first one saved; otherwise each start gets a fresh one, removed by quit().
+   * the first one saved; otherwise each start gets a fresh one, removed by quit(). `env` adds to
+   * or replaces variables of the application's environment (an input method's, for example).
    */
-  static async start({ binary, home: kept } = {}) {
+  static async start({ binary, home: kept, env: extra = {} } = {}) {
     const home = kept ?? mkdtempSync(join(tmpdir(), 'meme-e2e-'))
     const port = await freePort()
-    const env = freshEnvironment(home)
+    const env = { ...freshEnvironment(home), ...extra }
     // The driver starts the application itself, with this environment.
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env,
