@@ -9,19 +9,20 @@ export function isInputMethodKey(event: KeyboardEvent): boolean {
 /** A text field that knows whether an input method is composing in it (OwInput). */
 export interface ComposingField {
   isComposing(): boolean
+  pressCutsComposition(pressedAt: number): boolean
 }
 
 /**
- * For a button that adds what a text field holds (添加): its press keeps the focus in the field,
- * so a word being composed there goes on being composed, and a click pressed or released while
- * it is composed adds nothing. The composed text counts only once its composition has ended;
- * until then the field holds the input method's raw letters ("xin xian").
+ * For a button that adds what a text field holds (添加): the composed text counts only once its
+ * composition has ended with the input method's own choice. A press while a word is composed
+ * adds nothing: the press keeps the focus in the field, and a composition the press itself cut
+ * short leaves no raw letters behind ("xin xian" is never a tag).
  */
 export function addButtonHandlers(field: () => ComposingField | null | undefined, add: () => void) {
   let pressedWhileComposing = false
   return {
     onPress(event: MouseEvent) {
-      pressedWhileComposing = field()?.isComposing() ?? false
+      pressedWhileComposing = field()?.pressCutsComposition(event.timeStamp) ?? false
       event.preventDefault()
     },
     onClick() {

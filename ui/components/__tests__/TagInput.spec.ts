@@ -221,38 +221,41 @@ describe('with an input method on', () => {
   })
 
   test.each([
-    ['the word still composed at the click', false],
-    ['the composition ended by the press itself', true],
+    ['the word is still composed at the click', false],
+    ['the press itself ended the composition, keeping its raw letters', true],
   ])('添加 pressed while a word is composed adds nothing: %s', async (_case, endsOnPress) => {
     const picker = mountPicker([])
-    await picker.get('.tag-input-open').trigger('click')
+    await openAndType(picker, '开')
     const field = picker.get('.tag-input-custom')
     const input = field.element as HTMLInputElement
     input.focus()
     await field.trigger('compositionstart')
-    input.value = 'xin xian'
+    input.value = '开xin xian'
     await field.trigger('input', { isComposing: true })
 
     const add = buttonNamed(picker, '添加')
+    // WebKitGTK: the press, stamped at its own time, arrives after the compositionend it caused
     const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true })
-    add.element.dispatchEvent(press)
-    expect(press.defaultPrevented).toBe(true) // the focus, and the composition, stay in the field
+    await new Promise((done) => setTimeout(done, 2))
     if (endsOnPress) await field.trigger('compositionend', { data: 'xin xian' })
+    add.element.dispatchEvent(press)
+    expect(press.defaultPrevented).toBe(true) // the focus stays in the field
     await add.trigger('click')
     await flushPromises()
     expect(chosenOf(picker)).toEqual([])
     expect(namesOf(sent)).toEqual([])
+    // the raw letters the press left are gone; a word still composed goes on
+    expect(input.value).toBe(endsOnPress ? '开' : '开xin xian')
 
-    if (!endsOnPress) {
-      input.value = '新鲜'
-      await field.trigger('compositionend', { data: '新鲜' })
-    } else {
-      await field.setValue('新鲜')
-    }
+    if (!endsOnPress) await field.trigger('compositionstart')
+    input.value = '开新鲜'
+    await field.trigger('input', { isComposing: true })
+    await field.trigger('compositionend', { data: '新鲜' })
+    await new Promise((done) => setTimeout(done, 2))
     add.element.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))
     await add.trigger('click')
     await flushPromises()
-    expect(chosenOf(picker)).toEqual(['新鲜'])
+    expect(chosenOf(picker)).toEqual(['开新鲜'])
   })
 })
 

@@ -129,8 +129,8 @@ describe('adding', () => {
   })
 
   test.each([
-    ['the word still composed at the click', false],
-    ['the composition ended by the press itself', true],
+    ['the word is still composed at the click', false],
+    ['the press itself ended the composition, keeping its raw letters', true],
   ])('添加 pressed while a word is composed adds nothing: %s', async (_case, endsOnPress) => {
     const { view, sent } = await mountView([])
     const field = view.get('.tag-input')
@@ -141,16 +141,21 @@ describe('adding', () => {
     await field.trigger('input', { isComposing: true })
     const add = view.get('.ow-btn')
     const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true })
+    await new Promise((done) => setTimeout(done, 2))
+    if (endsOnPress) await field.trigger('compositionend', { data: 'xin xian' })
     add.element.dispatchEvent(press)
     expect(press.defaultPrevented).toBe(true)
-    if (endsOnPress) await field.trigger('compositionend', { data: 'xin xian' })
     await add.trigger('click')
     await flushPromises()
     expect(names(view)).toEqual([])
     expect(namesOf(sent)).toEqual([])
+    expect(input.value).toBe(endsOnPress ? '' : 'xin xian')
 
+    if (!endsOnPress) await field.trigger('compositionstart')
     input.value = '新鲜'
-    await field.trigger(endsOnPress ? 'input' : 'compositionend', { data: '新鲜' })
+    await field.trigger('input', { isComposing: true })
+    await field.trigger('compositionend', { data: '新鲜' })
+    await new Promise((done) => setTimeout(done, 2))
     add.element.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))
     await add.trigger('click')
     await flushPromises()
