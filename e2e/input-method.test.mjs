@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pixelsChanged, screenshot, startWindowManager } from './lib/desktop.mjs'
+import { pixelsChanged, screenshot, startWindowManager, windowGeometry } from './lib/desktop.mjs'
 import { pressKey, typeText } from './lib/fixtures.mjs'
 import {
   fcitxEnvironment,
@@ -37,57 +37,95 @@ const focused = (app) =>
   app.execute(`const e = document.activeElement
     return { className: e?.className ?? null, tag: e?.tagName ?? null, value: e?.value ?? null }`)
 
-/** Waits until what the screen shows differs from the screenshot `before`; answers by how many pixels. */
-async function screenChangesFrom(before, name) {
+/** Where the element matching `css` lies on the screen, in the window `win`. */
+async function screenRegion(app, win, css) {
+  const box = await app.execute(
+    `const { left, top, width, height } = document.querySelector(arguments[0]).getBoundingClientRect()
+     return { x: Math.round(left), y: Math.round(top), width: Math.round(width), height: Math.round(height) }`,
+    css,
+  )
+  const window = windowGeometry(win)
+  return { ...box, x: window.x + box.x, y: window.y + box.y }
+}
+
+/** Waits until `region` of the screen shows the same thing twice in a row; answers that screenshot. */
+async function settledScreen(region) {
+  const [last, next] = [join(shots, 'settled-1.png'), join(shots, 'settled-2.png')]
+  screenshot(last, region)
+  await waitUntil(
+    () => {
+      screenshot(next, region)
+      if (pixelsChanged(last, next) === 0) return true
+      screenshot(last, region)
+      return false
+    },
+    { interval: 300 },
+  )
+  return last
+}
+
+/**
+ * Runs `type`, which types into the search box what leaves one of the grid's two pictures;
+ * answers how many pixels of the grid changed on the screen (the box's blinking caret left out).
+ */
+async function gridPixelsChangedBy(app, win, type) {
+  await waitUntil(async () => (await focused(app)).className?.includes('ow-input'))
+  await waitUntil(() =>
+    app.execute(`return document.querySelectorAll('.emoji-cell').length === 2 &&
+      [...document.images].every((img) => img.complete)`),
+  )
+  const region = await screenRegion(app, win, '.emoji-grid')
+  const before = await settledScreen(region)
+  type()
+  await waitUntil(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 1`))
+  const after = join(shots, 'after.png')
   let changed = 0
   await waitUntil(
     () => {
-      screenshot(join(shots, `${name}.png`))
-      changed = pixelsChanged(before, join(shots, `${name}.png`))
+      screenshot(after, region)
+      changed = pixelsChanged(before, after)
       return changed > 0
     },
     { timeout: 5000, interval: 250 },
-  ).catch(() => {})
+  ).catch(() => {}) // a frozen window: nothing changes, and the test says so
   return changed
 }
 
-/** Types `text` into the search box and answers how many pixels of the screen it changed. */
-async function pixelsChangedByTyping(app, win, text) {
-  await waitUntil(async () => (await focused(app)).className?.includes('ow-input'))
-  const before = join(shots, 'before.png')
-  screenshot(before)
-  typeText(win, text)
-  return screenChangesFrom(before, 'after')
-}
+// XIM opens only in a locale Xlib supports for it: a Chinese user's session is a UTF-8 one
+const utf8Locale = { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }
 
 describe('under GTK’s xim module', () => {
-  test('typing repaints the window, with no input method daemon running', async () => {
+  test('typing repaints the window, with no input method daemon running', async (t) => {
     // the common broken setup: XMODIFIERS names fcitx, which is not running
     const bus = await startSessionBus()
     const app = await App.start({
-      env: { GTK_IM_MODULE: 'xim', XMODIFIERS: '@im=fcitx', DBUS_SESSION_BUS_ADDRESS: bus.address },
+      env: { ...utf8Locale, GTK_IM_MODULE: 'xim', XMODIFIERS: '@im=fcitx', DBUS_SESSION_BUS_ADDRESS: bus.address },
     })
     try {
       const { win } = await startWithPictures(app, ['kaixin.png', 'other.png'])
-      const changed = await pixelsChangedByTyping(app, win, 'kai')
+      const changed = await gridPixelsChangedBy(app, win, () => typeText(win, 'kai'))
       assert.equal((await focused(app)).value, 'kai')
-      assert.ok(changed > 0, 'typing changed nothing on the screen')
+      t.diagnostic(`pixels of the grid changed by typing: ${changed}`)
+      assert.ok(changed > 0, 'the grid on the screen kept its old frame')
     } finally {
       await app.quit()
       await bus.stop()
     }
   })
 
-  test('with fcitx5 running behind it, the window repaints and pinyin composes', { skip: missing ?? false }, async () => {
+  test('with fcitx5 running behind it, the window repaints and pinyin composes', { skip: missing ?? false }, async (t) => {
     const bus = await startSessionBus()
     const fcitx = await startFcitx(bus.address)
-    const app = await App.start({ env: { ...fcitxEnvironment(bus.address), GTK_IM_MODULE: 'xim' } })
+    const app = await App.start({ env: { ...utf8Locale, ...fcitxEnvironment(bus.address), GTK_IM_MODULE: 'xim' } })
     try {
       const { win } = await startWithPictures(app, ['开心.png', 'other.png'])
-      const changed = await pixelsChangedByTyping(app, win, 'kaixin')
-      pressKey(win, 'space')
+      const changed = await gridPixelsChangedBy(app, win, () => {
+        typeText(win, 'kaixin')
+        pressKey(win, 'space')
+      })
       await waitUntil(async () => (await focused(app)).value === '开心')
-      assert.ok(changed > 0, 'typing changed nothing on the screen')
+      t.diagnostic(`pixels of the grid changed by typing: ${changed}`)
+      assert.ok(changed > 0, 'the grid on the screen kept its old frame')
       assert.ok(loadedInputMethodModules(app).includes('im-fcitx5'))
     } finally {
       await app.quit()

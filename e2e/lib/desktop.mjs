@@ -136,9 +136,13 @@ export function primaryButton(down) {
   run('xdotool', [down ? 'mousedown' : 'mouseup', '1'])
 }
 
-/** Writes what the whole screen shows to the PNG file `path`, as the X server holds it. */
-export function screenshot(path) {
-  run('import', ['-window', 'root', path])
+/**
+ * Writes what the screen shows to the PNG file `path`, as the X server holds it: all of it, or
+ * the `region` { x, y, width, height } of it.
+ */
+export function screenshot(path, region) {
+  const crop = region ? ['-crop', `${region.width}x${region.height}+${region.x}+${region.y}`] : []
+  run('import', ['-window', 'root', ...crop, path])
 }
 
 /** How many pixels differ between the screenshots `a` and `b`. */
