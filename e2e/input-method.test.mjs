@@ -11,6 +11,7 @@ import { App } from './lib/app.mjs'
 import { pixelsChanged, screenshot, startWindowManager, windowGeometry } from './lib/desktop.mjs'
 import { pressKey, typeText } from './lib/fixtures.mjs'
 import {
+  chineseLocale,
   fcitxEnvironment,
   fcitxMissing,
   loadedInputMethodModules,
@@ -95,6 +96,27 @@ async function gridPixelsChangedBy(app, win, type) {
 const utf8Locale = { LANG: 'C.UTF-8', LC_ALL: 'C.UTF-8' }
 
 describe('under GTK’s xim module', () => {
+  test('typing repaints the window of a zh_CN.UTF-8 session that names no GTK module', async (t) => {
+    // GTK takes XIM by itself for the locale; XMODIFIERS names fcitx, which is not running
+    const locale = chineseLocale()
+    if (!locale.env) return t.skip(locale.reason)
+    const bus = await startSessionBus()
+    const app = await App.start({
+      env: { ...locale.env, GTK_IM_MODULE: undefined, XMODIFIERS: '@im=fcitx', DBUS_SESSION_BUS_ADDRESS: bus.address },
+    })
+    try {
+      const { win } = await startWithPictures(app, ['kaixin.png', 'other.png'])
+      const changed = await gridPixelsChangedBy(app, win, () => typeText(win, 'kai'))
+      assert.equal((await focused(app)).value, 'kai')
+      t.diagnostic(`pixels of the grid changed by typing: ${changed}; modules: ${loadedInputMethodModules(app)}`)
+      assert.ok(changed > 0, 'the grid on the screen kept its old frame')
+    } finally {
+      await app.quit()
+      await bus.stop()
+      locale.remove()
+    }
+  })
+
   test('typing repaints the window, with no input method daemon running', async (t) => {
     // the common broken setup: XMODIFIERS names fcitx, which is not running
     const bus = await startSessionBus()

@@ -32,6 +32,22 @@ export function fcitxMissing() {
   return null
 }
 
+/**
+ * A Chinese user's locale, zh_CN.UTF-8, compiled into a folder of the test's own (the machine
+ * need not have it): answers { env, remove }, env being what the application needs to run in
+ * it, or null with `reason` when the machine cannot make it.
+ */
+export function chineseLocale() {
+  if (!onPath('localedef') || !existsSync('/usr/share/i18n/locales/zh_CN'))
+    return { env: null, reason: 'glibc cannot compile the zh_CN locale here (localedef, locales)' }
+  const folder = mkdtempSync(join(tmpdir(), 'meme-locale-'))
+  execFileSync('localedef', ['-i', 'zh_CN', '-f', 'UTF-8', join(folder, 'zh_CN.UTF-8')], { timeout: 60000 })
+  return {
+    env: { LOCPATH: folder, LANG: 'zh_CN.UTF-8', LC_ALL: 'zh_CN.UTF-8' },
+    remove: () => rmSync(folder, { recursive: true, force: true }),
+  }
+}
+
 /** Starts a session bus of the test's own; answers { address, stop }. */
 export async function startSessionBus() {
   const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {

@@ -10,7 +10,8 @@ namespace meme::host {
 // would take XIM, the window asks for these modules instead, in order: the GTK module of the
 // framework XMODIFIERS names (it falls back to plain typing while its daemon is not running,
 // and connects once it starts), then GTK's own simple context, which always exists.
-[[nodiscard]] inline std::vector<std::string_view> modules_instead_of_xim(std::string_view xmodifiers) {
+[[nodiscard]] inline std::vector<std::string_view>
+modules_instead_of_xim(std::string_view xmodifiers) {
   std::vector<std::string_view> modules;
   // "@im=fcitx", possibly followed by other modifiers ("@im=ibus@foo=bar")
   constexpr std::string_view key = "@im=";
