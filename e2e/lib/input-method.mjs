@@ -63,6 +63,14 @@ export async function startSessionBus() {
   return {
     address,
     stop: async () => {
+      // the services the bus started for its clients (the accessibility bus) end with it
+      for (const { pid } of processesUnder(bus.pid)) {
+        try {
+          process.kill(pid, 'SIGKILL')
+        } catch {
+          // it ended meanwhile
+        }
+      }
       bus.kill('SIGKILL')
       await exited
     },
