@@ -135,6 +135,36 @@ describe('under GTK’s xim module', () => {
     }
   })
 
+  test('fcitx5 started after the window, XMODIFIERS naming it, is used from then on', { skip: missing ?? false }, async () => {
+    const bus = await startSessionBus()
+    const app = await App.start({
+      env: { ...utf8Locale, GTK_IM_MODULE: 'xim', XMODIFIERS: '@im=fcitx', DBUS_SESSION_BUS_ADDRESS: bus.address },
+    })
+    let fcitx
+    try {
+      const { win } = await startWithPictures(app, ['a.png'])
+      await waitUntil(async () => (await focused(app)).className?.includes('ow-input'))
+      typeText(win, 'kai')
+      await waitUntil(async () => (await focused(app)).value === 'kai')
+      fcitx = await startFcitx(bus.address)
+      // the module connects to the daemon once it appears on the bus: the next keys compose
+      pressKey(win, 'ctrl+a')
+      pressKey(win, 'BackSpace')
+      await waitUntil(async () => {
+        if ((await focused(app)).value === '开心') return true
+        pressKey(win, 'ctrl+a')
+        pressKey(win, 'BackSpace')
+        typeText(win, 'kaixin')
+        pressKey(win, 'space')
+        return false
+      }, { interval: 500 })
+    } finally {
+      await app.quit()
+      await fcitx?.stop()
+      await bus.stop()
+    }
+  })
+
   test('with fcitx5 running behind it, the window repaints and pinyin composes', { skip: missing ?? false }, async (t) => {
     const bus = await startSessionBus()
     const fcitx = await startFcitx(bus.address)
