@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { after, before, describe, test } from 'node:test'
 
 import { App } from './lib/app.mjs'
-import { pixelsChanged, screenshot, startWindowManager, windowGeometry } from './lib/desktop.mjs'
+import { pixelsChanged, screenshot, startWindowManager } from './lib/desktop.mjs'
 import { pressKey, typeText } from './lib/fixtures.mjs'
 import {
   chineseLocale,
@@ -38,15 +38,14 @@ const focused = (app) =>
   app.execute(`const e = document.activeElement
     return { className: e?.className ?? null, tag: e?.tagName ?? null, value: e?.value ?? null }`)
 
-/** Where the element matching `css` lies on the screen, in the window `win`. */
-async function screenRegion(app, win, css) {
+/** Where the element matching `css` lies in the window `win`, for screenshot(). */
+async function windowRegion(app, win, css) {
   const box = await app.execute(
     `const { left, top, width, height } = document.querySelector(arguments[0]).getBoundingClientRect()
      return { x: Math.round(left), y: Math.round(top), width: Math.round(width), height: Math.round(height) }`,
     css,
   )
-  const window = windowGeometry(win)
-  return { ...box, x: window.x + box.x, y: window.y + box.y }
+  return { window: win, ...box }
 }
 
 /** Waits until `region` of the screen shows the same thing twice in a row; answers that screenshot. */
@@ -75,7 +74,7 @@ async function gridPixelsChangedBy(app, win, type) {
     app.execute(`return document.querySelectorAll('.emoji-cell').length === 2 &&
       [...document.images].every((img) => img.complete)`),
   )
-  const region = await screenRegion(app, win, '.emoji-grid')
+  const region = await windowRegion(app, win, '.emoji-grid')
   const before = await settledScreen(region)
   type()
   await waitUntil(() => app.execute(`return document.querySelectorAll('.emoji-cell').length === 1`))

@@ -138,11 +138,13 @@ export function primaryButton(down) {
 
 /**
  * Writes what the screen shows to the PNG file `path`, as the X server holds it: all of it, or
- * the `region` { x, y, width, height } of it.
+ * the `region` { window, x, y, width, height } of the window `window` (its X id), measured
+ * from the window's own origin.
  */
 export function screenshot(path, region) {
-  const crop = region ? ['-crop', `${region.width}x${region.height}+${region.x}+${region.y}`] : []
-  run('import', ['-window', 'root', ...crop, path])
+  if (!region) return run('import', ['-window', 'root', path])
+  const { window, x, y, width, height } = region
+  run('import', ['-window', window, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path])
 }
 
 /** How many pixels differ between the screenshots `a` and `b`. */
