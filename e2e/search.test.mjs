@@ -88,6 +88,10 @@ test('keys move the selection, the page bar pages, Enter opens the preview', asy
   assert.equal(second.selected, 0)
 
   pressKey(window, 'Tab')
+  pressKey(window, 'Tab')
+  await waitUntil(async () => (await view()).selected === 2)
+  // a real Shift+Tab: the X server sends ISO_Left_Tab
+  pressKey(window, 'shift+Tab')
   await waitUntil(async () => (await view()).selected === 1)
   pressKey(window, 'Return')
   await waitUntil(async () => (await view()).preview === second.names[1])

@@ -75,12 +75,18 @@ export class App {
   /**
    * `binary(home)`, when given, names the program to start instead of the test build. `home`,
    * when given, is a HOME of the caller's that outlives this run, so a second start finds what
-   * the first one saved; otherwise each start gets a fresh one, removed by quit().
+   * the first one saved; otherwise each start gets a fresh one, removed by quit(). `env` adds to
+   * or replaces variables of the application's environment (an input method's, for example); one
+   * given as undefined is left out.
    */
-  static async start({ binary, home: kept } = {}) {
+  static async start({ binary, home: kept, env: extra = {} } = {}) {
     const home = kept ?? mkdtempSync(join(tmpdir(), 'meme-e2e-'))
     const port = await freePort()
     const env = freshEnvironment(home)
+    for (const [name, value] of Object.entries(extra)) {
+      if (value === undefined) delete env[name] // left out of the application's environment
+      else env[name] = value
+    }
     // The driver starts the application itself, with this environment.
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env,

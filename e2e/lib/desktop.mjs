@@ -1,7 +1,7 @@
 // The desktop around the application, for the tests of global keys, focus, minimising and drags:
 // a window manager, another program's window that holds the focus or takes a drop, the clipboard
 // as another program reads it, the pointer.
-import { execFileSync, spawn } from 'node:child_process'
+import { execFileSync, spawn, spawnSync } from 'node:child_process'
 import { mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -134,4 +134,24 @@ export function movePointer(x, y) {
 /** Presses (`down`) or releases the primary mouse button where the pointer is. */
 export function primaryButton(down) {
   run('xdotool', [down ? 'mousedown' : 'mouseup', '1'])
+}
+
+/**
+ * Writes what the screen shows to the PNG file `path`, as the X server holds it: all of it, or
+ * the `region` { window, x, y, width, height } of the window `window` (its X id), measured
+ * from the window's own origin.
+ */
+export function screenshot(path, region) {
+  if (!region) return run('import', ['-window', 'root', path])
+  const { window, x, y, width, height } = region
+  run('import', ['-window', window, '-crop', `${width}x${height}+${x}+${y}`, '+repage', path])
+}
+
+/** How many pixels differ between the screenshots `a` and `b`. */
+export function pixelsChanged(a, b) {
+  // compare prints the count on stderr and exits 1 when the pictures differ
+  const compared = spawnSync('compare', ['-metric', 'AE', a, b, 'null:'], { encoding: 'utf8', timeout: 30000 })
+  const count = Number.parseFloat(compared.stderr)
+  if (compared.status > 1 || Number.isNaN(count)) throw new Error(`compare failed: ${compared.stderr}`)
+  return count
 }

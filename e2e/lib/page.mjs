@@ -5,7 +5,7 @@ import { mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
 
 import { START_PAGE } from './app.mjs'
-import { pngPicture, windowsNamed } from './fixtures.mjs'
+import { pngPicture, windowsNamed, xdotool } from './fixtures.mjs'
 import { waitUntil } from './wait.mjs'
 
 export const TITLE = '糯糯表情包管理器'
@@ -139,4 +139,25 @@ export function noteFolderEvents(app) {
 
 export function folderEvents(app) {
   return app.execute('return window.__folderEvents ?? []')
+}
+
+/**
+ * Clicks the first element matching `css` (and whose text starts with `text`, when given) with
+ * the real pointer: moved over it and pressed through the X server, as a user's mouse does.
+ */
+export async function clickOnScreen(app, win, css, text = null) {
+  const box = await waitUntil(() =>
+    app.execute(
+      `const found = [...document.querySelectorAll(arguments[0])]
+         .find((e) => arguments[1] === null || e.textContent.trim().startsWith(arguments[1]))
+       if (!found) return null
+       const { left, top, width, height } = found.getBoundingClientRect()
+       return { x: left + width / 2, y: top + height / 2 }`,
+      css,
+      text,
+    ),
+  )
+  // relative to the window's own origin, wherever the window manager placed its frame
+  xdotool('mousemove', '--window', win, String(Math.round(box.x)), String(Math.round(box.y)))
+  xdotool('click', '1')
 }

@@ -10,6 +10,7 @@
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/global_shortcut.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
+#include "host/gtk/input_method.hpp"
 #include "host/gtk/message_boxes.hpp"
 #include "host/gtk/page_events.hpp"
 #include "host/gtk/picture_drop.hpp"
@@ -184,6 +185,7 @@ void run_application(int argc, char **argv) {
   main_window main;
   main.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   app.set_owner(GTK_WINDOW(main.window));
+  keep_input_method_off_xim(main.window);
   if constexpr (automation_build) {
     g_signal_connect(context.get(), "automation-started", G_CALLBACK(on_automation_started), &main);
   }

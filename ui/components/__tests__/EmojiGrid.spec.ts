@@ -60,6 +60,9 @@ describe('keyboard map', () => {
     [10, 4, 'Tab', { shiftKey: true }, 3],
     [10, 4, 'Tab', { ctrlKey: true }, 5],
     [10, 0, 'Tab', { shiftKey: true }, 0],
+    // Shift+Tab from a real X keyboard (ISO_Left_Tab), as WebKitGTK hands it to the page
+    [10, 4, 'Unidentified', { code: 'Tab', shiftKey: true }, 3],
+    [10, 4, 'Unidentified', { code: 'Tab' }, 5],
   ])('%i cells, at %i, %s %j selects %i', (count, selected, key, modifiers, chosen) => {
     const wrapper = mountGrid(memes(count), selected)
     const event = press(key, modifiers)

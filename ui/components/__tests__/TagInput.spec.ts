@@ -1,4 +1,4 @@
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
+import { flushPromises, mount, type DOMWrapper, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { widgetKit } from '@/components/kit'
@@ -193,6 +193,69 @@ describe('custom tag', () => {
     await field.trigger('keydown', { key: 'Enter' })
     await flushPromises()
     expect(chosenOf(picker)).toEqual(['开心'])
+  })
+})
+
+describe('with an input method on', () => {
+  test.each([
+    ['a tag added with Enter', (field: Omit<DOMWrapper<Element>, 'exists'>) => field.trigger('keydown', { key: 'Enter' })],
+    ['Escape', (field: Omit<DOMWrapper<Element>, 'exists'>) => field.trigger('keydown', { key: 'Escape' })],
+  ])('%s closes the field and the picker keeps the focus, outside any text field', async (_case, close) => {
+    const picker = mountPicker([])
+    await openAndType(picker, '完美')
+    const field = picker.get('.tag-input-custom')
+    ;(field.element as HTMLInputElement).focus()
+    await close(field)
+    await flushPromises()
+    expect(picker.find('.tag-input-custom').exists()).toBe(false)
+    expect(document.activeElement).toBe(picker.element)
+    expect(document.activeElement).not.toBe(document.body)
+    expect((picker.element as HTMLElement).isContentEditable).toBe(false)
+  })
+
+  test('a field closed without the focus in it leaves the focus where it was', async () => {
+    const picker = mountPicker([])
+    await openAndType(picker, 'x')
+    await buttonNamed(picker, '取消').trigger('click')
+    expect(document.activeElement).toBe(document.body)
+  })
+
+  test.each([
+    ['the word is still composed at the click', false],
+    ['the press itself ended the composition, keeping its raw letters', true],
+  ])('添加 pressed while a word is composed adds nothing: %s', async (_case, endsOnPress) => {
+    const picker = mountPicker([])
+    await openAndType(picker, '开')
+    const field = picker.get('.tag-input-custom')
+    const input = field.element as HTMLInputElement
+    input.focus()
+    await field.trigger('compositionstart')
+    input.value = '开xin xian'
+    await field.trigger('input', { isComposing: true })
+
+    const add = buttonNamed(picker, '添加')
+    // WebKitGTK: the press, stamped at its own time, arrives after the compositionend it caused
+    const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true })
+    await new Promise((done) => setTimeout(done, 2))
+    if (endsOnPress) await field.trigger('compositionend', { data: 'xin xian' })
+    add.element.dispatchEvent(press)
+    expect(press.defaultPrevented).toBe(true) // the focus stays in the field
+    await add.trigger('click')
+    await flushPromises()
+    expect(chosenOf(picker)).toEqual([])
+    expect(namesOf(sent)).toEqual([])
+    // the raw letters the press left are gone; a word still composed goes on
+    expect(input.value).toBe(endsOnPress ? '开' : '开xin xian')
+
+    if (!endsOnPress) await field.trigger('compositionstart')
+    input.value = '开新鲜'
+    await field.trigger('input', { isComposing: true })
+    await field.trigger('compositionend', { data: '新鲜' })
+    await new Promise((done) => setTimeout(done, 2))
+    add.element.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))
+    await add.trigger('click')
+    await flushPromises()
+    expect(chosenOf(picker)).toEqual(['开新鲜'])
   })
 })
 

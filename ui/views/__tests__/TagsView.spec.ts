@@ -128,6 +128,40 @@ describe('adding', () => {
     expect(names(view)).toEqual(['新'])
   })
 
+  test.each([
+    ['the word is still composed at the click', false],
+    ['the press itself ended the composition, keeping its raw letters', true],
+  ])('添加 pressed while a word is composed adds nothing: %s', async (_case, endsOnPress) => {
+    const { view, sent } = await mountView([])
+    const field = view.get('.tag-input')
+    const input = field.element as HTMLInputElement
+    input.focus()
+    await field.trigger('compositionstart')
+    input.value = 'xin xian'
+    await field.trigger('input', { isComposing: true })
+    const add = view.get('.ow-btn')
+    const press = new MouseEvent('mousedown', { bubbles: true, cancelable: true })
+    await new Promise((done) => setTimeout(done, 2))
+    if (endsOnPress) await field.trigger('compositionend', { data: 'xin xian' })
+    add.element.dispatchEvent(press)
+    expect(press.defaultPrevented).toBe(true)
+    await add.trigger('click')
+    await flushPromises()
+    expect(names(view)).toEqual([])
+    expect(namesOf(sent)).toEqual([])
+    expect(input.value).toBe(endsOnPress ? '' : 'xin xian')
+
+    if (!endsOnPress) await field.trigger('compositionstart')
+    input.value = '新鲜'
+    await field.trigger('input', { isComposing: true })
+    await field.trigger('compositionend', { data: '新鲜' })
+    await new Promise((done) => setTimeout(done, 2))
+    add.element.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true }))
+    await add.trigger('click')
+    await flushPromises()
+    expect(names(view)).toEqual(['新鲜'])
+  })
+
   test('an empty vocabulary shows the hint instead of pills', async () => {
     const { view } = await mountView([])
     expect(view.get('.tags-empty').text()).toBe('暂无标签，请在下方添加')
