@@ -147,4 +147,10 @@ result<void> move_to_trash(const std::string &path) {
   return answer;
 }
 
+// The recycle bin keeps its files under names of its own, behind an index that only the shell
+// reads; they are put back from the recycle bin itself.
+result<void> restore_from_trash(const std::string &, const file_identity &) {
+  return fail(error_info{restore_unsupported, "the recycle bin puts its files back itself"});
+}
+
 } // namespace meme
