@@ -319,15 +319,17 @@ const auto table = std::to_array<command>({
     {"restore_trashed",
      [](const json &args, app_handle &) -> result<std::string> {
        auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
-       auto identities = arg<std::vector<std::string>>(args, "identities");
+       auto identities = arg<std::vector<std::optional<std::string>>>(args, "identities");
        if (file_paths.size() != identities.size())
          return fail("filePaths and identities differ in length");
        std::vector<result<std::string>> outcomes;
        std::vector<std::optional<file_identity>> restored;
        for (std::size_t i = 0; i < file_paths.size(); ++i) {
-         auto back = restore_trashed_picture(file_paths[i], identities[i]);
+         // without an identity no file in the trash can be known for the picture
+         const std::string identity = identities[i].value_or("");
+         auto back = restore_trashed_picture(file_paths[i], identity);
          outcomes.push_back(back.transform([&] { return file_paths[i]; }));
-         restored.push_back(back ? parse_identity(identities[i]) : std::nullopt);
+         restored.push_back(back ? parse_identity(identity) : std::nullopt);
        }
        return text_of(outcomes, restored);
      }},

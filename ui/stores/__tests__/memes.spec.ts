@@ -5,7 +5,7 @@ import { invokeCommand } from '@/stores/client'
 import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { batchOf, deferred, fakeBackend, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -432,7 +432,11 @@ describe('renameTag', () => {
       }),
       save_tags: () => null,
     })
-    await expect(store.renameTag('b', '0')).resolves.toEqual({ failed: 1 })
+    // the notice names why: the merged name is taken
+    await expect(store.renameTag('b', '0')).resolves.toEqual({
+      failed: 1,
+      reason: '「c_taged_b.png」无法改名为「c_taged_0.png」：已有同名文件',
+    })
     expect(files.map((file) => file.tags)).toEqual([['0'], ['b']])
     expect(store.allTags).toEqual(['0', 'a', 'b'])
   })
@@ -628,6 +632,7 @@ describe('undoLast', () => {
     expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({
       filePaths: ['/memes/a_taged_新.png'],
       names: ['a.png'],
+      identities: [identityOf('/memes/a.png')],
     })
     expect(store.allFiles[0]).toEqual(meme('a.png'))
     expect(store.allTags).toEqual(['旧'])

@@ -8,7 +8,7 @@ import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { deferred, fakeBackend, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
+import { deferred, fakeBackend, identityOf, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
 import TaggingView from '@/views/TaggingView.vue'
 
 vi.mock('@/stores/client', () => ({
@@ -481,7 +481,11 @@ describe('Ctrl+Z', () => {
 
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
     await flushPromises()
-    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({ filePaths: ['/memes/p1_taged_a.png'], names: ['p1.png'] })
+    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({
+      filePaths: ['/memes/p1_taged_a.png'],
+      names: ['p1.png'],
+      identities: [identityOf('/memes/p1.png')],
+    })
     expect(counter(view)).toBe('1 / 2')
     expect(useNoticeStore().current?.text).toBe('已撤销：保存标签')
 
