@@ -150,14 +150,22 @@ export const useDuplicateStore = defineStore('duplicates', () => {
           failed.push({ picture: other, error: errorText(failure) })
         }
       }
+      const before = groups.value
+      follow(new Set(trashed.map((other) => other.path)), picture.path, kept)
+      const after = groups.value
       undo.record({
         label: `保留「${picture.name}」`,
         changes: renamed?.change ? [renamed.change] : [],
         trashed: went,
         addedTags: renamed?.addedTags ?? [],
         removedTags: [],
+        // Taken back whole, and nothing kept since: the groups are as they were before. Otherwise
+        // they no longer tell the folder as it is, and a new search does.
+        undone: (complete) => {
+          if (complete && groups.value === after) groups.value = before
+          else folder.value = null
+        },
       })
-      follow(new Set(trashed.map((other) => other.path)), picture.path, kept)
       return { kept, trashed, failed, addedTags }
     } finally {
       isKeeping.value = false

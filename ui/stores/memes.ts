@@ -682,6 +682,7 @@ export const useMemeStore = defineStore('emoji', () => {
         })
       }
       await restoreVocabulary(step.addedTags, step.removedTags)
+      step.undone?.(failed === 0 && !trashStayed)
       return trashStayed ? { label: step.label, failed, trashStayed } : { label: step.label, failed }
     } finally {
       undoing.value = false

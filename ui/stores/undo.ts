@@ -36,6 +36,8 @@ export interface UndoStep {
   /** vocabulary entries the step added and removed, taken back with it */
   addedTags: string[]
   removedTags: string[]
+  /** told once the step was taken back: whether every picture came back */
+  undone?: (complete: boolean) => void
 }
 
 // The journal of the session's changes to the folder, newest last. Not kept across runs: a step only makes

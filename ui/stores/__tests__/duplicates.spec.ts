@@ -97,6 +97,7 @@ describe('keeping one of a group', () => {
         ],
         addedTags: [],
         removedTags: [],
+        undone: expect.any(Function),
       },
     ])
   })
@@ -198,6 +199,19 @@ describe('keeping one of a group', () => {
       ['a.png', []],
       ['b_taged_狗.png', ['狗']],
     ])
+    // the group is shown again as it was
+    expect(duplicates.groups).toEqual([group('identical', a, b)])
+  })
+
+  test('a keep taken back only in part leaves the groups to a new search', async () => {
+    const a = picture('a.png')
+    const b = picture('b.png')
+    const { duplicates } = await searched([group('identical', a, b)], {
+      restore_trashed: () => [{ error: '原位置已有同名文件，图片仍在回收站中' }],
+    })
+    await duplicates.keep(duplicates.groups[0]!, a)
+    await useMemeStore().undoLast()
+    expect(duplicates.folder).toBeNull()
   })
 
   test('tags too long for the kept name are refused before anything moves', async () => {
