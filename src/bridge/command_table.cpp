@@ -27,8 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <span>
 #include <optional>
+#include <span>
 
 namespace meme {
 namespace {

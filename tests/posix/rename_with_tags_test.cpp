@@ -17,11 +17,11 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
+using meme::testing_support::fake_app_handle;
 using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
-using meme::testing_support::fake_app_handle;
 using tags_t = std::vector<std::string>;
 
 namespace {
@@ -306,7 +306,8 @@ TEST(RestoreNames, PutsEachNameBackAndReportsEachFailureOnItsOwn) {
   };
   const nlohmann::json args = {
       {"filePaths",
-       {path("a_taged_x.png"), path("gone_taged_x.png"), path("c_taged_x.png"), path("b_taged_x.png")}},
+       {path("a_taged_x.png"), path("gone_taged_x.png"), path("c_taged_x.png"),
+        path("b_taged_x.png")}},
       {"names", {"a.png", "gone.png", "c.png", "b 旧_taged_y.png"}},
       {"identities",
        {identity("a_taged_x.png"), nullptr, identity("c_taged_x.png"), identity("b_taged_x.png")}},
@@ -335,11 +336,13 @@ TEST(RestoreNames, RefusesNamesThatAreNotOneNameAndUnequalLists) {
   fake_app_handle app;
   const std::string from = (dir / "a.png").string();
   for (const std::string name : {"", ".", "..", "../a.png", "sub/a.png", "sub\\a.png"}) {
-    auto reply = cmd->run(
-        {{"filePaths", {from}}, {"names", {name}}, {"identities", {identity_text(*identity_of(from))}}},
-        app);
+    auto reply = cmd->run({{"filePaths", {from}},
+                           {"names", {name}},
+                           {"identities", {identity_text(*identity_of(from))}}},
+                          app);
     ASSERT_TRUE(reply) << name;
-    EXPECT_EQ(nlohmann::json::parse(reply.value())[0], nlohmann::json({{"error", "Invalid filename"}}))
+    EXPECT_EQ(nlohmann::json::parse(reply.value())[0],
+              nlohmann::json({{"error", "Invalid filename"}}))
         << name;
   }
   EXPECT_EQ(read_file(dir / "a.png"), "a");

@@ -90,7 +90,8 @@ TEST(TrashPicture, WithoutATrashTheFileStaysAndTheErrorSaysSo) {
   fs::remove(trash);
   fs::rename(home / "Trash.saved", trash, ignored);
   ASSERT_FALSE(trashed.has_value());
-  EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处：")) << trashed.error();
+  EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处："))
+      << trashed.error();
   EXPECT_EQ(read_file(picture), "gif bytes");
 }
 

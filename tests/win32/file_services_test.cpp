@@ -412,7 +412,6 @@ TEST(WindowsErrorText, SystemMessageThenTheCode) {
     EXPECT_EQ(os_error_text(error), os_error_text(static_cast<int>(code))) << error.message();
 }
 
-
 // The recycle bin is never a way to erase: the picture is in it, or it is where it was, with its
 // bytes. (Wine's shell implements no IFileOperation, so there it is always the second.)
 TEST(WindowsTrash, APictureGoesToTheRecycleBinOrStaysWithItsBytes) {
@@ -425,7 +424,8 @@ TEST(WindowsTrash, APictureGoesToTheRecycleBinOrStaysWithItsBytes) {
   if (trashed.has_value()) {
     EXPECT_FALSE(fs::exists(picture));
   } else {
-    EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处：")) << trashed.error();
+    EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处："))
+        << trashed.error();
     EXPECT_EQ(read_file(picture), "png bytes");
   }
 }

@@ -63,8 +63,7 @@ std::optional<std::string> original_path_of(const std::string &info_file,
   while (std::getline(in, line)) {
     if (!line.starts_with("Path="))
       continue;
-    std::unique_ptr<char, g_free_deleter> path(
-        g_uri_unescape_string(line.c_str() + 5, nullptr));
+    std::unique_ptr<char, g_free_deleter> path(g_uri_unescape_string(line.c_str() + 5, nullptr));
     if (!path)
       return std::nullopt;
     std::string original = path.get();

@@ -22,8 +22,8 @@ std::optional<std::wstring> user_sid() {
   const bool known = size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
   ::CloseHandle(token);
   LPWSTR text = nullptr;
-  if (!known || !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid,
-                                          &text))
+  if (!known ||
+      !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &text))
     return std::nullopt;
   std::wstring sid(text);
   ::LocalFree(text);

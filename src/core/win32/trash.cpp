@@ -128,7 +128,8 @@ result<void> trash_on_this_thread(const std::wstring &path) {
     operation->Unadvise(cookie);
   }
   if (sink.refused)
-    return fail(error_info{ERROR_NOT_SUPPORTED, "this drive has no recycle bin; the file was kept"});
+    return fail(
+        error_info{ERROR_NOT_SUPPORTED, "this drive has no recycle bin; the file was kept"});
   if (FAILED(hr))
     return fail(win32::hresult_error(hr, "the file cannot be moved to the recycle bin"));
   if (FAILED(sink.deleted))
@@ -186,7 +187,8 @@ result<void> restore_from_trash(const std::string &original_path, const file_ide
   if (auto back = rename_no_replace(win32::narrow(*match), original_path); !back)
     return back;
   const std::size_t name = match->rfind(L'\\') + 1;
-  (void)remove_file(std::filesystem::path(match->substr(0, name) + L"$I" + match->substr(name + 2)));
+  (void)remove_file(
+      std::filesystem::path(match->substr(0, name) + L"$I" + match->substr(name + 2)));
   return {};
 }
 
