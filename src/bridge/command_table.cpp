@@ -136,10 +136,13 @@ std::string text_of(const std::vector<result<std::string>> &outcomes,
                                      : std::string_view(outcome.error().message));
     if (outcome) {
       list += R"(,"identity":)";
-      if (i < identities.size() && identities[i])
-        append_json_string(list, identity_text(*identities[i]));
-      else
+      if (i < identities.size() && identities[i]) {
+        list += '"';
+        append_identity_text(list, *identities[i]);
+        list += '"';
+      } else {
         list += "null";
+      }
     }
     list += '}';
   }

@@ -4,19 +4,22 @@
 
 namespace meme {
 
+void append_identity_text(std::string &out, const file_identity &identity) {
+  const std::uint64_t parts[] = {identity.device, identity.file, identity.size,
+                                 static_cast<std::uint64_t>(identity.modified_ns)};
+  char text[4 * 17];
+  char *at = text;
+  for (const std::uint64_t part : parts) {
+    if (at != text)
+      *at++ = '-';
+    at = std::to_chars(at, text + sizeof text, part, 16).ptr;
+  }
+  out.append(text, at);
+}
+
 std::string identity_text(const file_identity &identity) {
   std::string text;
-  const auto append = [&](std::uint64_t value) {
-    char digits[17];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-    if (!text.empty())
-      text += '-';
-    text.append(digits, end);
-  };
-  append(identity.device);
-  append(identity.file);
-  append(identity.size);
-  append(static_cast<std::uint64_t>(identity.modified_ns));
+  append_identity_text(text, identity);
   return text;
 }
 

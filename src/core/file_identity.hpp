@@ -26,6 +26,8 @@ struct file_identity {
 // The form the page keeps and gives back: four hexadecimal numbers joined by '-' (numbers too
 // large for the page's own to be carried as numbers).
 [[nodiscard]] std::string identity_text(const file_identity &identity);
+// The same text appended to `out` (it needs no escaping in JSON).
+void append_identity_text(std::string &out, const file_identity &identity);
 // nullopt for anything that is not such a text.
 [[nodiscard]] std::optional<file_identity> parse_identity(std::string_view text);
 
