@@ -155,20 +155,32 @@ describe('keeping one of a group', () => {
     expect(duplicates.groups).toEqual([])
   })
 
-  test('a kept name another picture holds moves nothing, and the refusal says why', async () => {
-    // cat.png and its copy; an unrelated picture already bears the name the kept one would take
+  test.each([
+    ['another picture holds it', 'Failed to rename file: File exists (os error 17)', '无法改名为「cat_taged_猫.png」：已有同名文件'],
+    [
+      'another picture holds it on Windows',
+      'Failed to rename file: Cannot create a file when that file already exists. (os error 183)',
+      '无法改名为「cat_taged_猫.png」：已有同名文件',
+    ],
+    [
+      'the system refuses its characters',
+      'Failed to rename file: The filename, directory name, or volume label syntax is incorrect. (os error 123)',
+      '改名失败：Failed to rename file: The filename, directory name, or volume label syntax is incorrect. (os error 123)',
+    ],
+  ])('a kept name the picture cannot have (%s) moves nothing, and the refusal says why', async (_, error, why) => {
+    // cat.png and its copy; an unrelated picture may already bear the name the kept one would take
     const cat = picture('cat.png')
     const copy = picture('copy_taged_猫.png', ['猫'])
     const { duplicates, sent } = await searched([group('identical', cat, copy)], {
       rename_with_tags: () => {
-        throw 'Failed to rename file: File exists (os error 17)'
+        throw error
       },
     })
     sent.length = 0
 
     const outcome = await duplicates.keep(duplicates.groups[0]!, cat)
 
-    expect(outcome).toEqual({ refused: '「cat.png」无法改名为「cat_taged_猫.png」：已有同名文件，没有移走任何图片' })
+    expect(outcome).toEqual({ refused: `「cat.png」${why}，没有移走任何图片` })
     expect(namesOf(sent)).toEqual(['rename_with_tags'])
     expect(duplicates.groups).toEqual([group('identical', cat, copy)])
     expect(useMemeStore().allFiles.map((file) => file.name).sort()).toEqual(['cat.png', 'copy_taged_猫.png'])
