@@ -176,6 +176,23 @@ describe('deleting', () => {
     expect(names(view)).toEqual([])
   })
 
+  test('while an undo runs a delete is refused and says so', async () => {
+    const restore = deferred<unknown>()
+    const { view } = await mountView(['x', 'y'], {
+      files: [meme('a_taged_x.png', ['x'])],
+      handlers: { rename_with_tags: renamed, restore_names: () => restore.promise },
+    })
+    await useMemeStore().tagFile('/memes/a_taged_x.png', ['x', 'y'])
+    const undoing = useMemeStore().undoLast()
+    await flushPromises()
+    await deleteButton(view, 'x').trigger('click')
+    await flushPromises()
+    expect(useNoticeStore().current).toMatchObject({ text: '正在撤销，请稍候', kind: 'error' })
+    expect(names(view)).toContain('x')
+    restore.resolve([{ path: '/memes/a_taged_x.png' }])
+    await undoing
+  })
+
   test('before any scan only the vocabulary loses the tag', async () => {
     const { view, sent } = await mountView(['x', 'y'])
     await deleteButton(view, 'x').trigger('click')
