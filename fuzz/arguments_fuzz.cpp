@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t siz
     decode<std::string>(args, key);
   for (const char *key : {"tags", "filePath"})
     decode<std::vector<std::string>>(args, key);
+  decode<std::vector<std::optional<std::string>>>(args, "identities");
   // The reply carries decoded text back as JSON; invalid UTF-8 must be refused, not crash.
   try {
     (void)args.dump();

@@ -1,6 +1,7 @@
 #include "bridge/command_table.hpp"
 #include "bridge/dispatcher.hpp"
 #include "commands/app_version.hpp"
+#include "core/file_identity.hpp"
 #include "core/native_path.hpp"
 #include "core/path_style.hpp"
 #include "temp_dir.hpp"
@@ -217,11 +218,14 @@ TEST_F(Dispatcher, ABatchOfRenamesAnswersEachPicturesOutcomeInOrder) {
                 json_path(dir / "b.png") + R"(,"tags":["y","z"]},{"filePath":)" +
                 json_path(dir.path() / path_from_utf8("猫 'a'.png")) + R"(,"tags":["猫"]}]}})");
   ASSERT_TRUE(r.ok) << r.body;
+  const auto left = [](const std::string &path) {
+    return nlohmann::json{{"path", path}, {"identity", identity_text(*identity_of(path))}};
+  };
   const nlohmann::json outcomes = nlohmann::json::array({
-      {{"path", prefix + "a_taged_x.png"}},
+      left(prefix + "a_taged_x.png"),
       {{"error", "File does not exist"}},
-      {{"path", prefix + "b_taged_y_z.png"}},
-      {{"path", prefix + "猫 'a'_taged_猫.png"}},
+      left(prefix + "b_taged_y_z.png"),
+      left(prefix + "猫 'a'_taged_猫.png"),
   });
   EXPECT_EQ(nlohmann::json::parse(r.body), outcomes);
   EXPECT_TRUE(fs::exists(dir / "a_taged_x.png"));

@@ -11,6 +11,7 @@
 #include "bridge/dispatcher.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "commands/tagged_name.hpp"
+#include "core/file_identity.hpp"
 #include "core/json_text.hpp"
 
 #include <nlohmann/json.hpp>
@@ -134,6 +135,9 @@ std::vector<std::string> expected_replies(const std::vector<picture> &pictures, 
     for (std::size_t i = from; i < to; ++i) {
       reply += i == from ? R"({"path":)" : R"(,{"path":)";
       append_string(reply, path_after(pictures[i], kind));
+      // a rename keeps the file's identity: the one it has now is the one the reply names
+      reply += R"(,"identity":)";
+      append_string(reply, meme::identity_text(*meme::identity_of(pictures[i].path)));
       reply += '}';
     }
     replies.push_back(reply + "]");

@@ -59,6 +59,25 @@ std::optional<std::string> arg<std::optional<std::string>>(const nlohmann::json 
 }
 
 template <>
+std::vector<std::optional<std::string>>
+arg<std::vector<std::optional<std::string>>>(const nlohmann::json &args, std::string_view key) {
+  const auto &value = required(args, key);
+  if (!value.is_array())
+    throw bad_argument(key, invalid_type(value, "a sequence of strings or nulls"));
+  std::vector<std::optional<std::string>> list;
+  list.reserve(value.size());
+  for (const auto &item : value) {
+    if (item.is_null())
+      list.emplace_back();
+    else if (item.is_string())
+      list.emplace_back(item.get<std::string>());
+    else
+      throw bad_argument(key, invalid_type(item, "a string or null in the sequence"));
+  }
+  return list;
+}
+
+template <>
 std::vector<rename_request> arg<std::vector<rename_request>>(const nlohmann::json &args,
                                                              std::string_view key) {
   const auto &value = required(args, key);

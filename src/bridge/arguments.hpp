@@ -38,6 +38,11 @@ template <>
 [[nodiscard]] std::optional<std::string> arg<std::optional<std::string>>(const nlohmann::json &args,
                                                                          std::string_view key);
 
+// A sequence of strings and nulls.
+template <>
+[[nodiscard]] std::vector<std::optional<std::string>>
+arg<std::vector<std::optional<std::string>>>(const nlohmann::json &args, std::string_view key);
+
 // A list of {filePath, tags}; a bad entry names itself ("renames[2].tags").
 template <>
 [[nodiscard]] std::vector<rename_request>

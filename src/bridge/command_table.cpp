@@ -12,6 +12,7 @@
 #include "commands/recently_sent.hpp"
 #include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
+#include "commands/restore_names.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
@@ -20,12 +21,14 @@
 #include "commands/tags.hpp"
 #include "commands/trash_picture.hpp"
 #include "commands/watch_folder.hpp"
+#include "core/file_identity.hpp"
 #include "core/json_text.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>
+#include <span>
 
 namespace meme {
 namespace {
@@ -115,22 +118,46 @@ void append_json_string(std::string &out, std::string_view text) {
   out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-// One outcome per picture of a batch, in order: {"path": new path} or {"error": text}. Written
-// without a document: a pass over 10,000 pictures answers in a fraction of a millisecond.
-std::string text_of(const std::vector<result<std::string>> &outcomes) {
+// One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
+// {"error": text}; the identity (of the file left at the path, for the undo journal) is null where
+// it could not be asked. Written without a document: a pass over 10,000 pictures answers in a
+// fraction of a millisecond.
+std::string text_of(const std::vector<result<std::string>> &outcomes,
+                    const std::vector<std::optional<file_identity>> &identities) {
   std::string list;
-  list.reserve(2 + outcomes.size() * 128);
+  list.reserve(2 + outcomes.size() * 160);
   list += '[';
-  for (const auto &outcome : outcomes) {
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const auto &outcome = outcomes[i];
     if (list.size() > 1)
       list += ',';
     list += outcome ? R"({"path":)" : R"({"error":)";
     append_json_string(list, outcome ? std::string_view(outcome.value())
                                      : std::string_view(outcome.error().message));
+    if (outcome) {
+      list += R"(,"identity":)";
+      if (i < identities.size() && identities[i]) {
+        list += '"';
+        append_identity_text(list, *identities[i]);
+        list += '"';
+      } else {
+        list += "null";
+      }
+    }
     list += '}';
   }
   list += ']';
   return list;
+}
+
+// A rename keeps the file's identity: the one asked before it is that of the file it left, and
+// a file another program puts at the old path meanwhile is never taken for it.
+std::vector<std::optional<file_identity>> identities_before(std::span<const std::string> paths) {
+  std::vector<std::optional<file_identity>> identities;
+  identities.reserve(paths.size());
+  for (const auto &path : paths)
+    identities.push_back(identity_of(path));
+  return identities;
 }
 
 // Every rename of pictures the page asks for (a save, a pass over a tag, an undo) comes here
@@ -186,27 +213,46 @@ const auto table = std::to_array<command>({
     {"rename_batch",
      [](const json &args, app_handle &app) -> result<std::string> {
        auto renames = arg<std::vector<rename_request>>(args, "renames");
-       auto outcomes = rename_batch(renames);
        std::vector<std::string> from;
        from.reserve(renames.size());
        for (const auto &request : renames)
          from.push_back(request.file_path);
+       std::vector<std::optional<file_identity>> identities;
+       identities.reserve(renames.size());
+       auto outcomes = rename_batch(renames, [&](const rename_request &request) {
+         identities.push_back(identity_of(request.file_path));
+         return rename_with_tags(request.file_path, request.tags);
+       });
        follow_renames(app, from, outcomes);
-       return text_of(outcomes);
+       return text_of(outcomes, identities);
      }},
-    // Undo: exact names put back, untagged ones included, one outcome per picture.
+    // Undo: exact names put back, untagged ones included, each only while its path holds the
+    // file the step left there; one outcome per picture.
     {"restore_names",
      [](const json &args, app_handle &app) -> result<std::string> {
        auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
        auto names = arg<std::vector<std::string>>(args, "names");
-       if (file_paths.size() != names.size())
-         return fail("filePaths and names differ in length");
-       std::vector<result<std::string>> outcomes;
-       outcomes.reserve(file_paths.size());
+       auto identities = arg<std::vector<std::optional<std::string>>>(args, "identities");
+       if (file_paths.size() != names.size() || file_paths.size() != identities.size())
+         return fail("filePaths, names and identities differ in length");
+       std::vector<name_restore> restores;
+       restores.reserve(file_paths.size());
        for (std::size_t i = 0; i < file_paths.size(); ++i)
-         outcomes.push_back(rename_to_name(file_paths[i], names[i]));
+         restores.push_back({file_paths[i], names[i], identities[i]});
+       auto left = identities_before(file_paths);
+       auto outcomes = restore_names(restores);
        follow_renames(app, file_paths, outcomes);
-       return text_of(outcomes);
+       return text_of(outcomes, left);
+     }},
+    // The identity of each file (identity_text), null where it cannot be asked: a save asks it
+    // of its picture before the rename, which keeps it.
+    {"identify_files",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       json identities = json::array();
+       for (const auto &identity : identities_before(file_paths))
+         identities.push_back(identity ? json(identity_text(*identity)) : json(nullptr));
+       return text_of(identities);
      }},
     {"select_folder",
      [](const json &, app_handle &app) -> result<std::string> {
@@ -264,10 +310,31 @@ const auto table = std::to_array<command>({
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(import_dropped(app, folder_path));
      }},
+    // Answers the identity of the file that went, by which restore_trashed finds it again.
     {"trash_picture",
      [](const json &args, app_handle &) {
        auto file_path = arg<std::string>(args, "filePath");
-       return as_text(trash_picture(file_path));
+       return trash_picture(file_path).transform(
+           [](const file_identity &identity) { return text_of(identity_text(identity)); });
+     }},
+    // Undo of a delete: each picture back from the trash under its name, never over another
+    // file; one outcome per picture ({"path"} or {"error": the sentence the page shows}).
+    {"restore_trashed",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       auto identities = arg<std::vector<std::optional<std::string>>>(args, "identities");
+       if (file_paths.size() != identities.size())
+         return fail("filePaths and identities differ in length");
+       std::vector<result<std::string>> outcomes;
+       std::vector<std::optional<file_identity>> restored;
+       for (std::size_t i = 0; i < file_paths.size(); ++i) {
+         // without an identity no file in the trash can be known for the picture
+         const std::string identity = identities[i].value_or("");
+         auto back = restore_trashed_picture(file_paths[i], identity);
+         outcomes.push_back(back.transform([&] { return file_paths[i]; }));
+         restored.push_back(back ? parse_identity(identity) : std::nullopt);
+       }
+       return text_of(outcomes, restored);
      }},
     // The live folder: what other programs change in it reaches the page as events.
     {"watch_folder",

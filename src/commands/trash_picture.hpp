@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_identity.hpp"
 #include "core/result.hpp"
 
 #include <string>
@@ -7,7 +8,13 @@
 namespace meme {
 
 // Moves the picture at `file_path` into the system's trash, from where the user can put it back;
-// never erases it. The errors are the sentences the page shows after a failed delete.
-[[nodiscard]] result<void> trash_picture(const std::string &file_path);
+// never erases it. Answers the identity of the file that went, by which an undo finds it there.
+// The errors are the sentences the page shows after a failed delete.
+[[nodiscard]] result<file_identity> trash_picture(const std::string &file_path);
+
+// Puts the picture trashed from `file_path` with `identity` (identity_text) back under its name,
+// never over a file that bears it now. The errors are the sentences the page shows.
+[[nodiscard]] result<void> restore_trashed_picture(const std::string &file_path,
+                                                   const std::string &identity);
 
 } // namespace meme

@@ -4,6 +4,7 @@
 #include "bridge/command_table.hpp"
 #include "fake_app_handle.hpp"
 
+#include "core/file_identity.hpp"
 #include "core/file_io.hpp"
 #include "core/posix/file_io.hpp"
 #include "temp_dir.hpp"
@@ -16,11 +17,11 @@
 
 namespace fs = std::filesystem;
 using namespace meme;
+using meme::testing_support::fake_app_handle;
 using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
-using meme::testing_support::fake_app_handle;
 using tags_t = std::vector<std::string>;
 
 namespace {
@@ -299,22 +300,30 @@ TEST(RestoreNames, PutsEachNameBackAndReportsEachFailureOnItsOwn) {
   ASSERT_NE(cmd, nullptr);
   fake_app_handle app;
   const auto path = [&](const char *name) { return (dir / name).string(); };
+  const auto identity = [&](const char *name) {
+    const auto known = identity_of(path(name));
+    return known ? nlohmann::json(identity_text(*known)) : nlohmann::json(nullptr);
+  };
   const nlohmann::json args = {
       {"filePaths",
-       {path("a_taged_x.png"), path("gone_taged_x.png"), path("c_taged_x.png"), path("b_taged_x.png")}},
+       {path("a_taged_x.png"), path("gone_taged_x.png"), path("c_taged_x.png"),
+        path("b_taged_x.png")}},
       {"names", {"a.png", "gone.png", "c.png", "b 旧_taged_y.png"}},
+      {"identities",
+       {identity("a_taged_x.png"), nullptr, identity("c_taged_x.png"), identity("b_taged_x.png")}},
   };
+  const auto a = identity("a_taged_x.png"), b = identity("b_taged_x.png");
 
   auto reply = cmd->run(args, app);
 
   ASSERT_TRUE(reply) << reply.error();
   const auto answers = nlohmann::json::parse(reply.value());
   ASSERT_EQ(answers.size(), 4u);
-  EXPECT_EQ(answers[0], nlohmann::json({{"path", path("a.png")}}));
+  EXPECT_EQ(answers[0], nlohmann::json({{"path", path("a.png")}, {"identity", a}}));
   EXPECT_EQ(answers[1], nlohmann::json({{"error", "File does not exist"}}));
   // never replaces: the name is someone else's now
   EXPECT_TRUE(answers[2]["error"].get<std::string>().starts_with("Failed to rename file: "));
-  EXPECT_EQ(answers[3], nlohmann::json({{"path", path("b 旧_taged_y.png")}}));
+  EXPECT_EQ(answers[3], nlohmann::json({{"path", path("b 旧_taged_y.png")}, {"identity", b}}));
   EXPECT_EQ(read_file(dir / "c.png"), "c taken");
   EXPECT_EQ(read_file(dir / "c_taged_x.png"), "c");
   EXPECT_EQ(read_file(dir / "a.png"), "a");
@@ -327,13 +336,20 @@ TEST(RestoreNames, RefusesNamesThatAreNotOneNameAndUnequalLists) {
   fake_app_handle app;
   const std::string from = (dir / "a.png").string();
   for (const std::string name : {"", ".", "..", "../a.png", "sub/a.png", "sub\\a.png"}) {
-    auto reply = cmd->run({{"filePaths", {from}}, {"names", {name}}}, app);
+    auto reply = cmd->run({{"filePaths", {from}},
+                           {"names", {name}},
+                           {"identities", {identity_text(*identity_of(from))}}},
+                          app);
     ASSERT_TRUE(reply) << name;
-    EXPECT_EQ(nlohmann::json::parse(reply.value())[0], nlohmann::json({{"error", "Invalid filename"}}))
+    EXPECT_EQ(nlohmann::json::parse(reply.value())[0],
+              nlohmann::json({{"error", "Invalid filename"}}))
         << name;
   }
   EXPECT_EQ(read_file(dir / "a.png"), "a");
-  auto unequal = cmd->run({{"filePaths", {from}}, {"names", nlohmann::json::array()}}, app);
+  auto unequal = cmd->run({{"filePaths", {from}},
+                           {"names", nlohmann::json::array()},
+                           {"identities", nlohmann::json::array({nullptr})}},
+                          app);
   ASSERT_FALSE(unequal);
-  EXPECT_EQ(unequal.error().message, "filePaths and names differ in length");
+  EXPECT_EQ(unequal.error().message, "filePaths, names and identities differ in length");
 }

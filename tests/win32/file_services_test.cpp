@@ -4,10 +4,12 @@
 #include "commands/rename_with_tags.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/trash_picture.hpp"
+#include "core/file_identity.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
 #include "core/os_error.hpp"
+#include "core/win32/recycle_bin.hpp"
 #include "core/win32/utf16.hpp"
 #include "fake_app_handle.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -18,6 +20,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -408,7 +412,6 @@ TEST(WindowsErrorText, SystemMessageThenTheCode) {
     EXPECT_EQ(os_error_text(error), os_error_text(static_cast<int>(code))) << error.message();
 }
 
-
 // The recycle bin is never a way to erase: the picture is in it, or it is where it was, with its
 // bytes. (Wine's shell implements no IFileOperation, so there it is always the second.)
 TEST(WindowsTrash, APictureGoesToTheRecycleBinOrStaysWithItsBytes) {
@@ -421,7 +424,8 @@ TEST(WindowsTrash, APictureGoesToTheRecycleBinOrStaysWithItsBytes) {
   if (trashed.has_value()) {
     EXPECT_FALSE(fs::exists(picture));
   } else {
-    EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处：")) << trashed.error();
+    EXPECT_TRUE(trashed.error().message.starts_with("无法移到回收站，图片仍在原处："))
+        << trashed.error();
     EXPECT_EQ(read_file(picture), "png bytes");
   }
 }
@@ -439,6 +443,88 @@ TEST(WindowsTrash, RefusesWhatIsNotAPictureFile) {
     EXPECT_EQ(trashed.error().message, error);
   }
   EXPECT_TRUE(fs::exists(folder.path / u8("文件夹.png") / u8("里面")));
+}
+
+// Wine keeps deleted files elsewhere than the shell's $Recycle.Bin: the deletion is made here as
+// the shell makes it, a move within the volume beside a version 2 record of where it came from.
+struct recycled {
+  fs::path file, record;
+};
+
+recycled recycle_as_the_shell_does(const fs::path &picture, const std::wstring &key) {
+  const std::wstring original = win32::widen(path_to_utf8(picture));
+  const auto folder = win32::recycle_bin_folder(original);
+  EXPECT_TRUE(folder);
+  fs::create_directories(*folder);
+  const std::wstring extension = picture.extension().wstring();
+  const recycled went{fs::path(*folder) / (L"$R" + key + extension),
+                      fs::path(*folder) / (L"$I" + key + extension)};
+  std::string record(28 + (original.size() + 1) * sizeof(wchar_t), '\0');
+  const std::int64_t version = 2;
+  const std::uint32_t units = static_cast<std::uint32_t>(original.size() + 1);
+  std::memcpy(record.data(), &version, sizeof version);
+  std::memcpy(record.data() + 24, &units, sizeof units);
+  std::memcpy(record.data() + 28, original.data(), original.size() * sizeof(wchar_t));
+  fs::rename(picture, went.file);
+  write_file(went.record, record);
+  return went;
+}
+
+TEST(WindowsTrash, APictureComesBackFromTheRecycleBinAndNoOtherOfTheSameName) {
+  chinese_folder folder;
+  const fs::path picture = folder.path / u8("猫 同名.png");
+  write_file(picture, "first");
+  const auto first = identity_of(path_to_utf8(picture));
+  const recycled first_went = recycle_as_the_shell_does(picture, L"A1B2C3");
+  write_file(picture, "second, another picture");
+  const auto second = identity_of(path_to_utf8(picture));
+  const recycled second_went = recycle_as_the_shell_does(picture, L"D4E5F6");
+  ASSERT_TRUE(first && second);
+
+  ASSERT_TRUE(restore_trashed_picture(path_to_utf8(picture), identity_text(*first)));
+  EXPECT_EQ(read_file(picture), "first");
+  EXPECT_FALSE(fs::exists(first_went.file));
+  EXPECT_FALSE(fs::exists(first_went.record));
+
+  // never over a file under its name: the second stays in the recycle bin
+  const auto taken = restore_trashed_picture(path_to_utf8(picture), identity_text(*second));
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().message, "原位置已有同名文件，图片仍在回收站中");
+  EXPECT_TRUE(fs::exists(second_went.record));
+  fs::remove(picture);
+  ASSERT_TRUE(restore_trashed_picture(path_to_utf8(picture), identity_text(*second)));
+  EXPECT_EQ(read_file(picture), "second, another picture");
+
+  // put back or emptied since: not there any more
+  const auto gone = restore_trashed_picture(path_to_utf8(picture), identity_text(*second));
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message, "回收站里找不到这张图片");
+  fs::remove_all(first_went.file.parent_path());
+}
+
+TEST(WindowsTrash, WithoutTheShellsRecycleBinFolderTheNoticeSaysWhereThePictureIs) {
+  chinese_folder folder;
+  const fs::path picture = folder.path / u8("开心.png");
+  const auto bin = win32::recycle_bin_folder(win32::widen(path_to_utf8(picture)));
+  ASSERT_TRUE(bin);
+  std::error_code ignored;
+  fs::remove_all(*bin, ignored);
+  const auto restored = restore_trashed_picture(path_to_utf8(picture), "1-2-3-4");
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error().message, "图片仍在回收站中，请从回收站还原");
+}
+
+TEST(WindowsTrash, ARecordOfTheRecycleBinNamesWhereItsFileCameFrom) {
+  const std::wstring path = L"C:\\表情包\\猫.png";
+  std::string v1(24 + MAX_PATH * sizeof(wchar_t), '\0');
+  v1[0] = 1;
+  std::memcpy(v1.data() + 24, path.data(), path.size() * sizeof(wchar_t));
+  EXPECT_EQ(win32::recycled_from(v1), path);
+  EXPECT_EQ(win32::recycled_from(v1.substr(0, 30)), std::nullopt);
+  std::string v3 = v1;
+  v3[0] = 3;
+  EXPECT_EQ(win32::recycled_from(v3), std::nullopt);
+  EXPECT_EQ(win32::recycled_from(""), std::nullopt);
 }
 
 } // namespace

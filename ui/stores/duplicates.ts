@@ -4,7 +4,8 @@ import { invokeCommand, onBackendEvent } from './client'
 import { fileNameOf, useMemeStore } from './memes'
 import { hostPlatform } from './platform'
 import type { DuplicateGroup, DuplicatePicture, DuplicatesFound, DuplicatesProgress } from './records'
-import { tagListError } from './tagNames'
+import { buildTaggedName, renameFailureText, tagListError } from './tagNames'
+import { useUndoStore, type TrashedPicture } from './undo'
 
 export const DUPLICATES_PROGRESS_EVENT = 'duplicates_progress'
 // what find_duplicates answers when a newer search or a cancel stopped it
@@ -32,10 +33,8 @@ export type KeepOutcome =
       trashed: DuplicatePicture[]
       /** the others that stayed, each with its reason */
       failed: KeepFailure[]
-      /** the tags the kept picture took from those that went; none when it had them all */
+      /** the tags the kept picture took from the others; none when it had them all */
       addedTags: string[]
-      /** why the kept picture could not take them, when it could not */
-      renameError: string | null
     }
 
 function errorText(error: unknown): string {
@@ -54,6 +53,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
   const isKeeping = ref(false)
 
   const memes = useMemeStore()
+  const undo = useUndoStore()
   // only the newest search may answer
   let generation = 0
 
@@ -111,43 +111,62 @@ export const useDuplicateStore = defineStore('duplicates', () => {
   }
 
   /**
-   * Keeps one picture of a group: the others go to the system's trash, then the kept one takes
-   * the tags of those that went (its own first) through the rename that the undo journal and the
-   * recently sent row follow. A picture that could not go stays in the group with its tags kept
-   * to itself. Refused before anything moves when the kept picture's name could not hold them all.
+   * Keeps one picture of a group: first it takes the tags of the others (its own first) through
+   * a rename the recently sent row follows, then the others go to the system's trash; one step
+   * of the undo journal. Where the kept picture cannot have its new name (too long, taken),
+   * nothing moves and the refusal says why. A picture that could not go stays in the group, its
+   * tags still its own too.
    */
   async function keep(group: DuplicateGroup, picture: DuplicatePicture): Promise<KeepOutcome> {
     if (isKeeping.value) return { refused: '正在处理上一组，请稍候' }
+    if (memes.undoing) return { refused: '正在撤销，请稍候' }
     const others = group.pictures.filter((other) => other.path !== picture.path)
-    const nameError = tagListError(picture.name, unionOfTags(picture.tags, others), hostPlatform())
+    const tags = unionOfTags(picture.tags, others)
+    const nameError = tagListError(picture.name, tags, hostPlatform())
     if (nameError) return { refused: `${picture.name}：${nameError}` }
     isKeeping.value = true
     try {
+      const addedTags = tags.slice(picture.tags.length)
+      let kept = picture
+      let renamed: Awaited<ReturnType<typeof memes.renamePicture>> | null = null
+      if (addedTags.length > 0) {
+        try {
+          renamed = await memes.renamePicture(picture.path, tags)
+        } catch (failure) {
+          const why = renameFailureText(errorText(failure), buildTaggedName(picture.name, tags))
+          return { refused: `「${picture.name}」${why}，没有移走任何图片` }
+        }
+        kept = { ...picture, path: renamed.path, name: fileNameOf(renamed.path, picture.name), tags }
+      }
       const trashed: DuplicatePicture[] = []
+      const went: TrashedPicture[] = []
       const failed: KeepFailure[] = []
       for (const other of others) {
         try {
-          await memes.trashPicture(other.path)
+          went.push(await memes.moveToTrash(other.path))
           trashed.push(other)
         } catch (failure) {
           console.error('Failed to move the picture to the trash:', failure)
           failed.push({ picture: other, error: errorText(failure) })
         }
       }
-      const tags = unionOfTags(picture.tags, trashed)
-      const addedTags = tags.slice(picture.tags.length)
-      let kept = picture
-      let renameError: string | null = null
-      if (addedTags.length > 0) {
-        try {
-          const path = await memes.tagFile(picture.path, tags, '合并重复图片的标签')
-          kept = { ...picture, path, name: fileNameOf(path, picture.name), tags }
-        } catch (failure) {
-          renameError = errorText(failure)
-        }
-      }
+      const before = groups.value
       follow(new Set(trashed.map((other) => other.path)), picture.path, kept)
-      return { kept, trashed, failed, addedTags: renameError ? [] : addedTags, renameError }
+      const after = groups.value
+      undo.record({
+        label: `保留「${picture.name}」`,
+        changes: renamed?.change ? [renamed.change] : [],
+        trashed: went,
+        addedTags: renamed?.addedTags ?? [],
+        removedTags: [],
+        // Taken back whole, and nothing kept since: the groups are as they were before. Otherwise
+        // they no longer tell the folder as it is, and a new search does.
+        undone: (complete) => {
+          if (complete && groups.value === after) groups.value = before
+          else folder.value = null
+        },
+      })
+      return { kept, trashed, failed, addedTags }
     } finally {
       isKeeping.value = false
     }

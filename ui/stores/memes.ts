@@ -6,8 +6,8 @@ import { hostPlatform } from './platform'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
 import type { FolderChange, MemeFile } from './records'
 import { useSettingsStore } from './settings'
-import { tagListError } from './tagNames'
-import { useUndoStore, type NameChange } from './undo'
+import { buildTaggedName, renameFailureText, tagListError } from './tagNames'
+import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
 
 export const DEFAULT_TAGS: readonly string[] = [
   '开心', '难过', '生气', '惊讶', '疑惑', '可爱', '搞笑', '吐槽',
@@ -25,20 +25,36 @@ export interface TagPass {
   total: number
 }
 
-/** How renameTag ended: the pictures whose rename failed, or why it renamed nothing. */
-export type TagRenameOutcome = { failed: number } | { refused: string }
+/**
+ * How renameTag ended: the pictures whose rename failed (with why the first of them failed), or
+ * why it renamed nothing.
+ */
+export type TagRenameOutcome = { failed: number; reason?: string } | { refused: string }
 
 // Pictures per rename_batch request: the request's own cost is spread over them, and the
 // progress still moves and the page answers between two requests.
 export const RENAME_BATCH = 250
 
-/** What rename_batch and restore_names answer for each picture. */
-type RenameOutcome = { path: string } | { error: string }
+/**
+ * What rename_batch, restore_names and restore_trashed answer for each picture: where it is now
+ * and the identity of the file there, or why it stayed.
+ */
+type RenameOutcome = { path: string; identity?: string | null } | { error: string }
 
-/** What taking back the last step did: its label, and how many pictures could not be put back. */
+/**
+ * What taking back the last step did: its label, how many pictures could not get their name back
+ * (another program moved or replaced them), and the trashed pictures that could not come back.
+ */
 export interface UndoOutcome {
   label: string
   failed: number
+  trashStayed?: { count: number; reason: string }
+}
+
+/** How the first of a pass's failed renames failed, said for the notice. */
+interface RenameFailures {
+  failed: number
+  reason?: string
 }
 
 interface Rename {
@@ -116,7 +132,8 @@ export const useMemeStore = defineStore('emoji', () => {
 
   const settings = useSettingsStore()
   const undo = useUndoStore()
-  let isUndoing = false
+  // an undo under way: passes and other undos wait for it
+  const undoing = ref(false)
   // the folder of the last applied scan; null before the first one of this run
   let listedFolder: string | null = null
   // only the newest scan may apply its listing and end the loading state
@@ -344,13 +361,33 @@ export const useMemeStore = defineStore('emoji', () => {
     }
   }
 
-  /** Answers the picture's new path. */
-  async function tagFile(path: string, tags: string[], label = '保存标签'): Promise<string> {
+  // The identity of the file at `path` before the application renames it: a rename keeps it, so
+  // it is the identity of the file the rename leaves; null when it cannot be asked.
+  async function identityBefore(path: string): Promise<string | null> {
+    try {
+      const [identity] = await invokeCommand<(string | null)[]>('identify_files', { filePaths: [path] })
+      return identity ?? null
+    } catch (error) {
+      console.error('Failed to ask for the identity of a picture:', error)
+      return null
+    }
+  }
+
+  /**
+   * Gives one picture its tags through rename_with_tags; answers its new path with the journal's
+   * change for it (none when the name stayed) and the tags the vocabulary gained, for the caller's
+   * step.
+   */
+  async function renamePicture(
+    path: string,
+    tags: string[],
+  ): Promise<{ path: string; change: NameChange | null; addedTags: string[] }> {
     // a copy: the caller's list may be a picker selection that is cleared afterwards
     const newTags = [...tags]
     // taken before the rename: the live folder may bring the new name before the answer does
     const file = findRecord(path)
-    const change: NameChange = { path, oldName: fileNameOf(path, path), oldTags: file ? file.tags : [] }
+    const oldTags = file ? file.tags : []
+    const identity = await identityBefore(path)
     let newPath: string
     try {
       newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: newTags })
@@ -358,17 +395,27 @@ export const useMemeStore = defineStore('emoji', () => {
       console.error('Failed to tag file:', error)
       throw error
     }
-    change.path = newPath
     settleRename(file, path, newTags, true, newPath)
     const vocabulary = new Set(allTags.value)
     await mergeTagsFromFiles()
+    return {
+      path: newPath,
+      change: newPath === path ? null : { path: newPath, oldName: fileNameOf(path, path), oldTags, identity },
+      addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
+    }
+  }
+
+  /** Answers the picture's new path. */
+  async function tagFile(path: string, tags: string[], label = '保存标签'): Promise<string> {
+    const renamed = await renamePicture(path, tags)
     undo.record({
       label,
-      changes: newPath === path ? [] : [change],
-      addedTags: allTags.value.filter((tag) => !vocabulary.has(tag)),
+      changes: renamed.change ? [renamed.change] : [],
+      trashed: [],
+      addedTags: renamed.addedTags,
       removedTags: [],
     })
-    return newPath
+    return renamed.path
   }
 
   async function addTag(tag: string): Promise<void> {
@@ -397,8 +444,8 @@ export const useMemeStore = defineStore('emoji', () => {
     progress: TagPass,
     retag: (tags: string[]) => string[],
     changes: NameChange[],
-  ): Promise<number> {
-    let failed = 0
+  ): Promise<RenameFailures> {
+    const failures: RenameFailures = { failed: 0 }
     for (let start = 0; start < carriers.length; start += RENAME_BATCH) {
       const chunk = carriers.slice(start, start + RENAME_BATCH)
       const renames: Rename[] = []
@@ -410,39 +457,53 @@ export const useMemeStore = defineStore('emoji', () => {
           records.push(file)
         }
       }
-      if (renames.length > 0) failed += await renameBatch(renames, records, changes)
+      if (renames.length > 0) {
+        const batch = await renameBatch(renames, records, changes)
+        failures.failed += batch.failed
+        failures.reason ??= batch.reason
+      }
       progress.done += chunk.length
     }
-    return failed
+    return failures
   }
 
   // Each rename done is noted in `changes`, for the pass's undo step; `records` are the renamed
   // pictures' records when the batch was sent.
-  async function renameBatch(renames: Rename[], records: MemeFile[], changes: NameChange[]): Promise<number> {
+  async function renameBatch(renames: Rename[], records: MemeFile[], changes: NameChange[]): Promise<RenameFailures> {
     const oldTags = records.map((file) => file.tags)
     let outcomes: RenameOutcome[]
     try {
       outcomes = await invokeCommand<RenameOutcome[]>('rename_batch', { renames })
     } catch (error) {
       console.error('Failed to update files:', error)
-      return renames.length
+      return { failed: renames.length, reason: typeof error === 'string' ? error : undefined }
     }
-    let failed = 0
+    const failures: RenameFailures = { failed: 0 }
     renames.forEach((rename, i) => {
       const outcome = outcomes[i]
       if (outcome && 'path' in outcome) {
-        changes.push({ path: outcome.path, oldName: fileNameOf(rename.filePath, rename.filePath), oldTags: oldTags[i] ?? [] })
+        changes.push({
+          path: outcome.path,
+          oldName: fileNameOf(rename.filePath, rename.filePath),
+          oldTags: oldTags[i] ?? [],
+          identity: outcome.identity ?? null,
+        })
         settleRename(records[i], rename.filePath, rename.tags, rename.tags.length > 0, outcome.path)
       } else {
-        failed++
+        failures.failed++
         console.error('Failed to update file:', outcome?.error)
+        if (failures.reason === undefined && outcome) {
+          const name = fileNameOf(rename.filePath, rename.filePath)
+          failures.reason = `「${name}」${renameFailureText(outcome.error, buildTaggedName(name, rename.tags))}`
+        }
       }
     })
-    return failed
+    return failures
   }
 
   function startPass(tag: string, kind: TagPass['kind']): TagPass | null {
-    if (tagPass.value) return null
+    // a pass over pictures an undo is renaming meanwhile would race it
+    if (tagPass.value || undoing.value) return null
     tagPass.value = { tag, kind, done: 0, total: 0 }
     return tagPass.value // the reactive one, so that views follow each step
   }
@@ -451,7 +512,7 @@ export const useMemeStore = defineStore('emoji', () => {
     if (tagPass.value === progress) tagPass.value = null
   }
 
-  /** Takes the tag out of every picture and the vocabulary; false when another pass is running. */
+  /** Takes the tag out of every picture and the vocabulary; false when another pass or an undo is running. */
   async function deleteTag(tag: string): Promise<boolean> {
     // a second pass over the same files would race the first one
     const progress = startPass(tag, 'delete')
@@ -463,7 +524,7 @@ export const useMemeStore = defineStore('emoji', () => {
       await renameCarriers(carriers, progress, (tags) => tags.filter((candidate) => candidate !== tag), changes)
       const wasInVocabulary = allTags.value.includes(tag)
       allTags.value = allTags.value.filter((candidate) => candidate !== tag)
-      undo.record({ label: `删除标签「${tag}」`, changes, addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
+      undo.record({ label: `删除标签「${tag}」`, changes, trashed: [], addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
     } finally {
       endPass(progress)
     }
@@ -478,8 +539,8 @@ export const useMemeStore = defineStore('emoji', () => {
    */
   async function renameTag(tag: string, newName: string): Promise<TagRenameOutcome> {
     const progress = startPass(tag, 'rename')
-    if (!progress) return { refused: '正在处理其他标签，请稍候' }
-    let failed: number
+    if (!progress) return { refused: undoing.value ? '正在撤销，请稍候' : '正在处理其他标签，请稍候' }
+    let failures: RenameFailures
     try {
       const carriers = await carriersOf(tag)
       const retag = (tags: string[]) => mergeTag(tags, tag, newName)
@@ -492,14 +553,15 @@ export const useMemeStore = defineStore('emoji', () => {
       }
       progress.total = carriers.length
       const changes: NameChange[] = []
-      failed = await renameCarriers(carriers, progress, retag, changes)
+      failures = await renameCarriers(carriers, progress, retag, changes)
       // pictures whose rename failed still carry the old tag: it stays in the vocabulary then
       const before = new Set(allTags.value)
-      const kept = failed > 0 ? allTags.value : allTags.value.filter((candidate) => candidate !== tag)
+      const kept = failures.failed > 0 ? allTags.value : allTags.value.filter((candidate) => candidate !== tag)
       allTags.value = sortTags(new Set([...kept, newName]))
       undo.record({
         label: `${before.has(newName) ? '合并' : '重命名'}标签「${tag}」为「${newName}」`,
         changes,
+        trashed: [],
         addedTags: before.has(newName) ? [] : [newName],
         removedTags: before.has(tag) && !allTags.value.includes(tag) ? [tag] : [],
       })
@@ -507,7 +569,7 @@ export const useMemeStore = defineStore('emoji', () => {
       endPass(progress)
     }
     await saveTagsToStorage()
-    return { failed }
+    return failures.failed > 0 ? failures : { failed: 0 }
   }
 
   // A picture that left the folder: its record goes in place, so the view keeps its page and the
@@ -523,23 +585,77 @@ export const useMemeStore = defineStore('emoji', () => {
     triggerRef(allFiles)
   }
 
-  /** Moves the picture into the system's trash; the listing follows. Rejects with the reason it stayed. */
-  async function trashPicture(path: string): Promise<void> {
-    await invokeCommand<null>('trash_picture', { filePath: path })
+  /**
+   * Moves the picture into the system's trash and the listing follows; answers what the journal
+   * needs to bring it back. Rejects with the reason it stayed.
+   */
+  async function moveToTrash(path: string): Promise<TrashedPicture> {
+    const tags = findRecord(path)?.tags ?? []
+    const identity = await invokeCommand<string | null>('trash_picture', { filePath: path })
     removeRecord(path)
+    return { path, tags, identity }
+  }
+
+  /** A delete of one picture, a step of the journal. Rejects with the reason it stayed. */
+  async function trashPicture(path: string): Promise<void> {
+    const trashed = await moveToTrash(path)
+    undo.record({ label: `删除「${fileNameOf(path, path)}」`, changes: [], trashed: [trashed], addedTags: [], removedTags: [] })
+  }
+
+  // The folder a path is in, without the separator before the name.
+  function folderOf(path: string): string {
+    return path.slice(0, Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')))
+  }
+
+  function inListedFolder(path: string): boolean {
+    return listedFolder !== null && folderOf(path) === listedFolder.replace(/[\\/]+$/, '')
+  }
+
+  // Brings trashed pictures back from the trash to their names; those that came back join the
+  // listing when it is their folder's (the live folder may bring them too: applied once).
+  async function restoreTrashed(trashed: TrashedPicture[]): Promise<UndoOutcome['trashStayed']> {
+    const answers = await invokeCommand<RenameOutcome[]>('restore_trashed', {
+      filePaths: trashed.map((picture) => picture.path),
+      identities: trashed.map((picture) => picture.identity),
+    })
+    const back: MemeFile[] = []
+    let stayed: UndoOutcome['trashStayed']
+    answers.forEach((answer, i) => {
+      const picture = trashed[i] as TrashedPicture
+      if ('path' in answer) {
+        const name = fileNameOf(answer.path, answer.path)
+        // the scan's rule: a name that holds "taged" anywhere counts as tagged
+        if (inListedFolder(answer.path)) back.push({ name, path: answer.path, is_tagged: name.includes('taged'), tags: picture.tags })
+      } else {
+        stayed = { count: (stayed?.count ?? 0) + 1, reason: stayed?.reason ?? answer.error }
+      }
+    })
+    if (back.length > 0) applyChanges([], [], back)
+    return stayed
   }
 
   /**
-   * Takes back the newest step of the journal: each picture still where the step left it gets its
-   * old name back, with the vocabulary of before. Null when there is no step, or while a pass or
-   * another undo runs.
+   * Takes back the newest step of the journal: its trashed pictures come back from the trash, and
+   * each picture still where the step left it (the same file, not another under its name) gets
+   * its old name back, with the vocabulary of before. Null when there is no step, or while a pass
+   * or another undo runs.
    */
   async function undoLast(): Promise<UndoOutcome | null> {
-    if (isUndoing || tagPass.value) return null
+    if (undoing.value || tagPass.value) return null
     const step = undo.takeLast()
     if (!step) return null
-    isUndoing = true
+    undoing.value = true
     try {
+      // the reverse of the step's order: it renamed first and trashed after
+      let trashStayed: UndoOutcome['trashStayed']
+      if (step.trashed.length > 0) {
+        try {
+          trashStayed = await restoreTrashed(step.trashed)
+        } catch (error) {
+          undo.record(step) // nothing was put back: the step stays to be tried again
+          throw error
+        }
+      }
       let failed = 0
       if (step.changes.length > 0) {
         const records = step.changes.map((change) => recordAt(change.path))
@@ -548,9 +664,11 @@ export const useMemeStore = defineStore('emoji', () => {
           answers = await invokeCommand<RenameOutcome[]>('restore_names', {
             filePaths: step.changes.map((change) => change.path),
             names: step.changes.map((change) => change.oldName),
+            identities: step.changes.map((change) => change.identity),
           })
         } catch (error) {
-          undo.record(step) // nothing was put back: the step stays to be tried again
+          // its renames were not taken back: they stay to be tried again
+          undo.record({ ...step, trashed: [] })
           throw error
         }
         answers.forEach((answer, i) => {
@@ -564,9 +682,10 @@ export const useMemeStore = defineStore('emoji', () => {
         })
       }
       await restoreVocabulary(step.addedTags, step.removedTags)
-      return { label: step.label, failed }
+      step.undone?.(failed === 0 && !trashStayed)
+      return trashStayed ? { label: step.label, failed, trashStayed } : { label: step.label, failed }
     } finally {
-      isUndoing = false
+      undoing.value = false
     }
   }
 
@@ -779,6 +898,7 @@ export const useMemeStore = defineStore('emoji', () => {
     pageSize,
     searchQuery,
     tagPass,
+    undoing,
     untaggedFiles,
     taggedFiles,
     filteredFiles,
@@ -786,11 +906,13 @@ export const useMemeStore = defineStore('emoji', () => {
     totalPages,
     scanFolder,
     tagFile,
+    renamePicture,
     addTag,
     deleteTag,
     renameTag,
     undoLast,
     trashPicture,
+    moveToTrash,
     copyImage,
     setSearchQuery,
     goToPage,

@@ -64,3 +64,12 @@ export function tagCharacterError(tag: string, platform: Platform): string | nul
   }
   return null
 }
+
+// What the system says when a rename's new name is taken: EEXIST on Linux, ERROR_FILE_EXISTS and
+// ERROR_ALREADY_EXISTS on Windows, behind the backend's "Failed to rename file: ".
+const NAME_TAKEN = /\(os error (17|80|183)\)$/
+
+/** Why a rename to `newName` failed, said for a notice: a taken name by that name, else the backend's text. */
+export function renameFailureText(error: string, newName: string): string {
+  return NAME_TAKEN.test(error) ? `无法改名为「${newName}」：已有同名文件` : `改名失败：${error}`
+}

@@ -11,25 +11,43 @@ export interface NameChange {
   /** the file name it had before, restored exactly (an untagged name stays untagged) */
   oldName: string
   oldTags: string[]
+  /** the identity of the file the step left there (the backend's text); null when not known */
+  identity: string | null
 }
 
-/** A change the application made to names: one save or edit, or one whole pass over a tag. */
+/** A picture a step moved into the system's trash: where it was, and the file that went. */
+export interface TrashedPicture {
+  path: string
+  tags: string[]
+  /** the identity of the file that went, by which the undo finds it in the trash; null when not known */
+  identity: string | null
+}
+
+/**
+ * A change the application made to the folder: one save or edit, one whole pass over a tag, one
+ * delete, or one kept picture of a group of duplicates.
+ */
 export interface UndoStep {
   /** what the notice names when the step is taken back, e.g. 删除标签「开心」 */
   label: string
   changes: NameChange[]
+  /** pictures it moved into the trash, after its renames */
+  trashed: TrashedPicture[]
   /** vocabulary entries the step added and removed, taken back with it */
   addedTags: string[]
   removedTags: string[]
+  /** told once the step was taken back: whether every picture came back */
+  undone?: (complete: boolean) => void
 }
 
-// The journal of the session's renames, newest last. Not kept across runs: a step only makes
+// The journal of the session's changes to the folder, newest last. Not kept across runs: a step only makes
 // sense against the folder as this run left it.
 export const useUndoStore = defineStore('undo', () => {
   const steps = shallowRef<UndoStep[]>([])
 
   function record(step: UndoStep) {
-    if (step.changes.length === 0 && step.addedTags.length === 0 && step.removedTags.length === 0) return
+    if (step.changes.length === 0 && step.trashed.length === 0 && step.addedTags.length === 0 && step.removedTags.length === 0)
+      return
     steps.value = [...steps.value.slice(-(UNDO_DEPTH - 1)), step]
   }
 

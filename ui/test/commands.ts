@@ -10,16 +10,22 @@ export interface SentCommand {
   args: CommandArgs
 }
 
+/** What identify_files answers in the fake backend unless a test says otherwise: one text per path. */
+export function identityOf(path: string): string {
+  return `identity of ${path}`
+}
+
 /**
  * Answers the mocked invokeCommand from a table of handlers (a handler that throws rejects the
  * call with what it threw) and records every command sent, in order. watch_folder, which a scan
- * of another folder sends first, is answered null and left out of the record unless the table
- * has a handler for it.
+ * of another folder sends first, is answered null, and identify_files, which a save sends first,
+ * with identityOf each path; both are left out of the record unless the table has a handler.
  */
 export function fakeBackend(handlers: Record<string, CommandHandler>): SentCommand[] {
   const sent: SentCommand[] = []
   const impl = async (name: string, args: CommandArgs = {}) => {
     if (name === 'watch_folder' && !handlers[name]) return null
+    if (name === 'identify_files' && !handlers[name]) return (args.filePaths as string[]).map(identityOf)
     sent.push({ name, args })
     const handler = handlers[name]
     if (!handler) throw `unexpected command ${name}`

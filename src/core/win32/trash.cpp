@@ -1,6 +1,8 @@
 #include "core/trash.hpp"
 
+#include "core/file_io.hpp"
 #include "core/win32/com.hpp"
+#include "core/win32/recycle_bin.hpp"
 #include "core/win32/utf16.hpp"
 
 #include <windows.h>
@@ -9,6 +11,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -125,7 +128,8 @@ result<void> trash_on_this_thread(const std::wstring &path) {
     operation->Unadvise(cookie);
   }
   if (sink.refused)
-    return fail(error_info{ERROR_NOT_SUPPORTED, "this drive has no recycle bin; the file was kept"});
+    return fail(
+        error_info{ERROR_NOT_SUPPORTED, "this drive has no recycle bin; the file was kept"});
   if (FAILED(hr))
     return fail(win32::hresult_error(hr, "the file cannot be moved to the recycle bin"));
   if (FAILED(sink.deleted))
@@ -145,6 +149,47 @@ result<void> move_to_trash(const std::string &path) {
   result<void> answer = fail("the recycle bin was not reached");
   std::thread([&] { answer = trash_on_this_thread(target); }).join();
   return answer;
+}
+
+// The shell moves a deleted file within its volume, which keeps its file ID and times, so the
+// trashed file is the $R entry of the user's recycle bin folder with that identity; its $I record
+// names where it came from and goes with it. Where the folder cannot be listed (another layout, a
+// volume without one), the user puts the file back from the recycle bin.
+result<void> restore_from_trash(const std::string &original_path, const file_identity &identity) {
+  const std::wstring original = shell_path(original_path);
+  const auto folder = win32::recycle_bin_folder(original);
+  if (!folder)
+    return fail(error_info{restore_unsupported, "the recycle bin cannot be found"});
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((*folder + L"\\$R*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const bool listed = ::GetLastError() == ERROR_FILE_NOT_FOUND;
+    return fail(listed ? error_info{not_in_trash, "not in the recycle bin"}
+                       : error_info{restore_unsupported, "the recycle bin cannot be read"});
+  }
+  std::optional<std::wstring> match;
+  do {
+    const std::wstring trashed = *folder + L"\\" + found.cFileName;
+    if (identity_of(win32::narrow(trashed)) != identity)
+      continue;
+    const std::wstring record_path = *folder + L"\\$I" + (found.cFileName + 2);
+    const auto record = read_file_bytes(std::filesystem::path(record_path));
+    const auto from = record ? win32::recycled_from(record.value()) : std::nullopt;
+    // a record that names another place is another deletion's (a hard link of the file)
+    if (from && ::CompareStringOrdinal(from->c_str(), -1, original.c_str(), -1, TRUE) != CSTR_EQUAL)
+      continue;
+    match = trashed;
+    break;
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  if (!match)
+    return fail(error_info{not_in_trash, "not in the recycle bin"});
+  if (auto back = rename_no_replace(win32::narrow(*match), original_path); !back)
+    return back;
+  const std::size_t name = match->rfind(L'\\') + 1;
+  (void)remove_file(
+      std::filesystem::path(match->substr(0, name) + L"$I" + match->substr(name + 2)));
+  return {};
 }
 
 } // namespace meme

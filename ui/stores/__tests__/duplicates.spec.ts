@@ -5,7 +5,7 @@ import { DUPLICATES_PROGRESS_EVENT, SEARCH_STOPPED, unionOfTags, useDuplicateSto
 import { useMemeStore } from '@/stores/memes'
 import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/stores/records'
 import { useUndoStore } from '@/stores/undo'
-import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
+import { deferred, fakeBackend, identityOf, namesOf, type CommandHandler } from '@/test/commands'
 
 vi.mock('@/stores/client', async (original) => ({
   ...(await original<typeof import('@/stores/client')>()),
@@ -44,7 +44,7 @@ async function searched(groups: DuplicateGroup[], handlers: Record<string, Comma
   await useMemeStore().scanFolder('/memes')
   const sent = fakeBackend({
     find_duplicates: () => ({ groups, pictures: files.size, skipped: 0 }),
-    trash_picture: () => null,
+    trash_picture: (args) => `trashed ${args.filePath as string}`,
     rename_with_tags: renamed,
     save_tags: () => null,
     ...handlers,
@@ -64,7 +64,7 @@ test.each([
 })
 
 describe('keeping one of a group', () => {
-  test('the others go to the trash and the kept one takes their tags, its own first', async () => {
+  test('the kept one takes their tags first, its own first, and then the others go to the trash', async () => {
     const a = picture('a_taged_猫.png', ['猫'])
     const b = picture('b_taged_狗_猫.png', ['狗', '猫'])
     const c = picture('c_taged_鸟.png', ['鸟'])
@@ -75,52 +75,60 @@ describe('keeping one of a group', () => {
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
 
     expect(sent).toEqual([
-      { name: 'trash_picture', args: { filePath: b.path } },
-      { name: 'trash_picture', args: { filePath: c.path } },
       { name: 'rename_with_tags', args: { filePath: a.path, tags: ['猫', '狗', '鸟'] } },
       { name: 'save_tags', args: expect.anything() },
+      { name: 'trash_picture', args: { filePath: b.path } },
+      { name: 'trash_picture', args: { filePath: c.path } },
     ])
     const kept = { ...a, path: '/memes/a_taged_猫_狗_鸟.png', name: 'a_taged_猫_狗_鸟.png', tags: ['猫', '狗', '鸟'] }
-    expect(outcome).toEqual({ kept, trashed: [b, c], failed: [], addedTags: ['狗', '鸟'], renameError: null })
+    expect(outcome).toEqual({ kept, trashed: [b, c], failed: [], addedTags: ['狗', '鸟'] })
     // the group is done with; the others stay
     expect(duplicates.groups).toEqual([other])
-    // the listing and the undo journal follow
+    // the listing and the undo journal follow: the keep is one step, its rename and its deletes
     const memes = useMemeStore()
     expect(memes.allFiles.map((file) => file.path).sort()).toEqual([kept.path, '/memes/x.gif', '/memes/y.gif'])
-    expect(useUndoStore().steps.at(-1)).toMatchObject({
-      label: '合并重复图片的标签',
-      changes: [{ path: kept.path, oldName: a.name, oldTags: ['猫'] }],
-    })
+    expect(useUndoStore().steps).toEqual([
+      {
+        label: '保留「a_taged_猫.png」',
+        changes: [{ path: kept.path, oldName: a.name, oldTags: ['猫'], identity: identityOf(a.path) }],
+        trashed: [
+          { path: b.path, tags: ['狗', '猫'], identity: `trashed ${b.path}` },
+          { path: c.path, tags: ['鸟'], identity: `trashed ${c.path}` },
+        ],
+        addedTags: [],
+        removedTags: [],
+        undone: expect.any(Function),
+      },
+    ])
   })
 
-  test('a picture that stays keeps its tags to itself, and the group goes on without the others', async () => {
+  test('a picture that stays keeps its tags, which the kept one carries too, and the group goes on with it', async () => {
     const a = picture('a.png')
     const b = picture('b_taged_狗.png', ['狗'])
     const c = picture('c_taged_鸟.png', ['鸟'])
     const { duplicates, sent } = await searched([group('identical', a, b, c)], {
       trash_picture: (args) => {
         if (args.filePath === b.path) throw '无法移到回收站，图片仍在原处：Permission denied (os error 13)'
-        return null
+        return `trashed ${args.filePath as string}`
       },
     })
     sent.length = 0
 
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
 
-    expect(namesOf(sent)).toEqual(['trash_picture', 'trash_picture', 'rename_with_tags', 'save_tags'])
-    expect(sent[2]!.args).toEqual({ filePath: a.path, tags: ['鸟'] })
-    const kept = { ...a, path: '/memes/a_taged_鸟.png', name: 'a_taged_鸟.png', tags: ['鸟'] }
+    expect(namesOf(sent)).toEqual(['rename_with_tags', 'save_tags', 'trash_picture', 'trash_picture'])
+    expect(sent[0]!.args).toEqual({ filePath: a.path, tags: ['狗', '鸟'] })
+    const kept = { ...a, path: '/memes/a_taged_狗_鸟.png', name: 'a_taged_狗_鸟.png', tags: ['狗', '鸟'] }
     expect(outcome).toEqual({
       kept,
       trashed: [c],
       failed: [{ picture: b, error: '无法移到回收站，图片仍在原处：Permission denied (os error 13)' }],
-      addedTags: ['鸟'],
-      renameError: null,
+      addedTags: ['狗', '鸟'],
     })
     expect(duplicates.groups).toEqual([group('identical', kept, b)])
   })
 
-  test('when none went, nothing is renamed and the group stays as it was', async () => {
+  test('when none went, the kept one carries their tags and the group stays', async () => {
     const a = picture('a.png')
     const b = picture('b_taged_狗.png', ['狗'])
     const { duplicates, sent } = await searched([group('identical', a, b)], {
@@ -130,9 +138,10 @@ describe('keeping one of a group', () => {
     })
     sent.length = 0
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
-    expect(namesOf(sent)).toEqual(['trash_picture'])
-    expect(outcome).toMatchObject({ trashed: [], addedTags: [], failed: [{ picture: b, error: '图片已不在文件夹中' }] })
-    expect(duplicates.groups).toEqual([group('identical', a, b)])
+    expect(namesOf(sent)).toEqual(['rename_with_tags', 'save_tags', 'trash_picture'])
+    const kept = { ...a, path: '/memes/a_taged_狗.png', name: 'a_taged_狗.png', tags: ['狗'] }
+    expect(outcome).toMatchObject({ kept, trashed: [], addedTags: ['狗'], failed: [{ picture: b, error: '图片已不在文件夹中' }] })
+    expect(duplicates.groups).toEqual([group('identical', kept, b)])
   })
 
   test('others without new tags leave the kept name alone', async () => {
@@ -142,21 +151,79 @@ describe('keeping one of a group', () => {
     sent.length = 0
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
     expect(namesOf(sent)).toEqual(['trash_picture', 'trash_picture'])
-    expect(outcome).toMatchObject({ kept: a, addedTags: [], renameError: null })
+    expect(outcome).toMatchObject({ kept: a, addedTags: [] })
     expect(duplicates.groups).toEqual([])
   })
 
-  test('a rename that fails after the others went says so; they are in the trash, the kept one as it was', async () => {
-    const a = picture('a.png')
-    const b = picture('b_taged_狗.png', ['狗'])
-    const { duplicates } = await searched([group('identical', a, b)], {
+  test.each([
+    ['another picture holds it', 'Failed to rename file: File exists (os error 17)', '无法改名为「cat_taged_猫.png」：已有同名文件'],
+    [
+      'another picture holds it on Windows',
+      'Failed to rename file: Cannot create a file when that file already exists. (os error 183)',
+      '无法改名为「cat_taged_猫.png」：已有同名文件',
+    ],
+    [
+      'the system refuses its characters',
+      'Failed to rename file: The filename, directory name, or volume label syntax is incorrect. (os error 123)',
+      '改名失败：Failed to rename file: The filename, directory name, or volume label syntax is incorrect. (os error 123)',
+    ],
+  ])('a kept name the picture cannot have (%s) moves nothing, and the refusal says why', async (_, error, why) => {
+    // cat.png and its copy; an unrelated picture may already bear the name the kept one would take
+    const cat = picture('cat.png')
+    const copy = picture('copy_taged_猫.png', ['猫'])
+    const { duplicates, sent } = await searched([group('identical', cat, copy)], {
       rename_with_tags: () => {
-        throw 'A file with that name already exists'
+        throw error
       },
     })
-    const outcome = await duplicates.keep(duplicates.groups[0]!, a)
-    expect(outcome).toEqual({ kept: a, trashed: [b], failed: [], addedTags: [], renameError: 'A file with that name already exists' })
-    expect(duplicates.groups).toEqual([])
+    sent.length = 0
+
+    const outcome = await duplicates.keep(duplicates.groups[0]!, cat)
+
+    expect(outcome).toEqual({ refused: `「cat.png」${why}，没有移走任何图片` })
+    expect(namesOf(sent)).toEqual(['rename_with_tags'])
+    expect(duplicates.groups).toEqual([group('identical', cat, copy)])
+    expect(useMemeStore().allFiles.map((file) => file.name).sort()).toEqual(['cat.png', 'copy_taged_猫.png'])
+    expect(useUndoStore().steps).toEqual([])
+  })
+
+  test('the undo of a keep brings the others back from the trash and takes the kept name back', async () => {
+    const a = picture('a.png')
+    const b = picture('b_taged_狗.png', ['狗'])
+    const { duplicates, sent } = await searched([group('identical', a, b)], {
+      restore_trashed: (args) => (args.filePaths as string[]).map((path) => ({ path, identity: 'back' })),
+      restore_names: () => [{ path: a.path, identity: identityOf(a.path) }],
+    })
+    await duplicates.keep(duplicates.groups[0]!, a)
+    sent.length = 0
+
+    const memes = useMemeStore()
+    expect(await memes.undoLast()).toEqual({ label: '保留「a.png」', failed: 0 })
+
+    expect(sent.slice(0, 2)).toEqual([
+      { name: 'restore_trashed', args: { filePaths: [b.path], identities: [`trashed ${b.path}`] } },
+      {
+        name: 'restore_names',
+        args: { filePaths: ['/memes/a_taged_狗.png'], names: ['a.png'], identities: [identityOf(a.path)] },
+      },
+    ])
+    expect(memes.allFiles.map((file) => [file.name, file.tags])).toEqual([
+      ['a.png', []],
+      ['b_taged_狗.png', ['狗']],
+    ])
+    // the group is shown again as it was
+    expect(duplicates.groups).toEqual([group('identical', a, b)])
+  })
+
+  test('a keep taken back only in part leaves the groups to a new search', async () => {
+    const a = picture('a.png')
+    const b = picture('b.png')
+    const { duplicates } = await searched([group('identical', a, b)], {
+      restore_trashed: () => [{ error: '原位置已有同名文件，图片仍在回收站中' }],
+    })
+    await duplicates.keep(duplicates.groups[0]!, a)
+    await useMemeStore().undoLast()
+    expect(duplicates.folder).toBeNull()
   })
 
   test('tags too long for the kept name are refused before anything moves', async () => {

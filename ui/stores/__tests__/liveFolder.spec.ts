@@ -6,7 +6,7 @@ import { useMemeStore } from '@/stores/memes'
 import { pictureRevision } from '@/stores/pictureRevisions'
 import type { FolderChange, MemeFile } from '@/stores/records'
 import { useUndoStore } from '@/stores/undo'
-import { batchOf, deferred, fakeBackend, namesOf, renamedPath } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -345,7 +345,7 @@ describe('the application\'s own renames', () => {
     later.forEach(store.applyFolderChange)
     expect(names(store.allFiles).sort()).toEqual(['a_taged_新.png', 'b.png'])
     expect(store.allFiles.find((file) => file.name === 'a_taged_新.png')).toEqual(meme('a_taged_新.png'))
-    expect(useUndoStore().steps.at(-1)?.changes).toEqual([{ path: '/memes/a_taged_新.png', oldName: 'a_taged_旧.png', oldTags: ['旧'] }])
+    expect(useUndoStore().steps.at(-1)?.changes).toEqual([{ path: '/memes/a_taged_新.png', oldName: 'a_taged_旧.png', oldTags: ['旧'], identity: identityOf('/memes/a_taged_旧.png') }])
     expect(pictureRevision('/memes/a_taged_新.png')).toBe(0) // the picture it saved is not loaded again
   })
 

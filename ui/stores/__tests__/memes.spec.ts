@@ -5,7 +5,7 @@ import { invokeCommand } from '@/stores/client'
 import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { batchOf, deferred, fakeBackend, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
+import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
 
 vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
@@ -432,7 +432,11 @@ describe('renameTag', () => {
       }),
       save_tags: () => null,
     })
-    await expect(store.renameTag('b', '0')).resolves.toEqual({ failed: 1 })
+    // the notice names why: the merged name is taken
+    await expect(store.renameTag('b', '0')).resolves.toEqual({
+      failed: 1,
+      reason: '「c_taged_b.png」无法改名为「c_taged_0.png」：已有同名文件',
+    })
     expect(files.map((file) => file.tags)).toEqual([['0'], ['b']])
     expect(store.allTags).toEqual(['0', 'a', 'b'])
   })
@@ -628,6 +632,7 @@ describe('undoLast', () => {
     expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({
       filePaths: ['/memes/a_taged_新.png'],
       names: ['a.png'],
+      identities: [identityOf('/memes/a.png')],
     })
     expect(store.allFiles[0]).toEqual(meme('a.png'))
     expect(store.allTags).toEqual(['旧'])
@@ -672,6 +677,95 @@ describe('undoLast', () => {
     expect(undone).toHaveLength(UNDO_DEPTH)
     // the oldest step fell away: p0 keeps its tag
     expect(store.allFiles.filter((f) => f.is_tagged).map((f) => f.name)).toEqual(['p0_taged_t.png'])
+  })
+
+  test('two steps: the newest is taken back first, then the one before it', async () => {
+    const store = await storeWith([meme('a.png'), meme('b.png'), meme('c.png')])
+    const sent = fakeBackend({
+      rename_with_tags: renamedPath,
+      save_tags: () => null,
+      trash_picture: (args) => `trashed ${args.filePath as string}`,
+      restore_names: restoreAll(),
+      restore_trashed: (args) => (args.filePaths as string[]).map((path) => ({ path, identity: 'back' })),
+    })
+    await store.tagFile('/memes/a.png', ['x'])
+    await store.tagFile('/memes/b.png', ['y'])
+    await store.trashPicture('/memes/c.png')
+    const undone = () =>
+      sent
+        .filter((c) => c.name === 'restore_names' || c.name === 'restore_trashed')
+        .map((c) => (c.args.filePaths as string[]).join())
+
+    expect(await store.undoLast()).toEqual({ label: '删除「c.png」', failed: 0 })
+    expect(undone()).toEqual(['/memes/c.png'])
+    expect(await store.undoLast()).toEqual({ label: '保存标签', failed: 0 })
+    expect(undone()).toEqual(['/memes/c.png', '/memes/b_taged_y.png'])
+    expect(await store.undoLast()).toEqual({ label: '保存标签', failed: 0 })
+    expect(undone()).toEqual(['/memes/c.png', '/memes/b_taged_y.png', '/memes/a_taged_x.png'])
+    expect(store.allFiles.map((f) => f.name)).toEqual(['a.png', 'b.png', 'c.png'])
+  })
+
+  test('a delete is a step: its picture comes back from the trash into the listing, or the notice says where it is', async () => {
+    const store = await storeWith([meme('a.png'), meme('b_taged_猫.png', ['猫'])], ['猫'])
+    let answer: unknown = { path: '/memes/b_taged_猫.png', identity: 'trashed b' }
+    const sent = fakeBackend({ trash_picture: () => 'trashed b', restore_trashed: () => [answer] })
+    await store.trashPicture('/memes/b_taged_猫.png')
+    expect(store.allFiles.map((f) => f.name)).toEqual(['a.png'])
+
+    expect(await store.undoLast()).toEqual({ label: '删除「b_taged_猫.png」', failed: 0 })
+    expect(sent.at(-1)).toEqual({
+      name: 'restore_trashed',
+      args: { filePaths: ['/memes/b_taged_猫.png'], identities: ['trashed b'] },
+    })
+    expect(store.allFiles).toEqual([meme('a.png'), meme('b_taged_猫.png', ['猫'])])
+
+    await store.trashPicture('/memes/a.png')
+    answer = { error: '原位置已有同名文件，图片仍在回收站中' }
+    expect(await store.undoLast()).toEqual({
+      label: '删除「a.png」',
+      failed: 0,
+      trashStayed: { count: 1, reason: '原位置已有同名文件，图片仍在回收站中' },
+    })
+    expect(store.allFiles.map((f) => f.name)).toEqual(['b_taged_猫.png'])
+  })
+
+  type Store = ReturnType<typeof useMemeStore>
+  test.each([
+    ['a save', (store: Store) => store.tagFile('/memes/a.png', ['x']), identityOf('/memes/a.png')],
+    ['a pass', (store: Store) => store.renameTag('旧', 'x'), 'left /memes/b_taged_x.png'],
+  ])('%s whose picture another program replaced since is left alone and counted', async (_, change, identity) => {
+    const store = await storeWith([meme('a.png'), meme('b_taged_旧.png', ['旧'])], ['旧'])
+    const sent = fakeBackend({
+      rename_with_tags: renamedPath,
+      rename_batch: (args) =>
+        (args.renames as CommandArgs[]).map((rename) => ({ path: renamedPath(rename), identity: `left ${renamedPath(rename)}` })),
+      save_tags: () => null,
+      // the backend finds another file than the one the step left
+      restore_names: (args) => (args.filePaths as string[]).map(() => ({ error: 'The file was replaced by another since' })),
+    })
+    await change(store)
+    const before = store.allFiles.map((f) => f.name)
+
+    expect(await store.undoLast()).toMatchObject({ failed: 1 })
+
+    // the identity of the file the step left goes with the request
+    expect(sent.find((c) => c.name === 'restore_names')?.args.identities).toEqual([identity])
+    expect(store.allFiles.map((f) => f.name)).toEqual(before)
+  })
+
+  test('a tag pass is refused while an undo runs', async () => {
+    const store = await storeWith([meme('a.png'), meme('b_taged_x.png', ['x'])], ['x'])
+    const restore = deferred<unknown>()
+    fakeBackend({ rename_with_tags: renamedPath, save_tags: () => null, restore_names: () => restore.promise })
+    await store.tagFile('/memes/a.png', ['y'])
+    const undoing = store.undoLast()
+    await flushMicrotasks()
+    expect(await store.deleteTag('x')).toBe(false)
+    expect(await store.renameTag('x', 'z')).toEqual({ refused: '正在撤销，请稍候' })
+    expect(await store.undoLast()).toBeNull()
+    restore.resolve([{ path: '/memes/a.png' }])
+    await undoing
+    expect(store.allFiles.map((f) => f.name)).toEqual(['a.png', 'b_taged_x.png'])
   })
 
   test('refused while a tag pass runs', async () => {

@@ -133,6 +133,46 @@ test.each([
   expect(view.get('.duplicates-summary').text()).toBe(groupsLeft === 0 ? '查找了 2 张图片' : '查找了 2 张图片，有 1 组重复：看起来相似 1 组')
 })
 
+test('a kept name another picture holds: nothing moves and the notice says why', async () => {
+  const { view, sent } = await mountView({
+    find_duplicates: () => ({ groups: [photoPair], pictures: 2, skipped: 0 }),
+    rename_with_tags: () => {
+      throw 'Failed to rename file: File exists (os error 17)'
+    },
+  })
+  await view.findAll('.card-keep button')[1]!.trigger('click')
+  await flushPromises()
+  expect(namesOf(sent)).not.toContain('trash_picture')
+  expect(useNoticeStore().current).toMatchObject({
+    text: '「海边 小.jpg」无法改名为「海边 小_taged_夏天_旅行.jpg」：已有同名文件，没有移走任何图片',
+    kind: 'error',
+  })
+  expect(view.findAll('.duplicate-group')).toHaveLength(1)
+})
+
+test('Ctrl+Z after a keep brings the others back from the trash and shows the group again', async () => {
+  const { view, sent } = await mountView({
+    find_duplicates: () => ({ groups: [photoPair], pictures: 2, skipped: 0 }),
+    trash_picture: () => 'trashed 海边',
+    rename_with_tags: () => '/memes/海边 小_taged_夏天_旅行.jpg',
+    restore_trashed: (args) => (args.filePaths as string[]).map((path) => ({ path, identity: 'trashed 海边' })),
+    restore_names: () => [{ path: '/memes/海边 小.jpg', identity: 'x' }],
+  })
+  await view.findAll('.card-keep button')[1]!.trigger('click')
+  await flushPromises()
+  expect(view.findAll('.duplicate-group')).toHaveLength(0)
+
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+  await flushPromises()
+
+  expect(sent.find((command) => command.name === 'restore_trashed')!.args).toEqual({
+    filePaths: ['/memes/海边.png'],
+    identities: ['trashed 海边'],
+  })
+  expect(useNoticeStore().current?.text).toBe('已撤销：保留「海边 小.jpg」')
+  expect(view.findAll('.duplicate-group')).toHaveLength(1)
+})
+
 test('many groups are shown thirty at a time', async () => {
   const groups = Array.from({ length: 45 }, (_, i) => ({
     kind: 'identical' as const,

@@ -7,6 +7,7 @@ import { createAppRouter } from '@/router'
 import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
+import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, type CommandHandler } from '@/test/commands'
 import GalleryView from '@/views/GalleryView.vue'
@@ -214,4 +215,23 @@ test('another program changing the folder keeps the page and the selected pictur
   await flushPromises()
   expect(selected()).toBe('m24.png')
   expect(store.currentPage).toBe(2)
+})
+
+test('Ctrl+Z after a Delete brings the picture back from the trash into the listing', async () => {
+  const { wrapper, store } = await mountGallery('/memes', {
+    scan_folder: () => memes(3),
+    trash_picture: () => 'trashed m1',
+    restore_trashed: (args) => (args.filePaths as string[]).map((path) => ({ path, identity: 'trashed m1' })),
+  })
+  await wrapper.findAll('.emoji-cell')[1]!.trigger('click')
+  await wrapper.findAll('.emoji-cell')[1]!.trigger('keydown', { key: 'Delete' })
+  await flushPromises()
+  expect(store.allFiles.map((f) => f.name)).toEqual(['m0.png', 'm2.png'])
+
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+  await flushPromises()
+
+  expect(vi.mocked(invokeCommand)).toHaveBeenCalledWith('restore_trashed', { filePaths: ['/memes/m1.png'], identities: ['trashed m1'] })
+  expect(store.allFiles.map((f) => f.name)).toEqual(['m0.png', 'm2.png', 'm1.png'])
+  expect(useNoticeStore().current?.text).toBe('已撤销：删除「m1.png」')
 })

@@ -8,7 +8,7 @@ import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/stores/records'
 import { useSettingsStore } from '@/stores/settings'
-import { deferred, fakeBackend, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
+import { deferred, fakeBackend, identityOf, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
 import TaggingView from '@/views/TaggingView.vue'
 
 vi.mock('@/stores/client', () => ({
@@ -444,6 +444,29 @@ describe('Delete on the card', () => {
     expect(view.find('.tagging-none').text()).toBe('当前分类没有表情包')
   })
 
+  test('Ctrl+Z after it brings the picture back from the trash, not an older save', async () => {
+    const { useNoticeStore } = await import('@/stores/notice')
+    const { view, sent } = await mountView(untagged(3), {
+      handlers: {
+        trash_picture: () => 'trashed p2',
+        restore_trashed: (args) => (args.filePaths as string[]).map((path) => ({ path, identity: 'trashed p2' })),
+      },
+    })
+    await chip(view, 'a').trigger('click')
+    await press('Enter')
+    expect(shownName(view)).toBe('p2.png')
+    await press('Delete')
+    expect(shownName(view)).toBe('p3.png')
+
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+    await flushPromises()
+
+    expect(namesOf(sent)).not.toContain('restore_names')
+    expect(sent.find((c) => c.name === 'restore_trashed')?.args).toEqual({ filePaths: ['/memes/p2.png'], identities: ['trashed p2'] })
+    expect(useNoticeStore().current?.text).toBe('已撤销：删除「p2.png」')
+    expect(counter(view)).toBe('1 / 2')
+  })
+
   test('a refusal keeps the picture on the card', async () => {
     const { view } = await mountView(untagged(2), {
       handlers: {
@@ -481,7 +504,11 @@ describe('Ctrl+Z', () => {
 
     window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
     await flushPromises()
-    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({ filePaths: ['/memes/p1_taged_a.png'], names: ['p1.png'] })
+    expect(sent.find((c) => c.name === 'restore_names')?.args).toEqual({
+      filePaths: ['/memes/p1_taged_a.png'],
+      names: ['p1.png'],
+      identities: [identityOf('/memes/p1.png')],
+    })
     expect(counter(view)).toBe('1 / 2')
     expect(useNoticeStore().current?.text).toBe('已撤销：保存标签')
 

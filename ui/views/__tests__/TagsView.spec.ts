@@ -210,6 +210,23 @@ describe('deleting', () => {
     expect(names(view)).toEqual([])
   })
 
+  test('while an undo runs a delete is refused and says so', async () => {
+    const restore = deferred<unknown>()
+    const { view } = await mountView(['x', 'y'], {
+      files: [meme('a_taged_x.png', ['x'])],
+      handlers: { rename_with_tags: renamed, restore_names: () => restore.promise },
+    })
+    await useMemeStore().tagFile('/memes/a_taged_x.png', ['x', 'y'])
+    const undoing = useMemeStore().undoLast()
+    await flushPromises()
+    await deleteButton(view, 'x').trigger('click')
+    await flushPromises()
+    expect(useNoticeStore().current).toMatchObject({ text: '正在撤销，请稍候', kind: 'error' })
+    expect(names(view)).toContain('x')
+    restore.resolve([{ path: '/memes/a_taged_x.png' }])
+    await undoing
+  })
+
   test('before any scan only the vocabulary loses the tag', async () => {
     const { view, sent } = await mountView(['x', 'y'])
     await deleteButton(view, 'x').trigger('click')
@@ -329,13 +346,19 @@ describe('renaming', () => {
     expect(names(view)).toEqual(['x'])
   })
 
-  test('renames that fail are counted in a notice; the others are done', async () => {
+  test.each([
+    ['Failed to rename file: File exists (os error 17)', '「a_taged_x.png」无法改名为「a_taged_w.png」：已有同名文件'],
+    [
+      'Failed to rename file: Permission denied (os error 13)',
+      '「a_taged_x.png」改名失败：Failed to rename file: Permission denied (os error 13)',
+    ],
+  ])('renames that fail are counted in a notice that says why the first failed (%s); the others are done', async (error, reason) => {
     const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])]
     const { view } = await mountView(['x'], {
       files,
       handlers: {
         rename_batch: batchOf((args) => {
-          if (args.filePath === '/memes/a_taged_x.png') throw 'Failed to rename file: File exists (os error 17)'
+          if (args.filePath === '/memes/a_taged_x.png') throw error
           return renamed(args)
         }),
       },
@@ -344,7 +367,7 @@ describe('renaming', () => {
     await renameField(view).trigger('keydown', { key: 'Enter' })
     await flushPromises()
     expect(files.map((file) => file.name)).toEqual(['a_taged_x.png', 'b_taged_w.png'])
-    expect(useNoticeStore().current).toMatchObject({ text: '1 个表情包改名失败，它们仍带有标签“x”', kind: 'error' })
+    expect(useNoticeStore().current).toMatchObject({ text: `1 个表情包改名失败（${reason}），它们仍带有标签“x”`, kind: 'error' })
   })
 
   test('a rename that would make a name too long is refused before any rename, with the picture named', async () => {

@@ -1,0 +1,33 @@
+#include "core/file_identity.hpp"
+
+#include "core/win32/utf16.hpp"
+
+#include <windows.h>
+
+namespace meme {
+
+// FILE_FLAG_OPEN_REPARSE_POINT: a link is known as itself, never as the file it points to.
+std::optional<file_identity> identity_of(const std::string &path) {
+  if (path.find('\0') != std::string::npos)
+    return std::nullopt;
+  const HANDLE h =
+      ::CreateFileW(win32::system_path(path).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = ::GetFileInformationByHandle(h, &info);
+  ::CloseHandle(h);
+  if (!known)
+    return std::nullopt;
+  const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  // FILETIME counts 100 ns from 1601; 11644473600 s lie between then and 1970.
+  const std::int64_t ticks = static_cast<std::int64_t>(
+      join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  return file_identity{info.dwVolumeSerialNumber, join(info.nFileIndexHigh, info.nFileIndexLow),
+                       join(info.nFileSizeHigh, info.nFileSizeLow),
+                       (ticks - 116444736000000000) * 100};
+}
+
+} // namespace meme
