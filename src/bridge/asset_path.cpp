@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace meme {
@@ -91,6 +92,11 @@ bool asks_for_grid_picture(std::string_view url) {
   return false;
 }
 
+concurrency_limit &thumbnail_makings() {
+  static concurrency_limit makings(std::thread::hardware_concurrency());
+  return makings;
+}
+
 grid_picture open_grid_picture(const std::string &file_path,
                                const std::optional<std::filesystem::path> &thumbnail_dir) {
   grid_picture answer{open_asset_file(file_path), {}};
@@ -133,7 +139,10 @@ grid_picture open_grid_picture(const std::string &file_path,
       }
     }
   }
-  auto made = media::make_thumbnail(file_path, file, uri);
+  auto made = [&] {
+    const concurrency_limit::turn turn(thumbnail_makings());
+    return media::make_thumbnail(file_path, file, uri);
+  }();
   if (!made) {
     // Served as it is: the web view decodes it or shows that it cannot.
     answer.asset = open_asset_file(file_path);
