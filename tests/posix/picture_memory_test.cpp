@@ -2,6 +2,7 @@
 // process: the kernel's peak of its resident memory, reset before each measure.
 
 #include "bridge/asset_path.hpp"
+#include "commands/find_duplicates.hpp"
 #include "media/picture.hpp"
 #include "media/thumbnail.hpp"
 #include "picture_files.hpp"
@@ -100,4 +101,20 @@ TEST(ThumbnailMakings, ManyRequestsForAHundredMegapixelPictureMakeAtMostOnePerCo
   EXPECT_LE(makings.most_at_once(), makings.capacity());
   // Each making holds about a row, whatever the picture; one picture decoded is 419 MB.
   EXPECT_LT(growth, decoded_bytes / 4) << growth << " bytes for " << requests << " makings";
+}
+
+TEST(ReducedDecodeMemory, TheDuplicatesSearchDecodesHugePicturesReducedToo) {
+  temp_dir dir;
+  write_big_grey_png(dir / "huge.png", big_side, big_side);
+  write_big_bmp(dir / "huge.bmp", big_side, big_side);
+  // Two pictures to decode at once: the search's hashes, then the miniatures of the close pair.
+  duplicates_options options;
+  options.threads = 2;
+  if (!reset_peak())
+    GTEST_SKIP() << "the kernel does not reset this process's peak memory";
+  result<duplicates_found> found = fail("not run");
+  const std::uint64_t growth =
+      peak_growth([&] { found = find_duplicates(dir.path().string(), options); });
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_LT(growth, decoded_bytes / 40) << growth << " bytes";
 }
