@@ -1,6 +1,7 @@
 #include "bridge/asset_path.hpp"
 
 #include "bridge/stored_pages.hpp"
+#include "core/content_stamp.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
@@ -131,7 +132,8 @@ grid_picture open_grid_picture(const std::string &file_path,
       auto png = stored.file.read_all();
       if (png) {
         const auto keys = media::read_thumbnail_keys(png.value());
-        if (keys && media::is_fresh(*keys, uri, file.modified(), file.size())) {
+        if (keys &&
+            media::is_fresh(*keys, uri, file.modified(), file.size(), content_stamp(file))) {
           answer.thumbnail = std::move(png).value();
           answer.asset.file = {};
           return answer;
