@@ -445,6 +445,15 @@ result<rgba_image> decode_picture_within(const std::string &path, regular_file &
   return reduce_picture(image, size);
 }
 
+result<rgba_image> decode_picture_within(const std::string &path, std::uint32_t max_side) {
+  if (decoder_for(path) == nullptr)
+    return fail(unknown_format);
+  auto opened = open_regular_file(path);
+  if (!opened)
+    return fail(opened.error);
+  return decode_picture_within(path, opened.file, max_side);
+}
+
 result<rgba_image> decode_picture(const std::string &path, regular_file &file) {
   const decoder decode = decoder_for(path);
   if (decode == nullptr)

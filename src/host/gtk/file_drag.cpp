@@ -3,6 +3,7 @@
 #include "host/file_drag_event.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/page_events.hpp"
+#include "media/picture.hpp"
 
 #include <utility>
 
@@ -10,7 +11,7 @@ namespace meme::host {
 
 namespace {
 
-constexpr int icon_size = 96;
+constexpr std::uint32_t icon_size = 96;
 
 struct drag_state {
   GtkWidget *view = nullptr;
@@ -102,8 +103,16 @@ void attach_file_drag(GtkWidget *view, GtkWidget *source) {
 }
 
 GdkPixbuf *new_drag_icon(const std::string &path) {
-  // a JPEG decodes at a reduced scale here: a large photo costs a few milliseconds
-  return gdk_pixbuf_new_from_file_at_scale(path.c_str(), icon_size, icon_size, TRUE, nullptr);
+  // The picture readers: what is no regular file is refused unopened, and a picture of any size
+  // is reduced while it is decoded.
+  auto decoded = media::decode_picture_within(path, icon_size);
+  if (!decoded)
+    return nullptr;
+  auto *image = new media::rgba_image(std::move(decoded).value());
+  return gdk_pixbuf_new_from_data(
+      image->pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
+      static_cast<int>(image->height), static_cast<int>(image->width) * 4,
+      [](guchar *, gpointer owned) { delete static_cast<media::rgba_image *>(owned); }, image);
 }
 
 result<void> begin_file_drag(const std::string &path, GdkPixbuf *icon) {
