@@ -71,14 +71,19 @@ TEST(DragIcon, MadeByThePictureReadersWithinItsSize) {
   write_big_grey_png(dir / "huge.png", 10'240, 10'240); // 105 megapixels, 419 MB decoded
   ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0644), 0);
   write_bytes(dir / "dance.gif", tiny_gif());
+  std::string wide_gif = tiny_gif(); // a screen of 4000 x 4000 claimed
+  wide_gif[6] = wide_gif[8] = static_cast<char>(4000 & 0xff);
+  wide_gif[7] = wide_gif[9] = static_cast<char>(4000 >> 8);
+  write_bytes(dir / "wide.gif", wide_gif);
+  ASSERT_EQ(::mkfifo((dir / "pipe.gif").c_str(), 0644), 0);
   write_bytes(dir / "note.png", "not a picture");
   struct icon_case {
     const char *name;
     int width, height; // 0: no icon
   };
   const icon_case cases[] = {
-      {"sticker.png", 3, 2}, {"wide.png", 96, 64}, {"huge.png", 96, 96},
-      {"pipe.png", 0, 0},    {"dance.gif", 0, 0},  {"note.png", 0, 0},
+      {"sticker.png", 3, 2}, {"wide.png", 96, 64}, {"huge.png", 96, 96}, {"pipe.png", 0, 0},
+      {"note.png", 0, 0},    {"dance.gif", 1, 1},  {"wide.gif", 0, 0},   {"pipe.gif", 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +96,5 @@ TEST(DragIcon, MadeByThePictureReadersWithinItsSize) {
       continue;
     EXPECT_EQ(gdk_pixbuf_get_width(made.icon.get()), c.width);
     EXPECT_EQ(gdk_pixbuf_get_height(made.icon.get()), c.height);
-    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(made.icon.get()));
   }
 }

@@ -17,8 +17,8 @@ namespace meme::host {
 void attach_file_drag(GtkWidget *view, GtkWidget *source);
 
 // The file's picture reduced to at most 96 x 96 for the drag's icon, read as the picture readers
-// read (media::decode_picture_within); null when it cannot be read, and for a GIF, which they do
-// not decode. Any thread.
+// read (media::decode_picture_within; a GIF's first picture within bounds); null when it cannot
+// be read. Any thread.
 [[nodiscard]] GdkPixbuf *new_drag_icon(const std::string &path);
 
 // Starts a drag that carries the file at the absolute `path` as text/uri-list, with `icon`
