@@ -329,6 +329,10 @@ TEST(DecodePictureWithin, EachFormatReducedWhileDecodedMatchesTheFullPictureRedu
       {"rgba-interlaced.png", png_form(sharp, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 256, 0},
       {"tall-interlaced.png", png_form(tall, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
       {"small-interlaced.png", png_form(small, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
+      // passes without a column or a row
+      {"column-interlaced.png", png_form(pattern(1, 700), PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64,
+       0},
+      {"row-interlaced.png", png_form(pattern(700, 3), PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
       {"rgb16-interlaced.png", png_form(sharp, PNG_COLOR_TYPE_RGB, 16, true), 64, 0},
       {"palette-trns.png", png_form(sharp, PNG_COLOR_TYPE_PALETTE, 8, false), 64, 0},
       {"grey-trns.png", png_form(sharp, PNG_COLOR_TYPE_GRAY, 8, false), 64, 0},
