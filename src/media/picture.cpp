@@ -416,6 +416,29 @@ rgba_image reduce_picture(const rgba_image &image, picture_size size) {
   return reduction.result();
 }
 
+namespace {
+
+result<rgba_image> decode_bytes_scaled(decoder decode, const std::string &bytes,
+                                       std::uint32_t max_side) {
+  if (decode == decode_png || decode == decode_bmp) {
+    picture_stream input(bytes);
+    return decode == decode_png ? decode_png_from(input, max_side)
+                                : decode_bmp_from(input, max_side);
+  }
+  if (decode == decode_webp)
+    return decode_webp_within(bytes, max_side);
+  auto decoded = decode_jpeg_covering(bytes, max_side);
+  if (!decoded)
+    return decoded;
+  const rgba_image &image = decoded.value();
+  const picture_size size = fit_within(image.width, image.height, max_side);
+  if (size == picture_size{image.width, image.height})
+    return decoded;
+  return reduce_picture(image, size);
+}
+
+} // namespace
+
 result<rgba_image> decode_picture_within(const std::string &path, regular_file &file,
                                          std::uint32_t max_side) {
   const decoder decode = decoder_for(path);
@@ -433,16 +456,17 @@ result<rgba_image> decode_picture_within(const std::string &path, regular_file &
   auto bytes = file.read_all();
   if (!bytes)
     return fail(bytes.error());
-  if (decode == decode_webp)
-    return decode_webp_within(bytes.value(), max_side);
-  auto decoded = decode_jpeg_covering(bytes.value(), max_side);
-  if (!decoded)
-    return decoded;
-  const rgba_image &image = decoded.value();
-  const picture_size size = fit_within(image.width, image.height, max_side);
-  if (size == picture_size{image.width, image.height})
-    return decoded;
-  return reduce_picture(image, size);
+  return decode_bytes_scaled(decode, bytes.value(), max_side);
+}
+
+result<rgba_image> decode_bytes_within(const std::string &path, const std::string &bytes,
+                                       std::uint32_t max_side) {
+  const decoder decode = decoder_for(path);
+  if (decode == nullptr)
+    return fail(unknown_format);
+  if (max_side == 0)
+    return fail("A picture cannot be made to fit in no pixels");
+  return decode_bytes_scaled(decode, bytes, max_side);
 }
 
 result<rgba_image> decode_picture_within(const std::string &path, std::uint32_t max_side) {
