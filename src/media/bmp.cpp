@@ -150,7 +150,8 @@ result<rgba_image> decode_bmp_from(picture_stream &input, std::uint32_t max_side
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(stride));
   auto next_row = [&] {
     const std::size_t from_head = std::min(early.size(), raw.size());
-    std::memcpy(raw.data(), early.data(), from_head);
+    if (from_head != 0)
+      std::memcpy(raw.data(), early.data(), from_head);
     early.remove_prefix(from_head);
     return input.read(raw.data() + from_head, raw.size() - from_head);
   };

@@ -23,7 +23,7 @@ std::size_t picture_stream::read_some(void *into, std::size_t size) {
   auto *out = static_cast<char *>(into);
   if (m_file == nullptr) {
     const std::size_t n = std::min(size, m_memory.size());
-    if (out != nullptr)
+    if (out != nullptr && n != 0)
       std::memcpy(out, m_memory.data(), n);
     m_memory.remove_prefix(n);
     return n;
