@@ -134,7 +134,7 @@ GdkPixbuf *new_gif_icon(const std::string &path) {
   g_ptr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("gif", nullptr));
   if (!loader)
     return nullptr;
-  // A frame larger than the screen makes the loader ask for more: refused before it is made.
+  // The size the loader itself settles on is checked too: a larger one ends the feeding.
   bool too_large = false;
   g_signal_connect(loader.get(), "size-prepared",
                    G_CALLBACK(+[](GdkPixbufLoader *, gint width, gint height, gpointer flag) {
