@@ -2,6 +2,8 @@
 #include "picture_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, std::size_t size) {
-  check_decoded(meme::media::decode_jpeg(fuzz_bytes(data, size)));
+  const std::string bytes = fuzz_bytes(data, size);
+  check_decoded(meme::media::decode_jpeg(bytes));
+  check_reduced("x.jpg", bytes);
   return 0;
 }

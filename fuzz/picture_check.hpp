@@ -17,6 +17,16 @@ inline void check_decoded(const meme::result<meme::media::rgba_image> &decoded) 
   FUZZ_REQUIRE(image.pixels.size() == pixels * 4);
 }
 
+// The same bytes decoded within a few pixels, as thumbnails and the duplicates search decode
+// (rows into a reduction, scaled decoders): an error, or a picture that fits.
+inline void check_reduced(const char *format_path, const std::string &bytes) {
+  constexpr std::uint32_t side = 16;
+  const auto reduced = meme::media::decode_bytes_within(format_path, bytes, side);
+  check_decoded(reduced);
+  if (reduced)
+    FUZZ_REQUIRE(reduced.value().width <= side && reduced.value().height <= side);
+}
+
 inline std::string fuzz_bytes(const unsigned char *data, std::size_t size) {
   return {reinterpret_cast<const char *>(data), size};
 }

@@ -295,6 +295,99 @@ TEST(DecodePictureWithin, AJpegDecodedScaledMatchesTheFullPictureReduced) {
   }
 }
 
+namespace {
+
+// Sharp detail in every channel and alpha from none to full: a pixel put in the wrong place or
+// weighed wrongly shows.
+rgba_image pattern(std::uint32_t width, std::uint32_t height) {
+  rgba_image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t *p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 7 + y * 3);
+      p[1] = static_cast<std::uint8_t>(x ^ y);
+      p[2] = static_cast<std::uint8_t>(y * 255 / height);
+      p[3] = static_cast<std::uint8_t>((x / 5 + y / 3) % 4 * 85);
+    }
+  return image;
+}
+
+} // namespace
+
+TEST(DecodePictureWithin, EachFormatReducedWhileDecodedMatchesTheFullPictureReduced) {
+  temp_dir dir;
+  const rgba_image sharp = pattern(613, 301), tall = pattern(61, 1500), small = pattern(50, 40);
+  const rgba_image smooth = gradient(900, 700);
+  struct form_case {
+    const char *name;
+    std::string bytes;
+    std::uint32_t max_side;
+    double tolerance; // mean difference per channel from the full picture reduced; 0: exact
+  };
+  const form_case cases[] = {
+      {"rgba.png", png_form(sharp, PNG_COLOR_TYPE_RGB_ALPHA, 8, false), 64, 0},
+      {"rgba-interlaced.png", png_form(sharp, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 256, 0},
+      {"tall-interlaced.png", png_form(tall, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
+      {"small-interlaced.png", png_form(small, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
+      // passes without a column or a row
+      {"column-interlaced.png", png_form(pattern(1, 700), PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64,
+       0},
+      {"row-interlaced.png", png_form(pattern(700, 3), PNG_COLOR_TYPE_RGB_ALPHA, 8, true), 64, 0},
+      {"rgb16-interlaced.png", png_form(sharp, PNG_COLOR_TYPE_RGB, 16, true), 64, 0},
+      {"palette-trns.png", png_form(sharp, PNG_COLOR_TYPE_PALETTE, 8, false), 64, 0},
+      {"grey-trns.png", png_form(sharp, PNG_COLOR_TYPE_GRAY, 8, false), 64, 0},
+      {"grey1.png", png_form(tall, PNG_COLOR_TYPE_GRAY, 1, false), 64, 0},
+      {"grey-alpha16.png", png_form(sharp, PNG_COLOR_TYPE_GRAY_ALPHA, 16, true), 128, 0},
+      {"bottom-up.bmp", bmp24(sharp), 64, 0},
+      {"alpha-v5.bmp", media::encode_bmp_v5(sharp), 256, 0},
+      {"palette-top-down.bmp", bmp4_top_down(tall), 64, 0},
+      {"lossless.webp", webp_rgba(smooth), 64, 2},
+      {"lossy.webp", webp_lossy(smooth), 256, 2},
+      {"photo.jpg", jpeg_rgb(smooth), 64, 3},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = (dir / c.name).string();
+    write_bytes(dir / c.name, c.bytes);
+    auto full = media::decode_picture(path);
+    ASSERT_TRUE(full) << full.error();
+    const rgba_image reference = media::reduce_picture(
+        full.value(), media::fit_within(full.value().width, full.value().height, c.max_side));
+    auto file = open_regular_file(path);
+    ASSERT_TRUE(file) << file.error;
+    auto reduced = media::decode_picture_within(path, file.file, c.max_side);
+    ASSERT_TRUE(reduced) << reduced.error();
+    if (c.tolerance == 0) {
+      expect_same(reduced.value(), reference);
+      continue;
+    }
+    ASSERT_EQ(reduced.value().width, reference.width);
+    ASSERT_EQ(reduced.value().height, reference.height);
+    std::uint64_t difference = 0;
+    for (std::size_t i = 0; i < reference.pixels.size(); ++i)
+      difference += static_cast<std::uint64_t>(
+          std::abs(int{reference.pixels[i]} - int{reduced.value().pixels[i]}));
+    EXPECT_LT(double(difference) / double(reference.pixels.size()), c.tolerance);
+  }
+}
+
+TEST(DecodePictureWithin, ACutFileFailsInEveryFormThatIsReadInRows) {
+  temp_dir dir;
+  const rgba_image sharp = pattern(613, 301);
+  const std::string forms[][2] = {
+      {"cut.png", png_form(sharp, PNG_COLOR_TYPE_RGB_ALPHA, 8, false)},
+      {"cut-interlaced.png", png_form(sharp, PNG_COLOR_TYPE_RGB_ALPHA, 8, true)},
+      {"cut.bmp", bmp24(sharp)},
+  };
+  for (const auto &[name, bytes] : forms) {
+    SCOPED_TRACE(name);
+    write_bytes(dir / name, bytes.substr(0, bytes.size() * 2 / 3));
+    auto file = open_regular_file((dir / name).string());
+    ASSERT_TRUE(file) << file.error;
+    EXPECT_FALSE(media::decode_picture_within((dir / name).string(), file.file, 64));
+  }
+}
+
 TEST(DecodePictureWithin, RefusesWhatTheFullDecodeRefuses) {
   temp_dir dir;
   // a JPEG whose frame header claims 30000 x 30000 pixels: refused before any pixel is made

@@ -9,6 +9,7 @@
 #include <turbojpeg.h>
 #include <webp/encode.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +182,19 @@ inline std::string png_interlaced(const rgba_image &image) {
   return out;
 }
 
+// Lossy, as cameras and chat programs write WebP.
+inline std::string webp_lossy(const rgba_image &image) {
+  std::uint8_t *out = nullptr;
+  const std::size_t size =
+      WebPEncodeRGBA(image.pixels.data(), static_cast<int>(image.width),
+                     static_cast<int>(image.height), static_cast<int>(image.width) * 4, 90, &out);
+  if (size == 0)
+    throw std::runtime_error("WebP encoding failed");
+  std::string bytes(reinterpret_cast<char *>(out), size);
+  WebPFree(out);
+  return bytes;
+}
+
 // The classic 24-bit BMP (BITMAPINFOHEADER, rows from the bottom, padded to 4 bytes).
 inline std::string bmp24(const rgba_image &image) {
   const std::uint32_t stride = (image.width * 3 + 3) / 4 * 4;
@@ -204,6 +218,153 @@ inline std::string bmp24(const rgba_image &image) {
       o[2] = static_cast<char>(px[0]);
     }
   return out;
+}
+
+// A PNG of the picture in another pixel form, for decoders that must read every form alike:
+// grey forms take the red channel, a palette 16 entries chosen by red's high bits (with alpha
+// in tRNS), 1-bit grey red's top bit; grey without alpha marks level 0 transparent by tRNS.
+inline std::string png_form(const rgba_image &image, int color_type, int bit_depth,
+                            bool interlaced) {
+  std::string out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<char *>(data), n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, image.width, image.height, bit_depth, color_type,
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  png_byte alphas[16];
+  if (color_type == PNG_COLOR_TYPE_PALETTE) {
+    for (int i = 0; i < 16; ++i) {
+      palette[i] = {static_cast<png_byte>(i * 17), static_cast<png_byte>(255 - i * 13),
+                    static_cast<png_byte>(i * 5)};
+      alphas[i] = static_cast<png_byte>(i * 17);
+    }
+    png_set_PLTE(png, info, palette, 16);
+    png_set_tRNS(png, info, alphas, 16, nullptr);
+  } else if (color_type == PNG_COLOR_TYPE_GRAY && bit_depth == 8) {
+    png_color_16 transparent{};
+    png_set_tRNS(png, info, nullptr, 0, &transparent);
+  }
+  png_write_info(png, info);
+  const int channels = color_type == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                       : color_type == PNG_COLOR_TYPE_RGB        ? 3
+                       : color_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                 : 1;
+  const int bytes = bit_depth / 8;
+  std::vector<std::vector<std::uint8_t>> rows(image.height);
+  std::vector<png_bytep> pointers(image.height);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    auto &row = rows[y];
+    row.assign((std::size_t{image.width} * channels * bit_depth + 7) / 8, 0);
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::uint8_t *px = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+      if (bit_depth < 8) { // 1-bit grey
+        if (px[0] > 127)
+          row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        continue;
+      }
+      if (color_type == PNG_COLOR_TYPE_PALETTE) {
+        row[x] = px[0] >> 4;
+        continue;
+      }
+      const bool grey =
+          color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA;
+      for (int c = 0; c < channels; ++c) {
+        const std::uint8_t v = grey ? (c == 0 ? px[0] : px[3]) : px[c];
+        for (int b = 0; b < bytes; ++b) // 16 bits: the value and a low byte that must round
+          row[(std::size_t{x} * channels + c) * bytes + b] =
+              b == 0 ? v : static_cast<std::uint8_t>(v ^ 0x5a);
+      }
+    }
+    pointers[y] = row.data();
+  }
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+// A 4-bit palette BMP with its rows from the top (negative height): 16 grey levels by red.
+inline std::string bmp4_top_down(const rgba_image &image) {
+  const std::uint32_t stride = (image.width * 4 + 31) / 32 * 4;
+  const std::uint32_t data = 14 + 40 + 16 * 4;
+  std::string out(data + stride * image.height, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  out[0] = 'B', out[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(out.size()));
+  put32(10, data);
+  put32(14, 40);
+  put32(18, image.width);
+  put32(22, static_cast<std::uint32_t>(-static_cast<std::int32_t>(image.height)));
+  out[26] = 1, out[28] = 4;
+  for (std::uint32_t i = 0; i < 16; ++i)
+    put32(54 + i * 4, (i * 17) * 0x010101u);
+  for (std::uint32_t y = 0; y < image.height; ++y)
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::uint8_t index = image.pixels[(std::size_t{y} * image.width + x) * 4] >> 4;
+      out[data + y * stride + x / 2] |= static_cast<char>(x % 2 == 0 ? index << 4 : index);
+    }
+  return out;
+}
+
+// A 1-bit grey PNG of width x height written row by row, so that a picture of 100 megapixels
+// costs the test little memory to make: stripes and a diagonal, compressed fast.
+inline void write_big_grey_png(const std::filesystem::path &file, std::uint32_t width,
+                               std::uint32_t height) {
+  std::FILE *out = std::fopen(file.string().c_str(), "wb");
+  if (out == nullptr)
+    throw std::runtime_error("cannot write " + file.string());
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, out);
+  png_set_compression_level(png, 1);
+  png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<std::uint8_t> row((width + 7) / 8);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), (y / 64) % 2 == 0 ? 0x0f : 0xf0);
+    row[std::uint64_t{y} * (row.size() - 1) / height] = 0xff;
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(out);
+}
+
+// A 1-bit BMP of width x height, rows from the bottom, written row by row alike.
+inline void write_big_bmp(const std::filesystem::path &file, std::uint32_t width,
+                          std::uint32_t height) {
+  const std::uint32_t stride = (width + 31) / 32 * 4;
+  std::string head(14 + 40 + 8, '\0');
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      head[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+  };
+  head[0] = 'B', head[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(head.size() + std::uint64_t{stride} * height));
+  put32(10, static_cast<std::uint32_t>(head.size()));
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  head[26] = 1, head[28] = 1;
+  put32(58, 0x00ffffff); // index 1: white; index 0 black
+  std::ofstream out(file, std::ios::binary);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  std::string row(stride, '\0');
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), (y / 64) % 2 == 0 ? '\x0f' : '\xf0');
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
+  }
 }
 
 // A one-pixel GIF; the copy never decodes a GIF, it only needs a real file.

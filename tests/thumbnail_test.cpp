@@ -2,6 +2,7 @@
 // and the answer of the asset origin for a grid picture.
 
 #include "bridge/asset_path.hpp"
+#include "core/content_stamp.hpp"
 #include "core/native_path.hpp"
 #include "media/clipboard_encodings.hpp"
 #include "media/thumbnail.hpp"
@@ -21,14 +22,14 @@ using media::picture_size;
 
 namespace {
 
-rgba_image gradient(std::uint32_t width, std::uint32_t height) {
+rgba_image gradient(std::uint32_t width, std::uint32_t height, std::uint8_t blue = 90) {
   rgba_image image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
       std::uint8_t *p = &image.pixels[(std::size_t{y} * width + x) * 4];
       p[0] = static_cast<std::uint8_t>(x * 255 / width);
       p[1] = static_cast<std::uint8_t>(y * 255 / height);
-      p[2] = 90;
+      p[2] = blue;
       p[3] = 255;
     }
   return image;
@@ -128,10 +129,34 @@ TEST(ThumbnailKeys, OnlyAWholePngWithBothKeysCounts) {
   EXPECT_EQ(keys->uri, "file:///p.jpg");
   EXPECT_EQ(keys->mtime, file.file.modified());
   EXPECT_EQ(keys->size, file.file.size());
-  EXPECT_TRUE(media::is_fresh(*keys, "file:///p.jpg", file.file.modified(), file.file.size()));
-  EXPECT_FALSE(media::is_fresh(*keys, "file:///q.jpg", file.file.modified(), file.file.size()));
-  EXPECT_FALSE(media::is_fresh(*keys, "file:///p.jpg", file.file.modified() + 1, file.file.size()));
-  EXPECT_FALSE(media::is_fresh(*keys, "file:///p.jpg", file.file.modified(), file.file.size() + 1));
+  const std::string stamp = content_stamp(file.file);
+  ASSERT_FALSE(stamp.empty());
+  EXPECT_EQ(keys->stamp, stamp);
+  const auto mtime = file.file.modified();
+  const auto size = file.file.size();
+  struct fresh_case {
+    const char *what;
+    std::string_view uri;
+    std::int64_t mtime;
+    std::uint64_t size;
+    std::string_view stamp;
+    bool fresh;
+  };
+  const fresh_case cases[] = {
+      {"the same picture", "file:///p.jpg", mtime, size, stamp, true},
+      {"another name", "file:///q.jpg", mtime, size, stamp, false},
+      {"a later second", "file:///p.jpg", mtime + 1, size, stamp, false},
+      {"another size", "file:///p.jpg", mtime, size + 1, stamp, false},
+      {"replaced, size and second kept", "file:///p.jpg", mtime, size, "1:2:3.4", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(media::is_fresh(*keys, c.uri, c.mtime, c.size, c.stamp), c.fresh);
+  }
+  // A thumbnail of the desktop's file manager has no stamp: its keys alone count.
+  media::thumbnail_keys theirs = *keys;
+  theirs.stamp.reset();
+  EXPECT_TRUE(media::is_fresh(theirs, "file:///p.jpg", mtime, size, "1:2:3.4"));
 
   auto decoded = media::decode_png(png.value());
   ASSERT_TRUE(decoded) << decoded.error();
@@ -199,6 +224,26 @@ TEST_F(GridPicture, ABigPictureIsMadeOnceAndServedFromTheCacheUntilItChanges) {
   write_bytes(dir / "big.jpg", jpeg_rgb(gradient(1000, 900)));
   fs::last_write_time(dir / "big.jpg", time);
   EXPECT_NE(open_grid_picture(path("big.jpg"), cache).thumbnail, marked);
+}
+
+TEST_F(GridPicture, APictureReplacedByOneOfTheSameSizeAndSecondIsMadeAgain) {
+  // Same sides, same bytes count: BMPs of two pictures. The replacement is written beside and
+  // renamed over the picture, as rsync -t and unzip do, and given the picture's time.
+  const std::string first = bmp24(gradient(900, 700)), second = bmp24(gradient(900, 700, 200));
+  ASSERT_EQ(first.size(), second.size());
+  write_bytes(dir / "shot.bmp", first);
+  const auto time = fs::last_write_time(dir / "shot.bmp");
+  auto made = open_grid_picture(path("shot.bmp"), cache);
+  ASSERT_TRUE(made.made);
+  EXPECT_FALSE(open_grid_picture(path("shot.bmp"), cache).made); // kept while it stays
+
+  write_bytes(dir / "incoming.tmp", second);
+  fs::last_write_time(dir / "incoming.tmp", time);
+  fs::rename(dir / "incoming.tmp", dir / "shot.bmp");
+  auto again = open_grid_picture(path("shot.bmp"), cache);
+  EXPECT_TRUE(again.made);
+  EXPECT_NE(again.thumbnail, made.thumbnail);
+  EXPECT_EQ(read_file(cached("shot.bmp")), again.thumbnail);
 }
 
 TEST_F(GridPicture, StickersGifsAndUndecodablePicturesComeAsTheyAre) {

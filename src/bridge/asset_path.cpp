@@ -1,6 +1,7 @@
 #include "bridge/asset_path.hpp"
 
 #include "bridge/stored_pages.hpp"
+#include "core/content_stamp.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <thread>
 #include <utility>
 
 namespace meme {
@@ -91,6 +93,11 @@ bool asks_for_grid_picture(std::string_view url) {
   return false;
 }
 
+concurrency_limit &thumbnail_makings() {
+  static concurrency_limit makings(std::thread::hardware_concurrency());
+  return makings;
+}
+
 grid_picture open_grid_picture(const std::string &file_path,
                                const std::optional<std::filesystem::path> &thumbnail_dir) {
   grid_picture answer{open_asset_file(file_path), {}};
@@ -125,7 +132,8 @@ grid_picture open_grid_picture(const std::string &file_path,
       auto png = stored.file.read_all();
       if (png) {
         const auto keys = media::read_thumbnail_keys(png.value());
-        if (keys && media::is_fresh(*keys, uri, file.modified(), file.size())) {
+        if (keys &&
+            media::is_fresh(*keys, uri, file.modified(), file.size(), content_stamp(file))) {
           answer.thumbnail = std::move(png).value();
           answer.asset.file = {};
           return answer;
@@ -133,7 +141,10 @@ grid_picture open_grid_picture(const std::string &file_path,
       }
     }
   }
-  auto made = media::make_thumbnail(file_path, file, uri);
+  auto made = [&] {
+    const concurrency_limit::turn turn(thumbnail_makings());
+    return media::make_thumbnail(file_path, file, uri);
+  }();
   if (!made) {
     // Served as it is: the web view decodes it or shows that it cannot.
     answer.asset = open_asset_file(file_path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge/concurrency_limit.hpp"
 #include "core/regular_file.hpp"
 
 #include <filesystem>
@@ -38,6 +39,9 @@ struct asset_file {
 // there names the picture as it is now, else made, stored there and answered (a cache that
 // cannot be written costs only the next making). Anything else (a GIF, a small picture, one that
 // does not decode) is the open file as open_asset_file answers it.
+//
+// Makings wait for a turn of thumbnail_makings(), so that however many requests come at once, the
+// memory and processors they take stay those of as many makings as the machine has cores.
 struct grid_picture {
   asset_file asset;      // the refusal, or the picture itself when `thumbnail` is empty
   std::string thumbnail; // a PNG
@@ -46,5 +50,8 @@ struct grid_picture {
 [[nodiscard]] grid_picture
 open_grid_picture(const std::string &file_path,
                   const std::optional<std::filesystem::path> &thumbnail_dir);
+
+// The turns of thumbnail making, one per core (std::thread::hardware_concurrency, at least 1).
+[[nodiscard]] concurrency_limit &thumbnail_makings();
 
 } // namespace meme

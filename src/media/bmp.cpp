@@ -1,10 +1,14 @@
 // A BMP reader of our own: the formats that image programs write (palette, 16, 24 and 32 bits,
 // with or without bit masks, rows from the bottom or the top), without RLE compression.
-#include "media/picture.hpp"
+#include "media/bmp.hpp"
 
+#include "media/box_reduction.hpp"
+
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace meme::media {
@@ -47,31 +51,43 @@ enum : std::uint32_t { bi_rgb = 0, bi_bitfields = 3, bi_alphabitfields = 6 };
 
 } // namespace
 
-result<rgba_image> decode_bmp(const std::string &bytes) {
-  const std::string_view b(bytes);
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M')
-    return fail("Not a BMP file");
-  const std::uint32_t data_offset = u32_at(b, 10);
-  const std::uint32_t header_size = u32_at(b, 14);
+result<rgba_image> decode_bmp_from(picture_stream &input, std::uint32_t max_side) {
+  // The headers, masks and palette, read as far as each part needs.
+  std::string head;
+  auto want = [&](std::uint64_t size) {
+    if (head.size() < size) {
+      const std::size_t had = head.size();
+      head.resize(static_cast<std::size_t>(size));
+      head.resize(had + input.read_some(head.data() + had, head.size() - had));
+    }
+    return head.size() >= size;
+  };
+  auto ended = [&](const char *what) {
+    return fail(input.error().empty() ? std::string(what) : input.error());
+  };
+  if (!want(26) || head[0] != 'B' || head[1] != 'M')
+    return ended("Not a BMP file");
+  const std::uint32_t data_offset = u32_at(head, 10);
+  const std::uint32_t header_size = u32_at(head, 14);
   if (header_size != 12 && (header_size < 40 || header_size > 124 + 4096))
     return fail("Unsupported BMP header");
-  if (b.size() < 14 + std::uint64_t{header_size})
-    return fail("The file ends before the BMP header does");
+  if (!want(14 + std::uint64_t{header_size}))
+    return ended("The file ends before the BMP header does");
 
   std::int64_t width = 0, height = 0;
   std::uint32_t bits = 0, compression = bi_rgb, colors_used = 0;
   std::size_t palette_entry = 4;
   if (header_size == 12) {
-    width = u16_at(b, 18);
-    height = u16_at(b, 20);
-    bits = u16_at(b, 24);
+    width = u16_at(head, 18);
+    height = u16_at(head, 20);
+    bits = u16_at(head, 24);
     palette_entry = 3;
   } else {
-    width = static_cast<std::int32_t>(u32_at(b, 18));
-    height = static_cast<std::int32_t>(u32_at(b, 22));
-    bits = u16_at(b, 28);
-    compression = u32_at(b, 30);
-    colors_used = u32_at(b, 46);
+    width = static_cast<std::int32_t>(u32_at(head, 18));
+    height = static_cast<std::int32_t>(u32_at(head, 22));
+    bits = u16_at(head, 28);
+    compression = u32_at(head, 30);
+    colors_used = u32_at(head, 46);
   }
   const bool top_down = height < 0;
   if (top_down)
@@ -97,16 +113,13 @@ result<rgba_image> decode_bmp(const std::string &bytes) {
   std::size_t palette_at = 14 + std::size_t{header_size};
   if (compression != bi_rgb) {
     const std::size_t count = compression == bi_alphabitfields || header_size >= 56 ? 4 : 3;
-    std::size_t at = 54;
-    if (header_size == 40) {
+    const std::size_t at = 54;
+    if (header_size == 40)
       palette_at += count * 4;
-      if (b.size() < palette_at)
-        return fail("The file ends before the BMP bit masks do");
-    }
-    if (b.size() < at + count * 4)
-      return fail("The file ends before the BMP bit masks do");
+    if (!want(std::max(palette_at, at + count * 4)))
+      return ended("The file ends before the BMP bit masks do");
     for (std::size_t i = 0; i < count; ++i)
-      masks[i] = u32_at(b, at + i * 4);
+      masks[i] = u32_at(head, at + i * 4);
   }
   const channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
 
@@ -115,44 +128,66 @@ result<rgba_image> decode_bmp(const std::string &bytes) {
     std::uint64_t count = colors_used == 0 ? (std::uint64_t{1} << bits) : colors_used;
     if (count > 256)
       return fail("Invalid BMP palette");
-    if (b.size() < palette_at + count * palette_entry)
-      return fail("The file ends before the BMP palette does");
+    if (!want(palette_at + count * palette_entry))
+      return ended("The file ends before the BMP palette does");
     palette.resize(count * 4);
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t at = palette_at + i * palette_entry;
-      palette[i * 4] = static_cast<std::uint8_t>(b[at + 2]);
-      palette[i * 4 + 1] = static_cast<std::uint8_t>(b[at + 1]);
-      palette[i * 4 + 2] = static_cast<std::uint8_t>(b[at]);
+      palette[i * 4] = static_cast<std::uint8_t>(head[at + 2]);
+      palette[i * 4 + 1] = static_cast<std::uint8_t>(head[at + 1]);
+      palette[i * 4 + 2] = static_cast<std::uint8_t>(head[at]);
       palette[i * 4 + 3] = 255;
     }
   }
 
   const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
-  if (data_offset > b.size() ||
-      b.size() - data_offset < stride * static_cast<std::uint64_t>(height))
-    return fail("The file ends before the BMP pixel data does");
+  // The pixel data may begin inside what was read for the headers: that part is used first.
+  std::string_view early;
+  if (data_offset < head.size())
+    early = std::string_view(head).substr(data_offset);
+  else if (!input.skip(data_offset - head.size()))
+    return ended("The file ends before the BMP pixel data does");
+  std::vector<std::uint8_t> raw(static_cast<std::size_t>(stride));
+  auto next_row = [&] {
+    const std::size_t from_head = std::min(early.size(), raw.size());
+    if (from_head != 0)
+      std::memcpy(raw.data(), early.data(), from_head);
+    early.remove_prefix(from_head);
+    return input.read(raw.data() + from_head, raw.size() - from_head);
+  };
 
+  const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
+  const picture_size size = max_side == 0 ? picture_size{w, h} : fit_within(w, h, max_side);
+  const bool reduced = size != picture_size{w, h};
   rgba_image image;
-  image.width = static_cast<std::uint32_t>(width);
-  image.height = static_cast<std::uint32_t>(height);
-  image.pixels.resize(static_cast<std::size_t>(width * height * 4));
-  const auto *data = reinterpret_cast<const std::uint8_t *>(b.data()) + data_offset;
-  for (std::int64_t y = 0; y < height; ++y) {
-    const std::uint8_t *row =
-        data + stride * static_cast<std::uint64_t>(top_down ? y : height - 1 - y);
-    std::uint8_t *out = image.pixels.data() + y * width * 4;
-    for (std::int64_t x = 0; x < width; ++x, out += 4) {
+  std::optional<box_reduction> reduction;
+  std::vector<std::uint8_t> converted;
+  if (reduced) {
+    reduction.emplace(w, h, size);
+    converted.resize(std::size_t{w} * 4);
+  } else {
+    image.width = w;
+    image.height = h;
+    image.pixels.resize(std::size_t{w} * h * 4);
+  }
+  for (std::uint32_t i = 0; i < h; ++i) {
+    if (!next_row())
+      return ended("The file ends before the BMP pixel data does");
+    const std::uint32_t y = top_down ? i : h - 1 - i;
+    const std::uint8_t *row = raw.data();
+    std::uint8_t *out = reduced ? converted.data() : image.pixels.data() + std::size_t{y} * w * 4;
+    for (std::uint32_t x = 0; x < w; ++x, out += 4) {
       if (bits <= 8) {
-        const std::size_t bit = static_cast<std::size_t>(x) * bits;
+        const std::size_t bit = std::size_t{x} * bits;
         const std::uint32_t index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
         if (index * 4 >= palette.size())
           return fail("Invalid BMP palette index");
         std::memcpy(out, palette.data() + index * 4, 4);
       } else if (bits == 24) {
-        const std::uint8_t *px = row + x * 3;
+        const std::uint8_t *px = row + std::size_t{x} * 3;
         out[0] = px[2], out[1] = px[1], out[2] = px[0], out[3] = 255;
       } else {
-        const std::uint8_t *px = row + x * (bits / 8);
+        const std::uint8_t *px = row + std::size_t{x} * (bits / 8);
         const std::uint32_t value = bits == 16
                                         ? (px[0] | std::uint32_t{px[1]} << 8)
                                         : (px[0] | std::uint32_t{px[1]} << 8 |
@@ -161,8 +196,15 @@ result<rgba_image> decode_bmp(const std::string &bytes) {
         out[3] = alpha(value, 255);
       }
     }
+    if (reduced)
+      reduction->add_row(y, converted.data());
   }
-  return image;
+  return reduced ? reduction->result() : std::move(image);
+}
+
+result<rgba_image> decode_bmp(const std::string &bytes) {
+  picture_stream input(bytes);
+  return decode_bmp_from(input, 0);
 }
 
 } // namespace meme::media

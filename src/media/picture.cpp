@@ -1,6 +1,9 @@
 #include "media/picture.hpp"
 
 #include "core/file_name.hpp"
+#include "media/bmp.hpp"
+#include "media/box_reduction.hpp"
+#include "media/picture_stream.hpp"
 
 #include <png.h>
 #include <turbojpeg.h>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace meme::media {
@@ -33,11 +37,12 @@ result<rgba_image> blank_image(std::uint64_t width, std::uint64_t height) {
 // --- PNG -----------------------------------------------------------------------------------
 
 struct png_reader {
-  std::string_view bytes;
-  std::size_t offset = 0;
+  picture_stream *input = nullptr;
   std::string error;
   rgba_image image;
   std::vector<png_bytep> rows;
+  std::vector<std::uint8_t> row;
+  std::optional<box_reduction> reduction;
   std::jmp_buf jump;
 };
 
@@ -51,22 +56,22 @@ void png_warning_handler(png_structp, png_const_charp) {}
 
 void png_read_bytes(png_structp png, png_bytep out, png_size_t length) {
   auto *reader = static_cast<png_reader *>(png_get_io_ptr(png));
-  if (reader->bytes.size() - reader->offset < length)
-    png_error(png, "The file ends before the image data does");
-  std::memcpy(out, reader->bytes.data() + reader->offset, length);
-  reader->offset += length;
+  if (!reader->input->read(out, length))
+    png_error(png, reader->input->error().empty() ? "The file ends before the image data does"
+                                                  : reader->input->error().c_str());
 }
 
-} // namespace
-
-result<rgba_image> decode_png(const std::string &bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
-    return fail("Not a PNG file");
+// Decodes the PNG that `input` holds; with a `max_side`, within it, the rows (or an interlaced
+// picture's passes) going one by one into the reduction, so that only a row is held.
+result<rgba_image> decode_png_from(picture_stream &input, std::uint32_t max_side) {
+  png_byte signature[8] = {};
+  if (!input.read(signature, 8) || png_sig_cmp(signature, 0, 8) != 0)
+    return fail(input.error().empty() ? std::string("Not a PNG file") : input.error());
 
   // All state that a libpng error (a longjmp back here) must find intact lives in `reader`,
   // whose address libpng holds; no object with a destructor is created after setjmp.
   png_reader reader;
-  reader.bytes = bytes;
+  reader.input = &input;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, png_error_handler,
                                            png_warning_handler);
   if (png == nullptr)
@@ -77,6 +82,7 @@ result<rgba_image> decode_png(const std::string &bytes) {
     return fail(reader.error.empty() ? std::string("Out of memory") : reader.error);
   }
   png_set_read_fn(png, &reader, png_read_bytes);
+  png_set_sig_bytes(png, 8);
   png_set_user_limits(png, 1u << 24, 1u << 24);
   png_read_info(png, info);
 
@@ -94,23 +100,60 @@ result<rgba_image> decode_png(const std::string &bytes) {
   if (color == PNG_COLOR_TYPE_GRAY || color == PNG_COLOR_TYPE_GRAY_ALPHA)
     png_set_gray_to_rgb(png);
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER); // no effect when alpha is there already
-  png_set_interlace_handling(png);
+  const picture_size size =
+      max_side == 0 ? picture_size{width, height} : fit_within(width, height, max_side);
+  const bool reduced = size != picture_size{width, height};
+  const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  // Reduced, an interlaced picture's passes come as the small pictures they are.
+  if (!reduced)
+    png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != std::size_t{width} * 4)
     png_error(png, "Unsupported PNG pixel layout");
   if (std::uint64_t{width} * height > max_pixels)
     png_error(png, "The image is too large");
 
-  reader.image.width = width;
-  reader.image.height = height;
-  reader.image.pixels.resize(std::size_t{width} * height * 4);
-  reader.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y)
-    reader.rows[y] = reader.image.pixels.data() + std::size_t{y} * width * 4;
-  png_read_image(png, reader.rows.data());
+  if (!reduced) {
+    reader.image.width = width;
+    reader.image.height = height;
+    reader.image.pixels.resize(std::size_t{width} * height * 4);
+    reader.rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+      reader.rows[y] = reader.image.pixels.data() + std::size_t{y} * width * 4;
+    png_read_image(png, reader.rows.data());
+  } else {
+    reader.reduction.emplace(width, height, size);
+    reader.row.resize(std::size_t{width} * 4);
+    if (!interlaced) {
+      for (png_uint_32 y = 0; y < height; ++y) {
+        png_read_row(png, reader.row.data(), nullptr);
+        reader.reduction->add_row(y, reader.row.data());
+      }
+    } else {
+      for (int pass = 0; pass < PNG_INTERLACE_ADAM7_PASSES; ++pass) {
+        const png_uint_32 columns = PNG_PASS_COLS(width, pass);
+        const png_uint_32 pass_rows = PNG_PASS_ROWS(height, pass);
+        if (columns == 0 || pass_rows == 0)
+          continue; // libpng skips an empty pass
+        for (png_uint_32 r = 0; r < pass_rows; ++r) {
+          png_read_row(png, reader.row.data(), nullptr);
+          reader.reduction->add(PNG_ROW_FROM_PASS_ROW(r, pass), reader.row.data(),
+                                PNG_PASS_START_COL(pass), 1u << PNG_PASS_COL_SHIFT(pass), columns);
+        }
+      }
+    }
+    reader.image = reader.reduction->result();
+  }
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return std::move(reader.image);
+}
+
+} // namespace
+
+result<rgba_image> decode_png(const std::string &bytes) {
+  picture_stream input(bytes);
+  return decode_png_from(input, 0);
 }
 
 // --- JPEG ----------------------------------------------------------------------------------
@@ -268,24 +311,54 @@ result<rgba_image> decode_jpeg(const std::string &bytes) {
 
 // --- WebP ----------------------------------------------------------------------------------
 
-result<rgba_image> decode_webp(const std::string &bytes) {
+namespace {
+
+// With a `max_side`, libwebp scales while it decodes, a few rows at a time, into the output.
+result<rgba_image> decode_webp_within(const std::string &bytes, std::uint32_t max_side) {
   auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
-  WebPBitstreamFeatures features;
-  const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &features);
+  WebPDecoderConfig config;
+  if (!WebPInitDecoderConfig(&config))
+    return fail("The WebP decoder could not be started");
+  const VP8StatusCode status = WebPGetFeatures(data, bytes.size(), &config.input);
   if (status != VP8_STATUS_OK)
     return fail(status == VP8_STATUS_NOT_ENOUGH_DATA ? "The WebP data is incomplete"
                                                      : "Not a WebP file");
-  if (features.has_animation)
+  if (config.input.has_animation)
     return fail("Animated WebP pictures are not supported");
-  auto made = blank_image(static_cast<std::uint64_t>(features.width),
-                          static_cast<std::uint64_t>(features.height));
+  const auto width = static_cast<std::uint64_t>(std::max(config.input.width, 0));
+  const auto height = static_cast<std::uint64_t>(std::max(config.input.height, 0));
+  if (width == 0 || height == 0 || width * height > max_pixels)
+    return blank_image(width, height); // its refusal
+  const picture_size size =
+      max_side == 0
+          ? picture_size{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}
+          : fit_within(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
+                       max_side);
+  auto made = blank_image(size.width, size.height);
   if (!made)
     return made;
   rgba_image image = std::move(made).value();
-  if (WebPDecodeRGBAInto(data, bytes.size(), image.pixels.data(), image.pixels.size(),
-                         static_cast<int>(image.width) * 4) == nullptr)
+  if (size.width != width || size.height != height) {
+    config.options.use_scaling = 1;
+    config.options.scaled_width = static_cast<int>(size.width);
+    config.options.scaled_height = static_cast<int>(size.height);
+  }
+  config.output.colorspace = MODE_RGBA;
+  config.output.is_external_memory = 1;
+  config.output.u.RGBA.rgba = image.pixels.data();
+  config.output.u.RGBA.stride = static_cast<int>(image.width) * 4;
+  config.output.u.RGBA.size = image.pixels.size();
+  const VP8StatusCode decoded = WebPDecode(data, bytes.size(), &config);
+  WebPFreeDecBuffer(&config.output);
+  if (decoded != VP8_STATUS_OK)
     return fail("The WebP data could not be decoded");
   return image;
+}
+
+} // namespace
+
+result<rgba_image> decode_webp(const std::string &bytes) {
+  return decode_webp_within(bytes, 0);
 }
 
 // --- dispatch ------------------------------------------------------------------------------
@@ -337,42 +410,34 @@ rgba_image reduce_picture(const rgba_image &image, picture_size size) {
   if (size.width == 0 || size.height == 0 || size.width > sw || size.height > sh ||
       (size.width == sw && size.height == sh))
     return image;
-  rgba_image out;
-  out.width = size.width;
-  out.height = size.height;
-  out.pixels.resize(std::size_t{size.width} * size.height * 4);
-  // Each output column and row takes a run of whole source columns and rows.
-  std::vector<std::uint32_t> column_of(sw);
-  for (std::uint32_t x = 0; x < sw; ++x)
-    column_of[x] = static_cast<std::uint32_t>(std::uint64_t{x} * size.width / sw);
-  std::vector<std::uint64_t> sums(std::size_t{size.width} * 5); // a·r, a·g, a·b, a, count
-  std::uint32_t sy = 0;
-  for (std::uint32_t oy = 0; oy < size.height; ++oy) {
-    std::fill(sums.begin(), sums.end(), 0);
-    const auto row_end = static_cast<std::uint32_t>(std::uint64_t{oy + 1} * sh / size.height);
-    for (; sy < row_end; ++sy) {
-      const std::uint8_t *px = &image.pixels[std::size_t{sy} * sw * 4];
-      for (std::uint32_t x = 0; x < sw; ++x, px += 4) {
-        std::uint64_t *sum = &sums[std::size_t{column_of[x]} * 5];
-        const unsigned a = px[3];
-        sum[0] += a * px[0];
-        sum[1] += a * px[1];
-        sum[2] += a * px[2];
-        sum[3] += a;
-        sum[4] += 1;
-      }
-    }
-    std::uint8_t *o = &out.pixels[std::size_t{oy} * size.width * 4];
-    for (std::uint32_t ox = 0; ox < size.width; ++ox, o += 4) {
-      const std::uint64_t *sum = &sums[std::size_t{ox} * 5];
-      const std::uint64_t alpha = sum[3], count = sum[4];
-      for (int c = 0; c < 3; ++c)
-        o[c] = alpha == 0 ? 0 : static_cast<std::uint8_t>((sum[c] + alpha / 2) / alpha);
-      o[3] = static_cast<std::uint8_t>((alpha + count / 2) / count);
-    }
-  }
-  return out;
+  box_reduction reduction(sw, sh, size);
+  for (std::uint32_t y = 0; y < sh; ++y)
+    reduction.add_row(y, &image.pixels[std::size_t{y} * sw * 4]);
+  return reduction.result();
 }
+
+namespace {
+
+result<rgba_image> decode_bytes_scaled(decoder decode, const std::string &bytes,
+                                       std::uint32_t max_side) {
+  if (decode == decode_png || decode == decode_bmp) {
+    picture_stream input(bytes);
+    return decode == decode_png ? decode_png_from(input, max_side)
+                                : decode_bmp_from(input, max_side);
+  }
+  if (decode == decode_webp)
+    return decode_webp_within(bytes, max_side);
+  auto decoded = decode_jpeg_covering(bytes, max_side);
+  if (!decoded)
+    return decoded;
+  const rgba_image &image = decoded.value();
+  const picture_size size = fit_within(image.width, image.height, max_side);
+  if (size == picture_size{image.width, image.height})
+    return decoded;
+  return reduce_picture(image, size);
+}
+
+} // namespace
 
 result<rgba_image> decode_picture_within(const std::string &path, regular_file &file,
                                          std::uint32_t max_side) {
@@ -381,18 +446,36 @@ result<rgba_image> decode_picture_within(const std::string &path, regular_file &
     return fail(unknown_format);
   if (max_side == 0)
     return fail("A picture cannot be made to fit in no pixels");
+  // PNG and BMP are read through a small buffer, a row at a time into the reduction; libwebp
+  // and the JPEG decoder scale as they decode, from the file's bytes.
+  if (decode == decode_png || decode == decode_bmp) {
+    picture_stream input(file);
+    return decode == decode_png ? decode_png_from(input, max_side)
+                                : decode_bmp_from(input, max_side);
+  }
   auto bytes = file.read_all();
   if (!bytes)
     return fail(bytes.error());
-  auto decoded =
-      decode == decode_jpeg ? decode_jpeg_covering(bytes.value(), max_side) : decode(bytes.value());
-  if (!decoded)
-    return decoded;
-  const rgba_image &image = decoded.value();
-  const picture_size size = fit_within(image.width, image.height, max_side);
-  if (size == picture_size{image.width, image.height})
-    return decoded;
-  return reduce_picture(image, size);
+  return decode_bytes_scaled(decode, bytes.value(), max_side);
+}
+
+result<rgba_image> decode_bytes_within(const std::string &path, const std::string &bytes,
+                                       std::uint32_t max_side) {
+  const decoder decode = decoder_for(path);
+  if (decode == nullptr)
+    return fail(unknown_format);
+  if (max_side == 0)
+    return fail("A picture cannot be made to fit in no pixels");
+  return decode_bytes_scaled(decode, bytes, max_side);
+}
+
+result<rgba_image> decode_picture_within(const std::string &path, std::uint32_t max_side) {
+  if (decoder_for(path) == nullptr)
+    return fail(unknown_format);
+  auto opened = open_regular_file(path);
+  if (!opened)
+    return fail(opened.error);
+  return decode_picture_within(path, opened.file, max_side);
 }
 
 result<rgba_image> decode_picture(const std::string &path, regular_file &file) {

@@ -37,6 +37,16 @@ inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 27; // 134 megap
 [[nodiscard]] result<rgba_image> decode_picture_within(const std::string &path, regular_file &file,
                                                        std::uint32_t max_side);
 
+// The same on the file at `path`, opened as open_regular_file opens it: what is no regular file
+// within the cap is refused unopened, never waited on.
+[[nodiscard]] result<rgba_image> decode_picture_within(const std::string &path,
+                                                       std::uint32_t max_side);
+
+// The same on the bytes of a file already read, whose format `path` names.
+[[nodiscard]] result<rgba_image> decode_bytes_within(const std::string &path,
+                                                     const std::string &bytes,
+                                                     std::uint32_t max_side);
+
 // The size that `width` x `height` takes when made to fit within max_side × max_side, aspect
 // kept, never enlarged, at least 1 pixel a side.
 struct picture_size {

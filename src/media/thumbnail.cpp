@@ -1,5 +1,6 @@
 #include "media/thumbnail.hpp"
 
+#include "core/content_stamp.hpp"
 #include "core/file_name.hpp"
 #include "core/md5.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -15,6 +16,9 @@
 namespace meme::media {
 
 namespace {
+
+// A key of our own beside the desktop's: other programs skip keys they do not know.
+constexpr const char *stamp_key = "X-Nuonuo::Stamp";
 
 std::uint32_t big_endian_32(std::string_view bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -168,7 +172,7 @@ result<std::filesystem::path> thumbnail_file(const std::filesystem::path &dir,
 std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png) {
   if (png.size() < 8 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n")
     return std::nullopt;
-  std::optional<std::string> uri, mtime, size;
+  std::optional<std::string> uri, mtime, size, stamp;
   // Chunks: length, type, data, CRC. The keys come before the image data; the walk goes on to
   // IEND, so a file cut short is no thumbnail.
   for (std::size_t at = 8; at + 12 <= png.size();) {
@@ -182,6 +186,7 @@ std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png) {
         return std::nullopt;
       thumbnail_keys keys;
       keys.uri = *uri;
+      keys.stamp = stamp;
       try {
         std::size_t used = 0;
         keys.mtime = std::stoll(*mtime, &used);
@@ -208,6 +213,8 @@ std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png) {
           mtime = text;
         else if (key == "Thumb::Size")
           size = text;
+        else if (key == stamp_key)
+          stamp = text;
       }
     }
     at += 12 + length;
@@ -216,8 +223,9 @@ std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png) {
 }
 
 bool is_fresh(const thumbnail_keys &keys, std::string_view uri, std::int64_t mtime,
-              std::uint64_t size) {
-  return keys.uri == uri && keys.mtime == mtime && (!keys.size || *keys.size == size);
+              std::uint64_t size, std::string_view stamp) {
+  return keys.uri == uri && keys.mtime == mtime && (!keys.size || *keys.size == size) &&
+         (!keys.stamp || *keys.stamp == stamp);
 }
 
 namespace {
@@ -225,6 +233,7 @@ namespace {
 struct png_writer {
   std::string out;
   std::string error;
+  int key_count = 3;
   std::jmp_buf jump;
 };
 
@@ -249,6 +258,7 @@ result<std::string> make_thumbnail(const std::string &path, regular_file &file,
                                    std::string_view uri) {
   const std::string mtime = std::to_string(file.modified());
   const std::string size = std::to_string(file.size());
+  const std::string stamp = content_stamp(file);
   auto picture = decode_picture_within(path, file, thumbnail_side);
   if (!picture)
     return fail(picture.error());
@@ -260,10 +270,11 @@ result<std::string> make_thumbnail(const std::string &path, regular_file &file,
   std::vector<png_const_bytep> rows(image.height);
   for (std::uint32_t y = 0; y < image.height; ++y)
     rows[y] = image.pixels.data() + std::size_t{y} * image.width * 4;
-  png_text keys[3] = {};
-  const char *names[3] = {"Thumb::URI", "Thumb::MTime", "Thumb::Size"};
-  const std::string *texts[3] = {&uri_text, &mtime, &size};
-  for (int i = 0; i < 3; ++i) {
+  png_text keys[4] = {};
+  const char *names[4] = {"Thumb::URI", "Thumb::MTime", "Thumb::Size", stamp_key};
+  const std::string *texts[4] = {&uri_text, &mtime, &size, &stamp};
+  writer.key_count = stamp.empty() ? 3 : 4;
+  for (int i = 0; i < writer.key_count; ++i) {
     keys[i].compression = PNG_TEXT_COMPRESSION_NONE;
     keys[i].key = const_cast<char *>(names[i]);
     keys[i].text = const_cast<char *>(texts[i]->c_str());
@@ -282,7 +293,7 @@ result<std::string> make_thumbnail(const std::string &path, regular_file &file,
   png_set_compression_level(png, 3); // made while the page waits: speed over the last bytes
   png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_text(png, info, keys, 3);
+  png_set_text(png, info, keys, writer.key_count);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rows.data()));
   png_write_end(png, nullptr);

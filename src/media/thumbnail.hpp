@@ -13,7 +13,8 @@
 // Thumbnails of big pictures for the grid, kept in the desktop's thumbnail layout:
 // <dir>/large/<md5 of the picture's file URI>.png, a PNG that names its picture in the tEXt keys
 // Thumb::URI and Thumb::MTime (and Thumb::Size), so a thumbnail of a changed picture is seen to
-// be stale.
+// be stale. Ours add X-Nuonuo::Stamp, the picture's content_stamp, which tells a picture
+// replaced by one of the same size and modification second.
 namespace meme::media {
 
 // The thumbnails' longer side: the layout's "large" size, which covers a grid cell (110 to 150
@@ -61,15 +62,17 @@ struct thumbnail_keys {
   std::string uri;
   std::int64_t mtime = 0;
   std::optional<std::uint64_t> size; // Thumb::Size, when the maker wrote it
+  std::optional<std::string> stamp;  // X-Nuonuo::Stamp: made here
 };
 [[nodiscard]] std::optional<thumbnail_keys> read_thumbnail_keys(std::string_view png);
 
-// Whether a thumbnail's keys name this very picture as it is now.
+// Whether a thumbnail's keys name this very picture as it is now. A thumbnail made by another
+// program (no stamp) is judged by the desktop's keys alone.
 [[nodiscard]] bool is_fresh(const thumbnail_keys &keys, std::string_view uri, std::int64_t mtime,
-                            std::uint64_t size);
+                            std::uint64_t size, std::string_view stamp);
 
 // The thumbnail of the open picture: decoded within thumbnail_side, as a PNG with its keys
-// (the file's mtime and size as it was opened).
+// (the file's mtime and size as it was opened, its content_stamp).
 [[nodiscard]] result<std::string> make_thumbnail(const std::string &path, regular_file &file,
                                                  std::string_view uri);
 

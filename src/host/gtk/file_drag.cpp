@@ -1,16 +1,21 @@
 #include "host/gtk/file_drag.hpp"
 
+#include "core/file_name.hpp"
+#include "core/regular_file.hpp"
 #include "host/file_drag_event.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/page_events.hpp"
+#include "media/picture.hpp"
 
+#include <span>
+#include <string_view>
 #include <utility>
 
 namespace meme::host {
 
 namespace {
 
-constexpr int icon_size = 96;
+constexpr std::uint32_t icon_size = 96;
 
 struct drag_state {
   GtkWidget *view = nullptr;
@@ -101,9 +106,78 @@ void attach_file_drag(GtkWidget *view, GtkWidget *source) {
   g_signal_connect(source, "drag-end", G_CALLBACK(on_drag_end), nullptr);
 }
 
+namespace {
+
+// A GIF's first picture, from gdk-pixbuf's loader fed from the file opened as the picture readers
+// open it, within bounds: at most 16 MB of file and a screen of at most 1024 x 1024, which the
+// loader composes its first frame on (4 MB); larger ones are dragged with the plain icon.
+GdkPixbuf *new_gif_icon(const std::string &path) {
+  constexpr std::uint32_t largest_side = 1024;
+  auto opened = open_regular_file(path, std::uint64_t{16} << 20);
+  if (!opened)
+    return nullptr;
+  char head[10] = {};
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    auto n = opened.file.read_some(std::span<char>(head + got, sizeof head - got));
+    if (!n || n.value() == 0)
+      return nullptr;
+    got += n.value();
+  }
+  const auto side = [&](int at) {
+    return std::uint32_t{static_cast<std::uint8_t>(head[at])} |
+           std::uint32_t{static_cast<std::uint8_t>(head[at + 1])} << 8;
+  };
+  if (std::string_view(head, 3) != "GIF" || side(6) == 0 || side(8) == 0 ||
+      side(6) > largest_side || side(8) > largest_side)
+    return nullptr;
+  g_ptr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("gif", nullptr));
+  if (!loader)
+    return nullptr;
+  // The size the loader itself settles on is checked too: a larger one ends the feeding.
+  bool too_large = false;
+  g_signal_connect(loader.get(), "size-prepared",
+                   G_CALLBACK(+[](GdkPixbufLoader *, gint width, gint height, gpointer flag) {
+                     if (width > int{largest_side} || height > int{largest_side})
+                       *static_cast<bool *>(flag) = true;
+                   }),
+                   &too_large);
+  bool fed = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar *>(head),
+                                     sizeof head, nullptr);
+  char buffer[64 * 1024];
+  while (fed && !too_large) {
+    auto n = opened.file.read_some(buffer);
+    if (!n || n.value() == 0)
+      break;
+    fed = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar *>(buffer), n.value(),
+                                  nullptr);
+  }
+  const bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
+  GdkPixbuf *first = gdk_pixbuf_loader_get_pixbuf(loader.get()); // the loader's own
+  if (too_large || !closed || first == nullptr)
+    return nullptr;
+  const media::picture_size size =
+      media::fit_within(static_cast<std::uint32_t>(gdk_pixbuf_get_width(first)),
+                        static_cast<std::uint32_t>(gdk_pixbuf_get_height(first)), icon_size);
+  return gdk_pixbuf_scale_simple(first, static_cast<int>(size.width), static_cast<int>(size.height),
+                                 GDK_INTERP_BILINEAR);
+}
+
+} // namespace
+
 GdkPixbuf *new_drag_icon(const std::string &path) {
-  // a JPEG decodes at a reduced scale here: a large photo costs a few milliseconds
-  return gdk_pixbuf_new_from_file_at_scale(path.c_str(), icon_size, icon_size, TRUE, nullptr);
+  if (path_extension_lower(path) == "gif")
+    return new_gif_icon(path);
+  // The picture readers: what is no regular file is refused unopened, and a picture of any size
+  // is reduced while it is decoded.
+  auto decoded = media::decode_picture_within(path, icon_size);
+  if (!decoded)
+    return nullptr;
+  auto *image = new media::rgba_image(std::move(decoded).value());
+  return gdk_pixbuf_new_from_data(
+      image->pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image->width),
+      static_cast<int>(image->height), static_cast<int>(image->width) * 4,
+      [](guchar *, gpointer owned) { delete static_cast<media::rgba_image *>(owned); }, image);
 }
 
 result<void> begin_file_drag(const std::string &path, GdkPixbuf *icon) {

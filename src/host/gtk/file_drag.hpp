@@ -16,7 +16,9 @@ namespace meme::host {
 // this program: a drop back on the window knows the drag as its own). Main thread, once.
 void attach_file_drag(GtkWidget *view, GtkWidget *source);
 
-// The file's picture scaled down for the drag's icon; null when it cannot be read. Any thread.
+// The file's picture reduced to at most 96 x 96 for the drag's icon, read as the picture readers
+// read (media::decode_picture_within; a GIF's first picture within bounds); null when it cannot
+// be read. Any thread.
 [[nodiscard]] GdkPixbuf *new_drag_icon(const std::string &path);
 
 // Starts a drag that carries the file at the absolute `path` as text/uri-list, with `icon`

@@ -2,6 +2,7 @@
 
 #include "bridge/asset_path.hpp"
 #include "bridge/stored_pages.hpp"
+#include "bridge/worker_pool.hpp"
 #include "core/app_data_dir.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/glib_support.hpp"
@@ -9,6 +10,7 @@
 #include <gio/gunixinputstream.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -102,6 +104,12 @@ void respond_with_file(WebKitURISchemeRequest *request, const std::string &path,
   respond_with_stream(request, 200, asset_content_type(path), stream.get(), size, asset_headers);
 }
 
+// Kept for the process's life: a reader still making at exit is not waited for.
+worker_pool &grid_readers() {
+  static auto *readers = new worker_pool(std::max<std::size_t>(4, thumbnail_makings().capacity()));
+  return *readers;
+}
+
 // A GTask's data: the file to open and whether as the grid shows it, then the open file or the
 // thumbnail, or why it was refused.
 struct local_file_read {
@@ -118,7 +126,7 @@ void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
     respond(request, 403, "text/plain; charset=utf-8", "Forbidden", asset_headers);
     return;
   }
-  // Files are opened and thumbnails made on GLib's thread pool (a slow share or a decode must not
+  // Files are opened and thumbnails made on other threads (a slow share or a decode must not
   // stall the window); the request is finished back on this thread.
   GTask *task = g_task_new(
       nullptr, nullptr,
@@ -142,26 +150,37 @@ void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
       g_object_ref(request));
   g_task_set_task_data(task, new local_file_read{std::move(*path), grid, {}},
                        [](gpointer p) { delete static_cast<local_file_read *>(p); });
-  g_task_run_in_thread(task, [](GTask *task, gpointer, gpointer data, GCancellable *) {
-    auto *read = static_cast<local_file_read *>(data);
-    try {
-      if (read->grid) {
-        auto dir = default_thumbnail_dir();
-        read->opened = open_grid_picture(read->path, dir ? std::optional(std::move(dir).value())
-                                                         : std::nullopt);
-        // The photo's bytes and decoding buffers were freed into this thread's malloc arena,
-        // which keeps them: a page of photos would leave tens of MB behind.
-        if (read->opened.made)
-          malloc_trim(0);
-      } else {
+  if (!grid) {
+    g_task_run_in_thread(task, [](GTask *task, gpointer, gpointer data, GCancellable *) {
+      auto *read = static_cast<local_file_read *>(data);
+      try {
         read->opened.asset = open_asset_file(read->path);
+      } catch (...) {
+        read->opened = {{500, {}, {}}, {}};
       }
+      g_task_return_boolean(task, TRUE);
+    });
+    g_object_unref(task);
+    return;
+  }
+  // Grid pictures have readers of their own: a making that waits for its turn must not hold a
+  // thread of GLib's pool, which the rest of GIO shares. The task's reference goes with the job.
+  grid_readers().submit([task] {
+    auto *read = static_cast<local_file_read *>(g_task_get_task_data(task));
+    try {
+      auto dir = default_thumbnail_dir();
+      read->opened =
+          open_grid_picture(read->path, dir ? std::optional(std::move(dir).value()) : std::nullopt);
+      // The photo's bytes and decoding buffers were freed into this thread's malloc arena,
+      // which keeps them: a page of photos would leave tens of MB behind.
+      if (read->opened.made)
+        malloc_trim(0);
     } catch (...) {
       read->opened = {{500, {}, {}}, {}};
     }
-    g_task_return_boolean(task, TRUE);
+    g_task_return_boolean(task, TRUE); // the callback runs on the window's thread
+    g_object_unref(task);
   });
-  g_object_unref(task);
 } catch (...) {
   finish_failed(request);
 }
