@@ -15,6 +15,7 @@
 namespace fs = std::filesystem;
 using namespace meme;
 using meme::testing_support::fake_app_handle;
+using meme::testing_support::names_in;
 using meme::testing_support::read_file;
 using meme::testing_support::temp_dir;
 using meme::testing_support::write_file;
@@ -31,13 +32,6 @@ const data_file files[] = {
     {"settings.json", [](app_handle &app) { return save_settings(app, "/新"); }},
     {"recent.json", [](app_handle &app) { return record_recently_sent(app, "/nowhere/new.png"); }},
 };
-
-std::set<std::string> names_in(const fs::path &dir) {
-  std::set<std::string> names;
-  for (const auto &entry : fs::directory_iterator(dir))
-    names.insert(entry.path().filename().string());
-  return names;
-}
 
 class AppDataFile : public ::testing::Test {
 protected:
