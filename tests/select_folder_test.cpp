@@ -26,8 +26,8 @@ protected:
 // The chooser opens on the saved folder while it is a folder there; otherwise the host opens it
 // on the user's pictures folder (nullopt).
 TEST_F(SelectFolder, OpensOnTheSavedFolderWhileItIsThere) {
-  const auto memes = path_to_utf8(root / "我的 表情包");
-  fs::create_directories(memes);
+  const auto memes = path_to_utf8(root.path() / path_from_utf8("我的 表情包"));
+  fs::create_directories(path_from_utf8(memes));
   write_file(root / "a.png", "x");
   const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
       {nlohmann::json{{"folder_path", memes}}.dump(), memes},

@@ -1,5 +1,6 @@
 #include "host/win32/folder_picker.hpp"
 
+#include "core/native_path.hpp"
 #include "core/win32/com.hpp"
 #include "temp_dir.hpp"
 
@@ -47,7 +48,7 @@ TEST(Win32FolderPicker, OpensOnTheSavedFolderElseOnThePictures) {
   const win32::com_apartment apartment;
   ASSERT_TRUE(apartment.ok);
   testing_support::temp_dir root;
-  std::filesystem::create_directory(root / "表情包 #1");
+  std::filesystem::create_directory(root.path() / path_from_utf8("表情包 #1"));
   testing_support::write_file(root / "a.png", "x");
   const auto saved = root.str() + "\\表情包 #1";
   const auto pictures = pictures_folder();
