@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace meme::host {
@@ -123,19 +124,26 @@ struct folder_watch::running {
   // folder holds up only its own events, never the window. One batch at a time: events go out
   // in order and apart as the batches say.
   void read_next() {
+    if (reading)
+      return;
     auto taken = batches.take_due_batch(clock::now());
     if (!taken) {
       schedule();
       return;
     }
     reading = true;
-    std::thread([taken = std::move(*taken), owner = self, context = context]() {
+    auto read = [taken = std::move(*taken), watch = self, context = context]() {
       std::string detail = taken.read();
-      post_to(context.get(), [owner, detail = std::move(detail)]() mutable {
-        if (*owner != nullptr)
-          (*owner)->read_done(std::move(detail));
+      post_to(context.get(), [watch, detail = std::move(detail)]() mutable {
+        if (*watch != nullptr)
+          (*watch)->read_done(std::move(detail));
       });
-    }).detach();
+    };
+    try {
+      std::thread(read).detach();
+    } catch (const std::system_error &) {
+      read(); // no thread to be had: read here rather than lose the batch
+    }
   }
 
   void read_done(std::string detail) {
