@@ -70,7 +70,7 @@ test('the window can be made smaller than its starting size down to its minimum,
   await app.send('POST', '/window/rect', { width: 1200, height: 800 })
 })
 
-test('at the minimum size the search view holds: one line of page buttons with four-digit pages, a whole page of pictures clear of them', async () => {
+test('at the minimum size the search view holds: one line of page buttons with four-digit pages, a whole page of pictures clear of them; the grid never scrolls under the bar', async () => {
   // 1005 pages: the page list of page 1002 has two gaps and four-digit numbers
   const folder = join(app.home, '表情包')
   mkdirSync(folder)
@@ -106,6 +106,16 @@ test('at the minimum size the search view holds: one line of page buttons with f
     cellsUnderTheBar: 0,
     overflow: [0, 0],
   })
+  // wide and short: the cells are larger than the height left, and they scroll above the bar
+  await app.send('POST', '/window/rect', { width: 1600, height: MINIMUM[1] })
+  const scrolled = await app.execute(`
+    const scroller = document.querySelector('.gallery-scroll')
+    const barTop = document.querySelector('.pagination-row').getBoundingClientRect().top
+    const overflows = scroller.scrollHeight > scroller.clientHeight
+    scroller.scrollTop = scroller.scrollHeight
+    const last = [...document.querySelectorAll('.emoji-cell')].at(-1).getBoundingClientRect()
+    return { overflows, viewEndsAboveTheBar: scroller.getBoundingClientRect().bottom <= barTop, lastCellClear: last.bottom <= barTop }`)
+  assert.deepEqual(scrolled, { overflows: true, viewEndsAboveTheBar: true, lastCellClear: true })
   // and no other view is wider than the window
   for (const view of ['/tagging', '/tags']) {
     await openView(app, view)
