@@ -33,7 +33,12 @@ result<void> keep_if_damaged(const std::filesystem::path &file) {
   for (int n = 1; n <= 1000; ++n) {
     auto kept = from + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
     auto moved = rename_no_replace(from, kept);
-    if (moved || !is_already_exists(moved.error().code))
+    if (moved)
+      return {};
+    // gone meanwhile: a save beside this one has kept it
+    if (!query_path(file))
+      return {};
+    if (!is_already_exists(moved.error().code))
       return moved.transform_error(prefixed("could not keep the damaged file: "));
   }
   return fail({0, "could not keep the damaged file: too many damaged files are kept"});
