@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict'
-import { mkdirSync } from 'node:fs'
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
@@ -10,14 +11,21 @@ import { waitUntil } from './lib/wait.mjs'
 
 let app
 let mainWindow
+// the user's pictures folder, as the desktop's user-dirs.dirs names it
+const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
+const pictures = join(home, '图片')
 
 before(async () => {
-  app = await App.start()
+  mkdirSync(pictures)
+  mkdirSync(join(home, 'config'))
+  writeFileSync(join(home, 'config', 'user-dirs.dirs'), 'XDG_PICTURES_DIR="$HOME/图片"\n')
+  app = await App.start({ home })
   await app.navigate(START_PAGE)
   mainWindow = await findMainWindow()
 })
 after(async () => {
   await app?.quit()
+  rmSync(home, { recursive: true, force: true })
 })
 
 const boxesOpen = () => windowsNamed(TITLE).filter((id) => id !== mainWindow)
@@ -74,6 +82,31 @@ test('select_folder answers the path of the folder chosen', async () => {
   const [chooser] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
   await chooseFolder(chooser, chosen)
   assert.equal(await app.evaluate('return await window.__pick'), chosen)
+})
+
+test('the chooser opens on the saved folder, else on the pictures folder, where 打开 chooses it at once', async () => {
+  const saved = join(app.home, '我的 表情包')
+  mkdirSync(saved)
+  const pickAtOnce = async () => {
+    await app.execute(`
+      window.__pick = window.webkit.messageHandlers.ipc
+        .postMessage(JSON.stringify({ cmd: 'select_folder', args: {} }))
+        .then((reply) => JSON.parse(reply), (error) => 'rejected: ' + error)`)
+    const [chooser] = await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 1 && windowsNamed(CHOOSER_TITLE))
+    // the accept button alone: on the recent files it is greyed and nothing would be chosen
+    pressKey(chooser, 'alt+o')
+    try {
+      await waitUntil(() => windowsNamed(CHOOSER_TITLE).length === 0, { timeout: 5000 })
+    } finally {
+      for (const left of windowsNamed(CHOOSER_TITLE)) pressKey(left, 'Escape')
+    }
+    return app.evaluate('return await window.__pick')
+  }
+  assert.equal(await pickAtOnce(), pictures)
+  assert.equal((await app.invoke('save_settings', { folderPath: saved })).ok, true)
+  assert.equal(await pickAtOnce(), saved)
+  rmSync(saved, { recursive: true })
+  assert.equal(await pickAtOnce(), pictures)
 })
 
 test('while the chooser of 更换文件夹 is open the window takes no clicks, and a second one opens none', async () => {

@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict'
+import { linkSync, mkdirSync, writeFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
 import { App, START_PAGE } from './lib/app.mjs'
-import { pressKey, xdotool } from './lib/fixtures.mjs'
-import { TITLE, mainWindow as findMainWindow } from './lib/page.mjs'
+import { pngPicture, pressKey, xdotool } from './lib/fixtures.mjs'
+import { TITLE, click, mainWindow as findMainWindow, openView, startWithFolder } from './lib/page.mjs'
 import { waitUntil } from './lib/wait.mjs'
 
 let app
@@ -51,9 +53,74 @@ test('the page has its script and style sheet, served with their content types',
   ])
 })
 
-test('the window can be resized below its starting size', async () => {
-  const rect = await app.send('POST', '/window/rect', { width: 300, height: 200 })
-  assert.deepEqual([rect.width, rect.height], [300, 200])
+// the smallest page the layout holds at, as both hosts set it
+const MINIMUM = [1024, 640]
+
+test('the window can be made smaller than its starting size down to its minimum, no further', async () => {
+  for (const [asked, got] of [
+    [[1100, 700], [1100, 700]],
+    [[300, 200], MINIMUM],
+    [[800, 600], MINIMUM],
+    [[2000, 500], [2000, MINIMUM[1]]],
+  ]) {
+    const rect = await app.send('POST', '/window/rect', { width: asked[0], height: asked[1] })
+    assert.deepEqual([rect.width, rect.height], got, `${asked}`)
+    assert.deepEqual(await app.execute('return [innerWidth, innerHeight]'), got, `${asked}`)
+  }
+  await app.send('POST', '/window/rect', { width: 1200, height: 800 })
+})
+
+test('at the minimum size the search view holds: one line of page buttons with four-digit pages, a whole page of pictures clear of them; the grid never scrolls under the bar', async () => {
+  // 1005 pages: the page list of page 1002 has two gaps and four-digit numbers
+  const folder = join(app.home, '表情包')
+  mkdirSync(folder)
+  writeFileSync(join(folder, 'p00000.png'), pngPicture(40, 30))
+  for (let i = 1; i < 20100; i++) linkSync(join(folder, 'p00000.png'), join(folder, `p${String(i).padStart(5, '0')}.png`))
+  await startWithFolder(app, folder)
+  await app.send('POST', '/window/rect', { width: 300, height: 200 })
+  await click(app, '.pagination-bar .ow-btn', '1005')
+  await click(app, '.pagination-bar .ow-btn', '1002')
+  await waitUntil(() =>
+    app.execute(`return document.querySelector('.pagination-bar .ow-btn-wrapper--primary')?.textContent.trim() === '1002'`),
+  )
+  const layout = await app.execute(`
+    const box = (e) => e.getBoundingClientRect()
+    const buttons = [...document.querySelectorAll('.pagination-bar .ow-btn-wrapper')]
+    const hint = document.querySelector('.gallery-hint')
+    const bar = box(document.querySelector('.pagination-row'))
+    return {
+      texts: buttons.map((b) => b.textContent.trim()),
+      tops: [...new Set(buttons.map((b) => Math.round(box(b).top)))].length,
+      heights: [...new Set(buttons.map((b) => Math.round(box(b).height)))].length,
+      hintLines: Math.round(box(hint).height / parseFloat(getComputedStyle(hint).lineHeight)),
+      cells: document.querySelectorAll('.emoji-cell').length,
+      cellsUnderTheBar: [...document.querySelectorAll('.emoji-cell')].filter((c) => box(c).bottom > bar.top).length,
+      overflow: [document.documentElement.scrollWidth - innerWidth, document.documentElement.scrollHeight - innerHeight],
+    }`)
+  assert.deepEqual(layout, {
+    texts: ['← 上一页', '1', '...', '1001', '1002', '1003', '...', '1005', '下一页 →'],
+    tops: 1,
+    heights: 1,
+    hintLines: 1,
+    cells: 20,
+    cellsUnderTheBar: 0,
+    overflow: [0, 0],
+  })
+  // wide and short: the cells are larger than the height left, and they scroll above the bar
+  await app.send('POST', '/window/rect', { width: 1600, height: MINIMUM[1] })
+  const scrolled = await app.execute(`
+    const scroller = document.querySelector('.gallery-scroll')
+    const barTop = document.querySelector('.pagination-row').getBoundingClientRect().top
+    const overflows = scroller.scrollHeight > scroller.clientHeight
+    scroller.scrollTop = scroller.scrollHeight
+    const last = [...document.querySelectorAll('.emoji-cell')].at(-1).getBoundingClientRect()
+    return { overflows, viewEndsAboveTheBar: scroller.getBoundingClientRect().bottom <= barTop, lastCellClear: last.bottom <= barTop }`)
+  assert.deepEqual(scrolled, { overflows: true, viewEndsAboveTheBar: true, lastCellClear: true })
+  // and no other view is wider than the window
+  for (const view of ['/tagging', '/tags']) {
+    await openView(app, view)
+    assert.equal(await app.execute('return document.documentElement.scrollWidth - innerWidth'), 0, view)
+  }
   await app.send('POST', '/window/rect', { width: 1200, height: 800 })
 })
 

@@ -56,7 +56,7 @@ public:
     ++data_dir_calls;
     return m_dir;
   }
-  std::optional<std::string> pick_folder() override {
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
     chooser_open.release();
     chooser_may_close.acquire();
     if (chooser_throws)

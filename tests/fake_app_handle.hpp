@@ -24,8 +24,9 @@ public:
     return data_dir;
   }
 
-  std::optional<std::string> pick_folder() override {
+  std::optional<std::string> pick_folder(const std::optional<std::string> &start_folder) override {
     ++pick_calls;
+    pick_starts.push_back(start_folder);
     return picked_folder;
   }
 
@@ -94,6 +95,7 @@ public:
   int minimized = 0;
   int data_dir_calls = 0;
   int pick_calls = 0;
+  std::vector<std::optional<std::string>> pick_starts;     // the folder each chooser was to open on
   std::vector<std::pair<std::string, std::string>> events; // name, detail JSON
   std::vector<std::filesystem::path> started;              // installers it was asked to start
   std::function<result<void>(const installer_file &)> start_hook; // set: really start

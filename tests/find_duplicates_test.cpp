@@ -501,7 +501,9 @@ class event_handle final : public app_handle {
 public:
   explicit event_handle(fs::path dir) : m_dir(std::move(dir)) {}
   result<fs::path> app_data_dir() override { return m_dir; }
-  std::optional<std::string> pick_folder() override { return std::nullopt; }
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+    return std::nullopt;
+  }
   void send_event(std::string_view name, std::string detail) override {
     events.emplace_back(std::string(name), detail);
     if (on_event)

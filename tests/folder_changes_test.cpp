@@ -414,7 +414,9 @@ TEST_F(FolderChanges, WithoutAWindowNothingIsWatched) {
   // meme-cmd's app_handle keeps the default
   struct no_window final : app_handle {
     result<fs::path> app_data_dir() override { return fs::path(); }
-    std::optional<std::string> pick_folder() override { return std::nullopt; }
+    std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+      return std::nullopt;
+    }
     void send_event(std::string_view, std::string) override {}
     result<void> start_installer(const installer_file &) override { return {}; }
   } app;

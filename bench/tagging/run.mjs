@@ -71,21 +71,27 @@ async function tagInARow(folder, count, shot) {
     const win = await mainWindow()
     const entered = Date.now()
     await openView(app, '/tagging')
-    await waitUntil(() => app.execute('return !!document.querySelector(".card-image")'), { timeout: 120000 })
+    await waitUntil(() => app.execute('return !!document.querySelector(".card-image")'), { timeout: 600000 })
     const entry = Date.now() - entered
     await app.execute(PROBE)
+    // what the next key needs: E is taken only once the card has finished saving, and the Enter
+    // that saves only once the custom field has closed (else the field takes it)
     const state = () =>
       app.execute(`return {
         focus: document.activeElement?.classList.contains('tag-input-custom') ?? false,
+        field: !!document.querySelector('.tag-input-custom'),
         chosen: document.querySelectorAll('.tag-input-pill').length,
+        saving: document.querySelector('.card-actions')?.textContent.includes('保存中') ?? true,
         saved: window.__bench.frames.length }`)
-    const until = (check) => waitUntil(async () => check(await state()), { timeout: 30000, interval: 10 })
+    // a bound for a machine under load, not a measure: each wait ends on the state it waits for
+    const until = (check) => waitUntil(async () => check(await state()), { timeout: 180000, interval: 10 })
     for (let i = 0; i < count; i++) {
+      await until((s) => !s.saving)
       pressKey(win, 'e')
       await until((s) => s.focus)
       typeText(win, 'x')
       pressKey(win, 'Return')
-      await until((s) => s.chosen === 1)
+      await until((s) => s.chosen === 1 && !s.field)
       if (shot && i === count - 1) {
         const png = await app.send('GET', '/screenshot')
         writeFileSync(shot, Buffer.from(png, 'base64'))
@@ -93,7 +99,11 @@ async function tagInARow(folder, count, shot) {
       pressKey(win, 'Return')
       await until((s) => s.saved === i + 1)
     }
-    await new Promise((done) => setTimeout(done, 300))
+    // the last picture's load event, counted unless it came before its frame
+    await waitUntil(
+      () => app.execute('return window.__bench.lastStart === undefined || !!document.querySelector(".card-image")?.complete'),
+      { timeout: 180000, interval: 10 },
+    )
     return { entry, ...(await app.execute('return window.__bench')) }
   } finally {
     await app.quit()

@@ -116,7 +116,7 @@ function selectAll(windowId) {
  * home folder, the location field, the path typed over what it holds, then the accept button.
  */
 export async function chooseFolder(chooser, path) {
-  pressKey(chooser, 'alt+Home') // it opens on the recent files, where "_Open" takes no folder
+  pressKey(chooser, 'alt+Home') // the same start whatever folder it opens on
   pressKey(chooser, 'ctrl+l')
   pressKey(chooser, 'ctrl+a')
   if (/^[\x20-\x7e]*$/.test(path)) typeText(chooser, path)

@@ -18,7 +18,10 @@ namespace meme {
 [[nodiscard]] result<std::optional<nlohmann::ordered_json>>
 read_app_data_file(app_handle &app, std::string_view file_name, std::string_view what);
 
-// Writes `document` compactly as the whole new content of `file_name`, in one step.
+// Writes `document` compactly as the whole new content of `file_name`, in one step. A present file
+// that cannot be read as a document is first kept beside it as "<file_name>.damaged" (then
+// ".damaged.2", ".damaged.3", ...: an earlier kept file is never replaced); when it cannot be
+// kept, nothing is written.
 [[nodiscard]] result<void> write_app_data_file(app_handle &app, std::string_view file_name,
                                                std::string_view what,
                                                const nlohmann::ordered_json &document);

@@ -50,9 +50,11 @@ public:
   // neither checked nor created. A failure carries the host's description.
   [[nodiscard]] virtual result<std::filesystem::path> app_data_dir() = 0;
 
-  // Shows the native folder chooser and blocks the calling worker until it closes.
-  // nullopt when nothing was chosen or the path is not valid UTF-8.
-  [[nodiscard]] virtual std::optional<std::string> pick_folder() = 0;
+  // Shows the native folder chooser, opened on `start_folder` (nullopt: the user's pictures
+  // folder), and blocks the calling worker until it closes. nullopt when nothing was chosen or
+  // the path is not valid UTF-8.
+  [[nodiscard]] virtual std::optional<std::string>
+  pick_folder(const std::optional<std::string> &start_folder) = 0;
 
   // Dispatches the DOM event `name` in the page with `detail_json` as its detail; returns at once.
   // Events sent from one thread arrive in the order sent.

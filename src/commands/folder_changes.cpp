@@ -40,8 +40,14 @@ ordered_json record_json(const meme_file &f) {
 
 } // namespace
 
-folder_change_batches::folder_change_batches(std::string folder_path, batch_limits limits)
-    : m_folder(std::move(folder_path)), m_prefix(folder_prefix(m_folder)), m_limits(limits) {}
+folder_change_batches::folder_change_batches(std::string folder_path, batch_limits limits,
+                                             listed_check is_listed)
+    : m_folder(std::move(folder_path)), m_prefix(folder_prefix(m_folder)), m_limits(limits),
+      m_is_listed(is_listed ? std::move(is_listed) : listed_check(is_listed_entry)) {}
+
+folder_change_batches::taken_batch::taken_batch(const folder_change_batches &from, batch taken)
+    : m_folder(from.m_folder), m_prefix(from.m_prefix), m_is_listed(from.m_is_listed),
+      m_batch(std::move(taken)) {}
 
 bool folder_change_batches::is_closed(const batch &b) const {
   return b.rescan || b.entries.size() >= m_limits.most_names || &b != &m_batches.back();
@@ -141,22 +147,32 @@ std::optional<folder_change_batches::clock::time_point> folder_change_batches::d
   return ready;
 }
 
+std::optional<folder_change_batches::taken_batch>
+folder_change_batches::take_due_batch(clock::time_point now) {
+  if (m_batches.empty() || now < *due())
+    return std::nullopt;
+  taken_batch taken(*this, std::move(m_batches.front()));
+  m_batches.pop_front();
+  return taken;
+}
+
+void folder_change_batches::sent(clock::time_point now) {
+  m_last_sent = now;
+}
+
 std::optional<std::string> folder_change_batches::take_due(clock::time_point now) {
-  while (!m_batches.empty()) {
-    if (now < *due())
-      return std::nullopt;
-    const batch taken = std::move(m_batches.front());
-    m_batches.pop_front();
-    std::string detail = detail_of(taken);
+  while (auto taken = take_due_batch(now)) {
+    std::string detail = taken->read();
     if (detail.empty())
       continue;
-    m_last_sent = now;
+    sent(now);
     return detail;
   }
   return std::nullopt;
 }
 
-std::string folder_change_batches::detail_of(const batch &b) const {
+std::string folder_change_batches::taken_batch::read() const {
+  const batch &b = m_batch;
   ordered_json detail;
   detail["folder"] = m_folder;
   if (b.rescan) {
@@ -166,7 +182,7 @@ std::string folder_change_batches::detail_of(const batch &b) const {
   std::vector<bool> listed(b.entries.size());
   for (std::size_t i = 0; i < b.entries.size(); ++i) {
     const entry &e = b.entries[i];
-    listed[i] = e.present && is_listable_name(e.name) && is_listed_entry(m_prefix + e.name);
+    listed[i] = e.present && is_listable_name(e.name) && m_is_listed(m_prefix + e.name);
   }
   ordered_json renamed = ordered_json::array();
   ordered_json removed = ordered_json::array();

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,28 +51,19 @@ struct batch_limits {
   std::size_t most_names = 1000;
 };
 
+// Whether scan_folder would list the entry at `path` (an entry that is no folder, links followed);
+// a query of the disk, which a slow network folder can make slow.
+using listed_check = std::function<bool(const std::string &path)>;
+
 // The notices of one watched folder, gathered into batches of consecutive notices in which each
 // name appears once with where it ended: a picture made and removed again within one batch is
 // left out, one renamed twice is one rename, the writes to one picture are one change. Only what
 // scan_folder would list is sent: names with a picture's extension, in UTF-8, of entries that are
 // no folder. An overflow (the system lost notices) drops what waits and sends one rescan instead.
-// Not thread-safe: one thread notes and takes.
+// Not thread-safe: one thread notes and takes; a taken batch may be read on any thread.
 class folder_change_batches {
 public:
   using clock = std::chrono::steady_clock;
-
-  explicit folder_change_batches(std::string folder_path, batch_limits limits = {});
-
-  [[nodiscard]] const std::string &folder() const { return m_folder; }
-
-  void note(const folder_notice &notice, clock::time_point now);
-
-  // When take_due() next has an event to give; nullopt while nothing waits.
-  [[nodiscard]] std::optional<clock::time_point> due() const;
-
-  // The detail of the next event once it is due, nullopt before. Entries are checked on disk
-  // here, so a batch can come out empty: it is passed over.
-  [[nodiscard]] std::optional<std::string> take_due(clock::time_point now);
 
 private:
   struct entry {
@@ -92,14 +84,55 @@ private:
     std::unordered_map<std::string, std::size_t> index;
   };
 
+public:
+  // A batch taken out of the queue, in order, with all its reading needs: nothing of the
+  // batches it came from, so it can be read on a worker while notices go on arriving.
+  class taken_batch {
+  public:
+    // The detail of its event, its entries checked on disk; empty when nothing is left to send.
+    [[nodiscard]] std::string read() const;
+
+  private:
+    friend class folder_change_batches;
+    taken_batch(const folder_change_batches &from, batch taken);
+    std::string m_folder;
+    std::string m_prefix;
+    listed_check m_is_listed;
+    batch m_batch;
+  };
+
+  // `is_listed` replaces the query of the disk (a test's slow disk); empty: the disk is asked.
+  explicit folder_change_batches(std::string folder_path, batch_limits limits = {},
+                                 listed_check is_listed = {});
+
+  [[nodiscard]] const std::string &folder() const { return m_folder; }
+
+  void note(const folder_notice &notice, clock::time_point now);
+
+  // When take_due() next has an event to give; nullopt while nothing waits.
+  [[nodiscard]] std::optional<clock::time_point> due() const;
+
+  // The next batch once it is due, nullopt before. A reader that reads it elsewhere takes the
+  // next one only after this one's event went out (sent()) or came out empty: events keep
+  // their order and their distance.
+  [[nodiscard]] std::optional<taken_batch> take_due_batch(clock::time_point now);
+
+  // An event went out at `now`: the next one is due no sooner than the delay after it.
+  void sent(clock::time_point now);
+
+  // The detail of the next event once it is due, nullopt before: take_due_batch, read on the
+  // calling thread. A batch can come out empty: it is passed over.
+  [[nodiscard]] std::optional<std::string> take_due(clock::time_point now);
+
+private:
   batch &open_batch(clock::time_point now);
   entry &touch(batch &b, const std::string &name, bool made);
   [[nodiscard]] bool is_closed(const batch &b) const;
-  [[nodiscard]] std::string detail_of(const batch &b) const;
 
   std::string m_folder;
   std::string m_prefix;
   batch_limits m_limits;
+  listed_check m_is_listed;
   std::deque<batch> m_batches; // oldest first
   std::optional<clock::time_point> m_last_sent;
 };

@@ -20,7 +20,7 @@ std::mutex list_lock;
 using path_list = std::vector<std::string>;
 
 // The stored entries, each once, in order. The list is a convenience: a damaged file gives
-// nothing rather than an error, and the next change replaces it.
+// nothing rather than an error, and the next change replaces it (kept beside as .damaged).
 result<path_list> read_list(app_handle &app) {
   if (auto dir = app.app_data_dir(); !dir)
     return fail(prefixed("Failed to get app data dir: ")(dir.error()));

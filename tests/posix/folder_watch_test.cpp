@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -216,6 +217,47 @@ TEST_F(FolderWatch, ACopyOfFiveThousandPicturesArrivesInAFewFullBatches) {
   }
   EXPECT_EQ(total, std::size_t{pictures}); // each once
   EXPECT_LE(events.size(), 10u);
+}
+
+// A slow network folder: each check of an entry on disk waits until the test lets it go. The checks
+// run off the window's loop, which turns meanwhile; the events come afterwards, in order.
+TEST_F(FolderWatch, ASlowDiskIsReadOffTheWindowsLoopAndItsEventsKeepTheirOrder) {
+  std::atomic<bool> disk_answers = false;
+  std::atomic<int> checks = 0;
+  std::atomic<bool> checked_on_the_loop = false;
+  const auto loop_thread = std::this_thread::get_id();
+  host::folder_watch slow_watch(
+      [this](std::string detail) { events.push_back(nlohmann::json::parse(detail)); }, {},
+      [&](const std::string &path) {
+        ++checks;
+        if (std::this_thread::get_id() == loop_thread)
+          checked_on_the_loop = true;
+        // bounded, so that a check on the loop itself cannot hang the test
+        for (int waited = 0; !disk_answers && waited < 5000; ++waited)
+          std::this_thread::sleep_for(1ms);
+        return fs::exists(path_from_utf8(path));
+      });
+  ASSERT_TRUE(slow_watch.watch(dir.str()));
+  write_file(dir / "first.png", "x");
+  ASSERT_TRUE(pump_until([&] { return checks > 0; }));
+  bool loop_turned = false;
+  g_idle_add(
+      [](gpointer flag) {
+        *static_cast<bool *>(flag) = true;
+        return G_SOURCE_REMOVE;
+      },
+      &loop_turned);
+  write_file(dir / "second.png", "x");
+  pump_for(400ms); // the second batch falls due while the first is still being read
+  EXPECT_FALSE(checked_on_the_loop);
+  EXPECT_TRUE(loop_turned);
+  EXPECT_TRUE(events.empty());
+
+  disk_answers = true;
+  ASSERT_TRUE(pump_until([&] { return events.size() == 2; }));
+  EXPECT_EQ(events[0].at("added").at(0).at("name"), "first.png");
+  EXPECT_EQ(events[1].at("added").at(0).at("name"), "second.png");
+  EXPECT_EQ(events[0].at("added").size() + events[1].at("added").size(), 2u);
 }
 
 } // namespace

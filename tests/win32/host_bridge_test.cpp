@@ -30,7 +30,9 @@ const std::wstring version_json = L"\"" + meme::win32::widen(meme::app_version) 
 class waiting_app_handle final : public app_handle {
 public:
   result<std::filesystem::path> app_data_dir() override { return fail("no app data in this test"); }
-  std::optional<std::string> pick_folder() override { return chosen.get_future().get(); }
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+    return chosen.get_future().get();
+  }
   void send_event(std::string_view, std::string) override {}
   result<void> start_installer(const installer_file &) override { return {}; }
   std::promise<std::optional<std::string>> chosen;

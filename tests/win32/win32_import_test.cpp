@@ -34,7 +34,9 @@ namespace {
 class clipboard_app final : public app_handle {
 public:
   result<fs::path> app_data_dir() override { return fail("none"); }
-  std::optional<std::string> pick_folder() override { return std::nullopt; }
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+    return std::nullopt;
+  }
   void send_event(std::string_view, std::string) override {}
   result<void> start_installer(const installer_file &) override { return fail("none"); }
   result<picture_sources> read_clipboard_pictures() override {

@@ -20,7 +20,9 @@ public:
     return meme::default_app_data_dir();
   }
   // No window here: the chooser answers as if dismissed.
-  std::optional<std::string> pick_folder() override { return std::nullopt; }
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+    return std::nullopt;
+  }
   // Events go to stderr, one line each: "download_progress {...}".
   void send_event(std::string_view name, std::string detail_json) override {
     std::cerr << name << ' ' << detail_json << '\n';

@@ -136,6 +136,8 @@ void dress_window(main_window &main) {
   GtkWindow *window = GTK_WINDOW(main.window);
   gtk_window_set_title(window, product_name);
   gtk_window_set_default_size(window, window_width, window_height);
+  // The window cannot become smaller than the page it holds.
+  gtk_widget_set_size_request(GTK_WIDGET(main.view), minimum_page_width, minimum_page_height);
   if (g_ptr<GdkPixbuf> icon{new_window_icon()})
     gtk_window_set_icon(window, icon.get());
   paint_theme_background(main.window, main.view);

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace meme::host {
 
@@ -20,16 +24,30 @@ std::string base_name(GFile *file) {
   return held;
 }
 
+// Runs `task` on `context`'s thread as soon as its loop gets to it; safe from any thread.
+void post_to(GMainContext *context, std::function<void()> task) {
+  g_main_context_invoke_full(
+      context, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()> *>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()> *>(data); });
+}
+
 } // namespace
 
 struct folder_watch::running {
   running(folder_watch &owner, std::string folder, g_ptr<GFile> dir, g_ptr<GFileMonitor> monitor)
       : owner(owner), dir(std::move(dir)), monitor(std::move(monitor)),
-        batches(std::move(folder), owner.m_limits) {
+        batches(std::move(folder), owner.m_limits, owner.m_is_listed) {
     handler = g_signal_connect(this->monitor.get(), "changed", G_CALLBACK(on_changed), this);
   }
 
   ~running() {
+    // a read still going on finds no one to hand its event to
+    *self = nullptr;
     g_signal_handler_disconnect(monitor.get(), handler);
     g_file_monitor_cancel(monitor.get());
     if (timer != 0)
@@ -83,10 +101,10 @@ struct folder_watch::running {
     }
   }
 
-  // One timer, at the time the next batch is due.
+  // One timer, at the time the next batch is due; none while a batch is being read.
   void schedule() {
     const auto due = batches.due();
-    if (!due || (timer != 0 && timer_at <= *due))
+    if (reading || !due || (timer != 0 && timer_at <= *due))
       return;
     if (timer != 0)
       g_source_remove(timer);
@@ -98,11 +116,43 @@ struct folder_watch::running {
   static gboolean on_timer(gpointer data) {
     auto *self = static_cast<running *>(data);
     self->timer = 0;
-    const auto now = clock::now();
-    while (auto detail = self->batches.take_due(now))
-      self->owner.m_send(std::move(*detail));
-    self->schedule();
+    self->read_next();
     return G_SOURCE_REMOVE;
+  }
+
+  // The entries of a batch are checked on disk on a thread of their own, so a slow network
+  // folder holds up only its own events, never the window. One batch at a time: events go out
+  // in order and apart as the batches say.
+  void read_next() {
+    if (reading)
+      return;
+    auto taken = batches.take_due_batch(clock::now());
+    if (!taken) {
+      schedule();
+      return;
+    }
+    reading = true;
+    auto read = [taken = std::move(*taken), watch = self, context = context]() {
+      std::string detail = taken.read();
+      post_to(context.get(), [watch, detail = std::move(detail)]() mutable {
+        if (*watch != nullptr)
+          (*watch)->read_done(std::move(detail));
+      });
+    };
+    try {
+      std::thread(read).detach();
+    } catch (const std::system_error &) {
+      read(); // no thread to be had: read here rather than lose the batch
+    }
+  }
+
+  void read_done(std::string detail) {
+    reading = false;
+    if (!detail.empty()) {
+      owner.m_send(std::move(detail));
+      batches.sent(clock::now());
+    }
+    read_next();
   }
 
   folder_watch &owner;
@@ -112,10 +162,15 @@ struct folder_watch::running {
   gulong handler = 0;
   guint timer = 0;
   clock::time_point timer_at;
+  bool reading = false;
+  // the loop that the monitor and the timer run on, where a read's answer goes
+  std::shared_ptr<GMainContext> context{g_main_context_ref_thread_default(), g_main_context_unref};
+  // this watch while it lasts, for the reads' answers (set and checked on the main thread)
+  std::shared_ptr<running *> self = std::make_shared<running *>(this);
 };
 
-folder_watch::folder_watch(event_sink send, batch_limits limits)
-    : m_send(std::move(send)), m_limits(limits) {}
+folder_watch::folder_watch(event_sink send, batch_limits limits, listed_check is_listed)
+    : m_send(std::move(send)), m_limits(limits), m_is_listed(std::move(is_listed)) {}
 
 folder_watch::~folder_watch() = default;
 

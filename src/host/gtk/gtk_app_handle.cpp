@@ -25,8 +25,9 @@ result<std::filesystem::path> gtk_app_handle::app_data_dir() {
   return default_app_data_dir();
 }
 
-std::optional<std::string> gtk_app_handle::pick_folder() {
-  return pick_folder_blocking(owner_);
+std::optional<std::string>
+gtk_app_handle::pick_folder(const std::optional<std::string> &start_folder) {
+  return pick_folder_blocking(owner_, start_folder);
 }
 
 void gtk_app_handle::send_event(std::string_view name, std::string detail_json) {

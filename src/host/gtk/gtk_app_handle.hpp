@@ -19,7 +19,7 @@ public:
   result<std::filesystem::path> app_data_dir() override;
   // Opens a folder chooser on the main thread and blocks the calling worker until it closes;
   // must never be called on the main thread.
-  std::optional<std::string> pick_folder() override;
+  std::optional<std::string> pick_folder(const std::optional<std::string> &start_folder) override;
   void send_event(std::string_view name, std::string detail_json) override;
   result<void> start_installer(const installer_file &installer) override;
   // Hand the picture or file to the clipboard on the main thread and wait for it there.

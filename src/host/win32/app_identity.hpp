@@ -5,6 +5,9 @@ namespace meme::host {
 inline constexpr const wchar_t *product_name = L"糯糯表情包管理器";
 inline constexpr int window_width = 1200; // logical pixels, scaled with the display
 inline constexpr int window_height = 800;
+// The smallest client area the page's layout holds at (logical pixels, as on the Linux host).
+inline constexpr int minimum_page_width = 1024;
+inline constexpr int minimum_page_height = 640;
 inline constexpr unsigned worker_threads = 8;
 
 // The page's own http origin and the one that serves local pictures. WebView2 hands requests to

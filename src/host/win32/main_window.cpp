@@ -2,6 +2,7 @@
 
 #include "host/win32/app_identity.hpp"
 #include "host/win32/global_shortcut.hpp"
+#include "host/win32/window_size.hpp"
 
 #include <stdexcept>
 
@@ -116,6 +117,13 @@ LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
         m_on_shortcut();
     }
     return 0;
+  case WM_GETMINMAXINFO: {
+    // Never smaller than the page's layout holds at, scaled for the window's monitor.
+    const SIZE least =
+        frame_size_for(minimum_page_width, minimum_page_height, GetDpiForWindow(m_window));
+    reinterpret_cast<MINMAXINFO *>(l)->ptMinTrackSize = {least.cx, least.cy};
+    return 0;
+  }
   case WM_DESTROY:
     PostQuitMessage(0);
     return 0;

@@ -22,8 +22,9 @@ result<std::filesystem::path> win32_app_handle::app_data_dir() {
   return default_app_data_dir();
 }
 
-std::optional<std::string> win32_app_handle::pick_folder() {
-  return pick_folder_blocking();
+std::optional<std::string>
+win32_app_handle::pick_folder(const std::optional<std::string> &start_folder) {
+  return pick_folder_blocking(start_folder);
 }
 
 void win32_app_handle::send_event(std::string_view name, std::string detail_json) {

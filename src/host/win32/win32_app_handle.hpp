@@ -19,7 +19,7 @@ public:
   void set_window(HWND window) { m_window = window; }
 
   result<std::filesystem::path> app_data_dir() override;
-  std::optional<std::string> pick_folder() override;
+  std::optional<std::string> pick_folder(const std::optional<std::string> &start_folder) override;
   void send_event(std::string_view name, std::string detail_json) override;
   result<void> start_installer(const installer_file &installer) override;
   result<void> copy_image_to_clipboard(media::rgba_image image,

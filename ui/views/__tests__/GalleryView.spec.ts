@@ -93,6 +93,15 @@ test('search box, result line, page bar and selection work together', async () =
   expect(ends.map((button) => button.classes('ow-btn-wrapper--disabled'))).toEqual([true, true])
 })
 
+test('the hint says what a double-click on a picture does: it opens the preview and copies nothing', async () => {
+  const { wrapper } = await mountGallery('/memes', { scan_folder: () => memes(3) })
+  expect(wrapper.get('.gallery-hint').text()).toMatch(/^💡 双击图片预览 \| Ctrl\+C 复制选中图片/)
+  await wrapper.findAll('.emoji-cell')[1]!.trigger('dblclick')
+  await flushPromises()
+  expect(document.body.querySelector('.modal-backdrop .modal-title')?.textContent).toBe('m1.png')
+  expect(vi.mocked(invokeCommand).mock.calls.filter(([name]) => name === 'copy_image_file')).toEqual([])
+})
+
 test('coming back scans again and keeps the search text', async () => {
   const { wrapper, router, pinia, store } = await mountGallery('/memes', { scan_folder: () => memes(3) })
   await wrapper.get('input').setValue('m1')
