@@ -1,6 +1,8 @@
 #include "bridge/command_table.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/trash_picture.hpp"
+#include "core/file_identity.hpp"
 #include "core/native_path.hpp"
 #include "fake_app_handle.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -320,6 +322,77 @@ TEST_F(DuplicateFolder, AnIdenticalGroupCountsOnceAmongThoseThatLookAlike) {
   EXPECT_EQ(shown(found.value()).back(), "similar: 贴纸 (2)_taged_开心.png 贴纸 小.png");
 }
 
+// A symbolic link and its target are one picture, and so are hard links of one file: no name of
+// it is offered as a copy of another, and a true copy beside them is still found.
+TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
+  temp_dir dir;
+  const std::string cat = put(in(dir, "cat_taged_猫.png"), png(photo(90, 60, 1)));
+  put(in(dir, "别的.png"), png(photo(90, 60, 2)));
+  std::error_code no_links;
+  fs::create_symlink(path_from_utf8("cat_taged_猫.png"), in(dir, "link.png"), no_links);
+  if (no_links)
+    GTEST_SKIP() << "no symbolic links here: " << no_links.message();
+  fs::create_hard_link(in(dir, "cat_taged_猫.png"), in(dir, "hard.png"));
+  struct names_case {
+    const char *name;
+    std::vector<std::string> copies; // put beside them first
+    std::vector<std::string> groups;
+  };
+  const names_case cases[] = {
+      {"a link and a hard link alone", {}, {}},
+      {"beside a true copy", {"副本.png"}, {"identical: cat_taged_猫.png 副本.png"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &copy : c.copies)
+      put(in(dir, copy), cat);
+    auto found = search(dir.path());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(shown(found.value()), c.groups);
+    EXPECT_EQ(found.value().pictures, 2 + c.copies.size()); // files, not names
+    if (found.value().groups.empty())
+      continue;
+    const auto &pictures = found.value().groups.front().pictures;
+    // The name that is no link stands for the file; the others come with it.
+    EXPECT_EQ(pictures[0].other_names, (std::vector<std::string>{"hard.png", "link.png"}));
+    EXPECT_EQ(pictures[0].identity,
+              identity_text(identity_of(path_to_utf8(in(dir, "link.png"))).value()));
+    EXPECT_NE(pictures[1].identity, pictures[0].identity);
+    EXPECT_TRUE(pictures[1].other_names.empty());
+  }
+}
+
+// Keeping one name of a file never trashes the file through another of its names.
+TEST(TrashPicture, RefusesEveryNameOfTheFileKept) {
+  temp_dir dir;
+  const fs::path kept = in(dir, "link.png");
+  put(in(dir, "cat_taged_猫.png"), png(photo(30, 20, 1)));
+  std::error_code no_links;
+  fs::create_symlink(path_from_utf8("cat_taged_猫.png"), kept, no_links);
+  if (no_links)
+    GTEST_SKIP() << "no symbolic links here: " << no_links.message();
+  fs::create_hard_link(in(dir, "cat_taged_猫.png"), in(dir, "hard.png"));
+  const std::string spare = identity_text(identity_of(path_to_utf8(kept)).value());
+  struct spare_case {
+    const char *name;
+    std::string spare;
+    const char *error;
+  };
+  const spare_case cases[] = {
+      {"cat_taged_猫.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
+      {"hard.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
+      {"link.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
+      {"cat_taged_猫.png", "not an identity", "保留的图片说不清是哪个文件，未移动"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto trashed = trash_picture(path_to_utf8(in(dir, c.name)), c.spare);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error().message, c.error);
+    EXPECT_EQ(read_file(kept), png(photo(30, 20, 1)));
+  }
+}
+
 TEST(FindDuplicates, EqualSizesWithOtherBytesNeverGroup) {
   // Pairs go straight to a comparison, larger sets through digests first; a difference in the
   // last byte or past the first block of the reading counts as much as one in the first.
@@ -529,14 +602,19 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
   ASSERT_EQ(answer["groups"].size(), 3u);
   const auto &group = answer["groups"][2];
   EXPECT_EQ(group["kind"], "similar");
-  EXPECT_EQ(group["pictures"][1].dump(),
-            nlohmann::ordered_json({{"path", path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))},
-                                    {"name", "海边_taged_旅行_夏天.jpg"},
-                                    {"size", fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg"))},
-                                    {"width", 240},
-                                    {"height", 180},
-                                    {"tags", {"旅行", "夏天"}}})
-                .dump());
+  EXPECT_EQ(
+      group["pictures"][1].dump(),
+      nlohmann::ordered_json(
+          {{"path", path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))},
+           {"name", "海边_taged_旅行_夏天.jpg"},
+           {"size", fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg"))},
+           {"width", 240},
+           {"height", 180},
+           {"tags", {"旅行", "夏天"}},
+           {"identity",
+            identity_text(identity_of(path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))).value())},
+           {"other_names", nlohmann::ordered_json::array()}})
+          .dump());
   EXPECT_EQ(answer["groups"][0]["kind"], "identical");
 
   ASSERT_FALSE(app.events.empty());

@@ -89,6 +89,8 @@ std::string text_of(const duplicates_found &found) {
       picture["width"] = p.width;
       picture["height"] = p.height;
       picture["tags"] = p.tags;
+      picture["identity"] = p.identity;
+      picture["other_names"] = p.other_names;
     }
   }
   nlohmann::ordered_json record;
@@ -267,7 +269,8 @@ const auto table = std::to_array<command>({
     {"trash_picture",
      [](const json &args, app_handle &) {
        auto file_path = arg<std::string>(args, "filePath");
-       return as_text(trash_picture(file_path));
+       auto spare_identity = arg<std::optional<std::string>>(args, "spareIdentity");
+       return as_text(trash_picture(file_path, spare_identity));
      }},
     // The live folder: what other programs change in it reaches the page as events.
     {"watch_folder",

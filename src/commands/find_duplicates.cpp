@@ -3,6 +3,7 @@
 #include "commands/scan_folder.hpp"
 #include "commands/tagged_name.hpp"
 #include "core/file_compare.hpp"
+#include "core/file_identity.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/json_text.hpp"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace meme {
@@ -32,6 +34,8 @@ struct listed {
   std::string path;
   std::uint64_t size = 0;
   std::int64_t modified = 0;
+  file_identity identity;
+  std::vector<std::string> other_names;
   bool decodable = false;
   bool copy = false;       // holds the bytes of a picture before it by name
   bool hash_known = false; // `hash` was read from the cache or made
@@ -244,7 +248,53 @@ media::picture_size size_of(const std::string &path) {
 
 duplicate_picture shown(const listed &p) {
   const media::picture_size size = size_of(p.path);
-  return {p.name, p.path, p.size, size.width, size.height, parse_tags_from_name(p.name)};
+  return {p.name,
+          p.path,
+          p.size,
+          size.width,
+          size.height,
+          parse_tags_from_name(p.name),
+          identity_text(p.identity),
+          p.other_names};
+}
+
+// One entry for each file of `pictures` (in name order): of the names that lead to one file the
+// one that is no symbolic link stays, else the first; the others become its other_names.
+void one_name_per_file(std::vector<listed> &pictures) {
+  std::vector<std::size_t> order(pictures.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto key = [&](std::size_t i) {
+    return std::tuple(pictures[i].identity.device, pictures[i].identity.index, i);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<char> dropped(pictures.size(), 0);
+  for (std::size_t run = 0; run < order.size();) {
+    std::size_t end = run + 1;
+    while (end < order.size() && pictures[order[end]].identity == pictures[order[run]].identity)
+      ++end;
+    if (end - run > 1) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(run),
+                 last = order.begin() + static_cast<std::ptrdiff_t>(end);
+      const auto no_link = std::find_if(
+          first, last, [&](std::size_t i) { return !is_symbolic_link(pictures[i].path); });
+      const std::size_t kept = no_link != last ? *no_link : *first;
+      for (auto i = first; i != last; ++i)
+        if (*i != kept) {
+          pictures[kept].other_names.push_back(pictures[*i].name);
+          dropped[*i] = 1;
+        }
+    }
+    run = end;
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (!dropped[i]) {
+      if (at != i)
+        pictures[at] = std::move(pictures[i]);
+      ++at;
+    }
+  pictures.resize(at);
 }
 
 // The picture decoded within `side`, opened afresh; nullopt when it cannot be read.
@@ -425,6 +475,7 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
     p.path = std::move(path);
     p.size = opened.file.size();
     p.modified = opened.file.modified();
+    p.identity = opened.file.identity();
     p.decodable = media::has_thumbnail_format(name);
     meter.step(pictures.size());
   }
@@ -433,6 +484,7 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   // By name, so that a group's first picture does not depend on the system's order.
   std::sort(pictures.begin(), pictures.end(),
             [](const listed &a, const listed &b) { return a.name < b.name; });
+  one_name_per_file(pictures);
   found.pictures = pictures.size() + found.skipped;
   meter.end(pictures.size());
 

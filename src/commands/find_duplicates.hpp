@@ -35,6 +35,10 @@ struct duplicate_picture {
   std::uint32_t width = 0; // 0 x 0 when its header does not say
   std::uint32_t height = 0;
   std::vector<std::string> tags;
+  std::string identity; // of the file the name leads to (identity_text), links followed
+  // Other names in the folder that lead to the same file (symbolic links to it, hard links of
+  // it), by name: not pictures of their own, so never in a group.
+  std::vector<std::string> other_names;
 };
 
 enum class duplicate_kind { identical, similar };
@@ -74,7 +78,9 @@ struct duplicates_options {
 };
 
 // The groups of pictures directly in `folder_path` that hold the same bytes, and the groups that
-// look alike. Bytes are compared only among pictures of one size; a group of identical pictures
+// look alike. A picture is a file, not a name: the names that lead to one file (a symbolic link
+// and its target, hard links) count once, through the name that is no link, else the first by
+// name; the others are its other_names. Bytes are compared only among pictures of one size; a group of identical pictures
 // counts once, through its first by name, among those that look alike. Pictures are opened as
 // open_regular_file opens them: entries that are no regular file within the cap and pictures
 // that cannot be read are skipped, never waited on; a GIF, and a picture that does not decode,
