@@ -226,6 +226,115 @@ TEST(FindDuplicates, StickersOfOneLayoutWithOtherWordsDoNotGroup) {
   EXPECT_EQ(shown(found.value()), std::vector<std::string>{"similar: 贴纸0 小.jpg 贴纸0.png"});
 }
 
+// The picture twice as large, each pixel blended from its neighbours as an image editor enlarges.
+rgba_image doubled(const rgba_image &image) {
+  const std::uint32_t width = image.width * 2, height = image.height * 2;
+  rgba_image out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  const auto at = [&](std::int64_t x, std::int64_t y, int c) {
+    x = std::clamp<std::int64_t>(x, 0, image.width - 1);
+    y = std::clamp<std::int64_t>(y, 0, image.height - 1);
+    return double(image.pixels[(std::size_t(y) * image.width + std::size_t(x)) * 4 + c]);
+  };
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double u = (x + 0.5) / 2 - 0.5, v = (y + 0.5) / 2 - 0.5;
+      const auto x0 = static_cast<std::int64_t>(std::floor(u)),
+                 y0 = static_cast<std::int64_t>(std::floor(v));
+      const double fx = u - double(x0), fy = v - double(y0);
+      for (int c = 0; c < 4; ++c)
+        out.pixels[(std::size_t{y} * width + x) * 4 + c] = static_cast<std::uint8_t>(
+            std::lround((at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx) * (1 - fy) +
+                        (at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx) * fy));
+    }
+  return out;
+}
+
+// Saved as a chat program saves: lossy, colour at half resolution.
+std::string jpeg_lossy(const rgba_image &image) {
+  tjhandle tj = tjInitCompress();
+  unsigned char *jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, image.pixels.data(), static_cast<int>(image.width), 0,
+              static_cast<int>(image.height), TJPF_RGBA, &jpeg, &size, TJSAMP_420, 75, 0);
+  std::string out(reinterpret_cast<char *>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+std::string webp_lossy(const rgba_image &image) {
+  std::uint8_t *webp = nullptr;
+  const std::size_t size =
+      WebPEncodeRGBA(image.pixels.data(), static_cast<int>(image.width),
+                     static_cast<int>(image.height), static_cast<int>(image.width) * 4, 75, &webp);
+  std::string out(reinterpret_cast<char *>(webp), size);
+  WebPFree(webp);
+  return out;
+}
+
+// A sticker of a template: a face on a light ground, and under it a caption of two characters
+// of thin strokes, each drawn from `seed`, so that other seeds make other words.
+rgba_image captioned(std::uint32_t seed) {
+  constexpr std::uint32_t side = 240, stroke = 3;
+  rgba_image image = opaque(plain(side, 236));
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double dx = x - 120.0, dy = y - 90.0;
+      std::uint8_t *px = &image.pixels[(std::size_t{y} * side + x) * 4];
+      if (dx * dx + dy * dy < 55.0 * 55.0)
+        px[0] = 230, px[1] = 160, px[2] = 60;
+      if ((dx + 20) * (dx + 20) + (dy + 8) * (dy + 8) < 36 ||
+          (dx - 20) * (dx - 20) + (dy + 8) * (dy + 8) < 36)
+        px[0] = px[1] = px[2] = 40;
+    }
+  std::mt19937 random(seed);
+  // Two characters of 7 x 7 strokes, each stroke a cell of 3 pixels, a row or column at a time.
+  for (std::uint32_t character = 0; character < 2; ++character) {
+    const std::uint32_t left = 92 + character * 30, top = 176;
+    for (int line = 0; line < 5; ++line) {
+      const bool across = random() % 2;
+      const std::uint32_t at = random() % 7, from = random() % 3, length = 4 + random() % 4;
+      for (std::uint32_t k = from; k < std::min<std::uint32_t>(7, from + length); ++k) {
+        const std::uint32_t cx = across ? k : at, cy = across ? at : k;
+        for (std::uint32_t y = top + cy * stroke; y < top + (cy + 1) * stroke; ++y)
+          for (std::uint32_t x = left + cx * stroke; x < left + (cx + 1) * stroke; ++x)
+            for (int c = 0; c < 3; ++c)
+              image.pixels[(std::size_t{y} * side + x) * 4 + c] = 20;
+      }
+    }
+  }
+  return image;
+}
+
+// Words in thin strokes under one face: their miniatures agree, only the details tell the
+// stickers apart; copies resaved, resized either way and saved in the other format are found.
+TEST(FindDuplicates, OneTemplateWithOtherWordsNeverGroupsAndItsTrueCopiesDo) {
+  temp_dir dir;
+  const auto mini = [](const rgba_image &image) {
+    return media::colour_miniature(media::reduce_picture(
+        image, media::fit_within(image.width, image.height, media::miniature_decode_side)));
+  };
+  constexpr std::uint32_t stickers = 6;
+  for (std::uint32_t i = 0; i < stickers; ++i) {
+    put(in(dir, "字" + std::to_string(i) + ".png"), png(captioned(i)));
+    EXPECT_TRUE(media::miniatures_alike(mini(captioned(0)), mini(captioned(i)))) << i;
+  }
+  put(in(dir, "字0 again.jpg"), jpeg_lossy(captioned(0)));
+  put(in(dir, "字1 half.png"), png(halved(captioned(1))));
+  put(in(dir, "字2 double.jpg"), jpeg_lossy(doubled(captioned(2))));
+  put(in(dir, "字3.webp"), webp_lossy(captioned(3)));
+  put(in(dir, "字5 half.webp"), webp_lossy(halved(captioned(5))));
+  auto found = search(dir.path());
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(shown(found.value()), (std::vector<std::string>{
+                                      "similar: 字0 again.jpg 字0.png",
+                                      "similar: 字1 half.png 字1.png",
+                                      "similar: 字2 double.jpg 字2.png",
+                                      "similar: 字3.png 字3.webp",
+                                      "similar: 字5 half.webp 字5.png",
+                                  }));
+}
+
 // The blocks must find every pair that comparing all pairs finds.
 TEST(CloseHashes, FindWhatComparingEveryPairFinds) {
   std::mt19937_64 random(7);
@@ -493,14 +602,17 @@ TEST_F(DuplicateFolder, ProgressGoesThroughThePhasesInOrderAndEndsComplete) {
   // sticker's copies left out.
   ASSERT_GE(told.size(), 6u);
   EXPECT_EQ(told.front(), "list 0/0");
-  EXPECT_EQ(told[told.size() - 1], "check 2/2");
+  EXPECT_EQ(told[told.size() - 1], "compare 2/2");
+  EXPECT_NE(std::find(told.begin(), told.end(), "check 2/2"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "list 14/0"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "bytes 0/10"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "bytes 10/10"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "looks 0/9"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "looks 9/9"), told.end());
-  // Only the beach and its copy have hashes close enough to be looked at closer.
+  // Only the beach and its copy have hashes close enough to be looked at closer, and then in
+  // detail.
   EXPECT_NE(std::find(told.begin(), told.end(), "check 0/2"), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), "compare 0/2"), told.end());
 }
 
 TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
@@ -551,8 +663,11 @@ TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {
     int goes_on;       // times the search is let go on after the phase has begun
     std::size_t lines; // in the cache afterwards, its first line included; 0: none written
   };
-  for (const stop_case c :
-       {stop_case{"list", 0, 0}, {"bytes", 0, 0}, {"looks", 1, 2}, {"check", 0, 10}}) {
+  for (const stop_case c : {stop_case{"list", 0, 0},
+                            {"bytes", 0, 0},
+                            {"looks", 1, 2},
+                            {"check", 0, 10},
+                            {"compare", 0, 10}}) {
     SCOPED_TRACE(c.phase);
     const fs::path cache = in(root, std::string(c.phase) + ".txt");
     bool begun = false;
@@ -620,7 +735,7 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
   ASSERT_FALSE(app.events.empty());
   for (const auto &[name, detail] : app.events)
     EXPECT_EQ(name, duplicates_progress_event);
-  EXPECT_EQ(app.events.back().second, R"({"phase":"check","done":2,"total":2})");
+  EXPECT_EQ(app.events.back().second, R"({"phase":"compare","done":2,"total":2})");
   // The hashes went to the app data folder.
   EXPECT_EQ(fs::exists(data / "picture_hashes") && !fs::is_empty(data / "picture_hashes"), true);
 }

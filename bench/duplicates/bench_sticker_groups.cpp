@@ -77,10 +77,10 @@ int main(int argc, char **argv) {
       ++false_groups;
       pictures_in_false += group.pictures.size();
       if (false_groups <= 10) {
-        std::printf("false group:");
-        for (const auto &p : group.pictures)
-          std::printf(" %s", p.name.c_str());
-        std::printf("\n");
+        std::printf("false group of %zu:", group.pictures.size());
+        for (std::size_t k = 0; k < group.pictures.size() && k < 8; ++k)
+          std::printf(" %s", group.pictures[k].name.c_str());
+        std::printf(group.pictures.size() > 8 ? " ...\n" : "\n");
       }
     }
     for (const auto &[sticker, names] : by_sticker)

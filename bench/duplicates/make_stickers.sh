@@ -3,10 +3,12 @@
 # phrases drawn in a CJK font in the same place, and beside some of them a true copy (saved again
 # as JPEG, halved, doubled, PNG as lossy WebP, WebP as PNG). Each name says what it shows:
 # t<template>-w<word>.<ext> for a sticker, t<template>-w<word>~<how>.<ext> for its copy.
-#   make_stickers.sh FOLDER [WORDS_PER_TEMPLATE]   (default 60; 6 templates)
+# SCALE (percent) makes them smaller or larger than a chat program's 200 to 300 pixels.
+#   make_stickers.sh FOLDER [WORDS_PER_TEMPLATE [SCALE]]   (default 60 and 100; 6 templates)
 set -euo pipefail
 folder=$1
 per_template=${2:-60}
+scale=${3:-100}
 font=${MEME_STICKER_FONT:-Noto-Sans-CJK-SC-Bold}
 
 words=(我来了 破防了 好的 收到 谢谢 哈哈哈 无语 晚安 早安 加油 冲鸭 可以 不行 在吗 吃了吗 好耶
@@ -55,13 +57,14 @@ for t in 0 1 2 3 4 5; do
     # one in six is kept as WebP, as chat programs save them
     if ((n % 6 == 5)); then ext=webp; else ext=png; fi
     caption "$t" "${words[w]}" "$work/$id.png"
+    if [ "$scale" != 100 ]; then mogrify -resize "$scale%" "$work/$id.png"; fi
     if [ $ext = webp ]; then
       convert "$work/$id.png" -quality 80 "$folder/$id.webp"
     else
       cp "$work/$id.png" "$folder/$id.png"
     fi
     # a copy beside half of them, of each kind in turn
-    size=${sizes[t]}
+    size=$((sizes[t] * scale / 100))
     case $((n % 10)) in
       0) convert "$work/$id.png" -quality 70 "$folder/$id~again.jpg" ;;
       2) convert "$work/$id.png" -resize 50% "$folder/$id~half.png" ;;

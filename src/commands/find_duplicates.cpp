@@ -41,6 +41,7 @@ struct listed {
   bool hash_known = false; // `hash` was read from the cache or made
   std::optional<std::uint64_t> hash;
   std::unique_ptr<media::miniature> miniature; // made only for pictures whose hashes are close
+  std::unique_ptr<media::detail> detail;       // only for those whose miniatures agree too
 };
 
 class union_find {
@@ -332,6 +333,14 @@ void make_miniature(listed &p) {
   p.miniature = std::make_unique<media::miniature>(media::colour_miniature(image->value()));
 }
 
+void make_detail(listed &p) {
+  regular_file file;
+  auto image = decoded_within(p, media::detail_decode_side, file);
+  if (!image || !*image || file.size() != p.size || file.modified() != p.modified)
+    return; // changed since: judged by nothing
+  p.detail = std::make_unique<media::detail>(media::grey_detail(image->value()));
+}
+
 // Runs `work` on each of `items` on `threads` threads, the calling one among them, which also
 // tells the meter how far they got (counting from `done`) and asks whether to stop. Answers false
 // when stopped; the items not begun by then are left.
@@ -582,13 +591,39 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
     return fail(std::string(search_stopped));
   meter.end(to_check.size());
 
-  union_find alike(hashes.size());
+  // Pairs whose miniatures agree are compared in detail before they count as alike: the words
+  // of a sticker may differ where a miniature's cells average them away.
+  std::vector<std::pair<std::size_t, std::size_t>> agreeing;
   for_each_close_pair(hashes, similar_hash_distance, [&](std::size_t a, std::size_t b) {
     const listed &x = pictures[hashed[a]], &y = pictures[hashed[b]];
-    if (x.miniature && y.miniature && alike.find(a) != alike.find(b) && close(a, b) &&
+    if (x.miniature && y.miniature && close(a, b) &&
         media::miniatures_alike(*x.miniature, *y.miniature))
-      alike.unite(a, b);
+      agreeing.emplace_back(a, b);
   });
+  std::sort(agreeing.begin(), agreeing.end());
+  agreeing.erase(std::unique(agreeing.begin(), agreeing.end()), agreeing.end());
+  for (const std::size_t i : to_check)
+    pictures[i].miniature.reset();
+  std::vector<char> needs_detail(hashes.size(), 0);
+  for (const auto &[a, b] : agreeing)
+    needs_detail[a] = needs_detail[b] = 1;
+  std::vector<std::size_t> to_detail;
+  for (std::size_t k = 0; k < hashes.size(); ++k)
+    if (needs_detail[k])
+      to_detail.push_back(hashed[k]);
+  meter.start("compare", to_detail.size());
+  if (!run_on_threads(to_detail, options.threads, stopped, meter, 0,
+                      [&](std::size_t i) { make_detail(pictures[i]); }))
+    return fail(std::string(search_stopped));
+  meter.end(to_detail.size());
+
+  union_find alike(hashes.size());
+  for (const auto &[a, b] : agreeing) {
+    const listed &x = pictures[hashed[a]], &y = pictures[hashed[b]];
+    if (x.detail && y.detail && alike.find(a) != alike.find(b) &&
+        media::details_alike(*x.detail, *y.detail))
+      alike.unite(a, b);
+  }
   std::unordered_map<std::size_t, std::vector<std::size_t>> by_root;
   for (std::size_t k = 0; k < hashes.size(); ++k)
     if (has_close[k])
@@ -597,8 +632,8 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   for (auto &[root, members] : by_root)
     if (members.size() > 1)
       similar.push_back(std::move(members));
-  for (const std::size_t i : to_check)
-    pictures[i].miniature.reset();
+  for (const std::size_t i : to_detail)
+    pictures[i].detail.reset();
 
   std::sort(identical.begin(), identical.end());
   std::sort(similar.begin(), similar.end());

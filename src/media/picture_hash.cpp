@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace meme::media {
 
@@ -83,6 +84,65 @@ miniature colour_miniature(const rgba_image &image) {
                     cells[i * 3 + c] = static_cast<std::uint8_t>(sum[c] / 255 / count);
                 });
   return cells;
+}
+
+detail grey_detail(const rgba_image &image) {
+  detail cells{};
+  if (!is_whole(image))
+    return cells;
+  const std::size_t width = image.width, height = image.height, side = detail_side;
+  // Grey over white first, then the rows' cells with the pixels each cell covers in part
+  // weighed by that part, then the same down the columns.
+  std::vector<float> grey(width * height);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    const std::uint8_t *px = &image.pixels[i * 4];
+    const float a = px[3] / 255.0f;
+    grey[i] = (0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2]) * a + 255.0f * (1.0f - a);
+  }
+  const auto spread = [](std::size_t cells_count, std::size_t pixels, auto &&add) {
+    const double per_cell = double(pixels) / double(cells_count);
+    for (std::size_t cell = 0; cell < cells_count; ++cell) {
+      const double from = cell * per_cell, to = (cell + 1) * per_cell;
+      for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
+        const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
+        add(cell, p, static_cast<float>(part / per_cell));
+      }
+    }
+  };
+  std::vector<float> rows(side * height, 0.0f); // per source row, the detail's columns
+  for (std::size_t y = 0; y < height; ++y)
+    spread(side, width, [&](std::size_t cell, std::size_t x, float part) {
+      rows[y * side + cell] += grey[y * width + x] * part;
+    });
+  std::vector<float> sums(side * side, 0.0f);
+  spread(side, height, [&](std::size_t cell, std::size_t y, float part) {
+    for (std::size_t column = 0; column < side; ++column)
+      sums[cell * side + column] += rows[y * side + column] * part;
+  });
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
+  return cells;
+}
+
+bool details_alike(const detail &a, const detail &b) {
+  constexpr int leeway = 16, square = 4, most = 13 * square * square;
+  constexpr std::size_t side = detail_side, table_side = side + 1;
+  // A summed-area table of the differences beyond the leeway: each square's sum in four reads.
+  std::array<int, table_side * table_side> table{};
+  for (std::size_t y = 0; y < side; ++y)
+    for (std::size_t x = 0; x < side; ++x) {
+      const int excess = std::max(0, std::abs(a[y * side + x] - b[y * side + x]) - leeway);
+      table[(y + 1) * table_side + x + 1] = excess + table[y * table_side + x + 1] +
+                                            table[(y + 1) * table_side + x] -
+                                            table[y * table_side + x];
+    }
+  for (std::size_t y = square; y <= side; ++y)
+    for (std::size_t x = square; x <= side; ++x)
+      if (table[y * table_side + x] - table[(y - square) * table_side + x] -
+              table[y * table_side + x - square] + table[(y - square) * table_side + x - square] >
+          most)
+        return false;
+  return true;
 }
 
 bool miniatures_alike(const miniature &a, const miniature &b) {
