@@ -118,7 +118,8 @@ export const useDuplicateStore = defineStore('duplicates', () => {
    */
   async function keep(group: DuplicateGroup, picture: DuplicatePicture): Promise<KeepOutcome> {
     if (isKeeping.value) return { refused: '正在处理上一组，请稍候' }
-    const others = group.pictures.filter((other) => other.path !== picture.path)
+    // another name of the kept file is no copy of it: trashing it would take the kept picture along
+    const others = group.pictures.filter((other) => other.path !== picture.path && other.identity !== picture.identity)
     const nameError = tagListError(picture.name, unionOfTags(picture.tags, others), hostPlatform())
     if (nameError) return { refused: `${picture.name}：${nameError}` }
     isKeeping.value = true
@@ -127,7 +128,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
       const failed: KeepFailure[] = []
       for (const other of others) {
         try {
-          await memes.trashPicture(other.path)
+          await memes.trashPicture(other.path, picture.identity)
           trashed.push(other)
         } catch (failure) {
           console.error('Failed to move the picture to the trash:', failure)
@@ -146,7 +147,9 @@ export const useDuplicateStore = defineStore('duplicates', () => {
           renameError = errorText(failure)
         }
       }
-      follow(new Set(trashed.map((other) => other.path)), picture.path, kept)
+      // the kept file's other names leave the groups with those that went
+      const sameFile = group.pictures.filter((other) => other.path !== picture.path && other.identity === picture.identity)
+      follow(new Set([...trashed, ...sameFile].map((other) => other.path)), picture.path, kept)
       return { kept, trashed, failed, addedTags: renameError ? [] : addedTags, renameError }
     } finally {
       isKeeping.value = false

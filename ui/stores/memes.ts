@@ -524,8 +524,9 @@ export const useMemeStore = defineStore('emoji', () => {
   }
 
   /** Moves the picture into the system's trash; the listing follows. Rejects with the reason it stayed. */
-  async function trashPicture(path: string): Promise<void> {
-    await invokeCommand<null>('trash_picture', { filePath: path })
+  /** `spareIdentity`: the identity of a picture kept, whose names the backend refuses to trash. */
+  async function trashPicture(path: string, spareIdentity?: string): Promise<void> {
+    await invokeCommand<null>('trash_picture', spareIdentity === undefined ? { filePath: path } : { filePath: path, spareIdentity })
     removeRecord(path)
   }
 

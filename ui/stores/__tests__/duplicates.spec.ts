@@ -18,8 +18,9 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
 
-function picture(name: string, tags: string[] = []): DuplicatePicture {
-  return { path: `/memes/${name}`, name, size: 1000, width: 10, height: 10, tags }
+// each its own file unless told
+function picture(name: string, tags: string[] = [], identity = `1:${name}`): DuplicatePicture {
+  return { path: `/memes/${name}`, name, size: 1000, width: 10, height: 10, tags, identity, other_names: [] }
 }
 
 function group(kind: DuplicateGroup['kind'], ...pictures: DuplicatePicture[]): DuplicateGroup {
@@ -75,8 +76,8 @@ describe('keeping one of a group', () => {
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
 
     expect(sent).toEqual([
-      { name: 'trash_picture', args: { filePath: b.path } },
-      { name: 'trash_picture', args: { filePath: c.path } },
+      { name: 'trash_picture', args: { filePath: b.path, spareIdentity: a.identity } },
+      { name: 'trash_picture', args: { filePath: c.path, spareIdentity: a.identity } },
       { name: 'rename_with_tags', args: { filePath: a.path, tags: ['猫', '狗', '鸟'] } },
       { name: 'save_tags', args: expect.anything() },
     ])
@@ -91,6 +92,23 @@ describe('keeping one of a group', () => {
       label: '合并重复图片的标签',
       changes: [{ path: kept.path, oldName: a.name, oldTags: ['猫'] }],
     })
+  })
+
+  test('another name of the kept file is never trashed, and leaves the group with the others', async () => {
+    // as a group of an older search holds them, or the page's listing after a rename
+    const target = picture('cat_taged_猫.png', ['猫'], '7:42')
+    const link = picture('link.png', [], '7:42')
+    const copy = picture('copy.png', [], '7:43')
+    const { duplicates, sent } = await searched([group('identical', target, link, copy)])
+    sent.length = 0
+
+    const outcome = await duplicates.keep(duplicates.groups[0]!, link)
+
+    expect(sent.filter((command) => command.name === 'trash_picture')).toEqual([
+      { name: 'trash_picture', args: { filePath: copy.path, spareIdentity: '7:42' } },
+    ])
+    expect(outcome).toMatchObject({ trashed: [copy], failed: [] })
+    expect(duplicates.groups).toEqual([])
   })
 
   test('a picture that stays keeps its tags to itself, and the group goes on without the others', async () => {
