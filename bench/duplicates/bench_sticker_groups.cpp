@@ -99,6 +99,12 @@ int main(int argc, char **argv) {
               similar);
   std::printf("false groups: %zu (holding %zu pictures)\n", false_groups, pictures_in_false);
   std::printf("copies found: %zu of %zu\n", copies_found.size(), copies);
+  std::printf("copies made: %zu\n", copies);
+  std::printf("copies missed: %zu\n", copies - copies_found.size());
+  std::printf("ratio false / formed: %.3f\n",
+              identical + similar > 0 ? double(false_groups) / double(identical + similar) : 0.0);
+  std::printf("ratio missed / copies: %.3f\n",
+              copies > 0 ? double(copies - copies_found.size()) / double(copies) : 0.0);
   std::printf("bare decode: %.0f ms\n", decode);
   std::printf("find_duplicates: %.0f ms\n", search);
   std::printf("ratio search / decode: %.2f\n", search / decode);
