@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <thread>
@@ -431,17 +432,26 @@ TEST_F(DuplicateFolder, AnIdenticalGroupCountsOnceAmongThoseThatLookAlike) {
   EXPECT_EQ(shown(found.value()).back(), "similar: 贴纸 (2)_taged_开心.png 贴纸 小.png");
 }
 
+// A symbolic link to `target` named `link` beside it, where the system lets a test make one
+// (Wine does not).
+bool linked(const fs::path &target, const fs::path &link) {
+  std::error_code error;
+  fs::create_symlink(target.filename(), link, error);
+  if (error)
+    std::printf("no symbolic links here (%s): that case is left out\n", error.message().c_str());
+  return !error && fs::exists(link);
+}
+
 // A symbolic link and its target are one picture, and so are hard links of one file: no name of
 // it is offered as a copy of another, and a true copy beside them is still found.
 TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
   temp_dir dir;
   const std::string cat = put(in(dir, "cat_taged_猫.png"), png(photo(90, 60, 1)));
   put(in(dir, "别的.png"), png(photo(90, 60, 2)));
-  std::error_code no_links;
-  fs::create_symlink(path_from_utf8("cat_taged_猫.png"), in(dir, "link.png"), no_links);
-  if (no_links)
-    GTEST_SKIP() << "no symbolic links here: " << no_links.message();
   fs::create_hard_link(in(dir, "cat_taged_猫.png"), in(dir, "hard.png"));
+  std::vector<std::string> other_names{"hard.png"};
+  if (linked(in(dir, "cat_taged_猫.png"), in(dir, "link.png")))
+    other_names.push_back("link.png");
   struct names_case {
     const char *name;
     std::vector<std::string> copies; // put beside them first
@@ -462,10 +472,10 @@ TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
     if (found.value().groups.empty())
       continue;
     const auto &pictures = found.value().groups.front().pictures;
-    // The name that is no link stands for the file; the others come with it.
-    EXPECT_EQ(pictures[0].other_names, (std::vector<std::string>{"hard.png", "link.png"}));
+    // The name that is no link stands for the file (of two, the first); the others come with it.
+    EXPECT_EQ(pictures[0].other_names, other_names);
     EXPECT_EQ(pictures[0].identity,
-              identity_text(identity_of(path_to_utf8(in(dir, "link.png"))).value()));
+              identity_text(identity_of(path_to_utf8(in(dir, other_names.back()))).value()));
     EXPECT_NE(pictures[1].identity, pictures[0].identity);
     EXPECT_TRUE(pictures[1].other_names.empty());
   }
@@ -474,25 +484,28 @@ TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
 // Keeping one name of a file never trashes the file through another of its names.
 TEST(TrashPicture, RefusesEveryNameOfTheFileKept) {
   temp_dir dir;
-  const fs::path kept = in(dir, "link.png");
+  const fs::path kept = in(dir, "hard.png");
   put(in(dir, "cat_taged_猫.png"), png(photo(30, 20, 1)));
-  std::error_code no_links;
-  fs::create_symlink(path_from_utf8("cat_taged_猫.png"), kept, no_links);
-  if (no_links)
-    GTEST_SKIP() << "no symbolic links here: " << no_links.message();
-  fs::create_hard_link(in(dir, "cat_taged_猫.png"), in(dir, "hard.png"));
+  fs::create_hard_link(in(dir, "cat_taged_猫.png"), kept);
   const std::string spare = identity_text(identity_of(path_to_utf8(kept)).value());
+  constexpr const char *refused = "这是保留的那张图片的另一个名字，未移到回收站";
   struct spare_case {
-    const char *name;
+    std::string name;
     std::string spare;
     const char *error;
   };
-  const spare_case cases[] = {
-      {"cat_taged_猫.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
-      {"hard.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
-      {"link.png", spare, "这是保留的那张图片的另一个名字，未移到回收站"},
+  std::vector<spare_case> cases = {
+      {"cat_taged_猫.png", spare, refused},
+      {"hard.png", spare, refused},
       {"cat_taged_猫.png", "not an identity", "保留的图片说不清是哪个文件，未移动"},
   };
+  if (linked(in(dir, "cat_taged_猫.png"), in(dir, "link.png"))) {
+    cases.push_back({"link.png", spare, refused});
+    // kept as the link: its target is the kept file
+    const std::string by_link =
+        identity_text(identity_of(path_to_utf8(in(dir, "link.png"))).value());
+    cases.push_back({"cat_taged_猫.png", by_link, refused});
+  }
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     auto trashed = trash_picture(path_to_utf8(in(dir, c.name)), c.spare);
