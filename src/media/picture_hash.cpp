@@ -87,9 +87,12 @@ miniature colour_miniature(const rgba_image &image) {
 }
 
 detail grey_detail(const rgba_image &image) {
-  detail cells{};
+  detail made;
   if (!is_whole(image))
-    return cells;
+    return made;
+  made.width = image.width;
+  made.height = image.height;
+  auto &cells = made.cells;
   const std::size_t width = image.width, height = image.height, side = detail_side;
   // Grey over white first, then the rows' cells with the pixels each cell covers in part
   // weighed by that part, then the same down the columns.
@@ -121,11 +124,15 @@ detail grey_detail(const rgba_image &image) {
   });
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
-  return cells;
+  return made;
 }
 
-bool details_alike(const detail &a, const detail &b) {
-  constexpr int leeway = 16, square = 4, most = 13 * square * square;
+bool details_alike(const detail &first, const detail &second) {
+  const auto &a = first.cells, &b = second.cells;
+  // Under 100 pixels a word is a few pixels high and its strokes are averaged into the cells:
+  // what differs is faint, so less may differ.
+  const bool small = std::min({first.width, first.height, second.width, second.height}) < 100;
+  const int leeway = small ? 14 : 16, square = 4, most = (small ? 6 : 13) * square * square;
   constexpr std::size_t side = detail_side, table_side = side + 1;
   // A summed-area table of the differences beyond the leeway: each square's sum in four reads.
   std::array<int, table_side * table_side> table{};

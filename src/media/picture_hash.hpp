@@ -46,13 +46,18 @@ using miniature = std::array<std::uint8_t, miniature_side * miniature_side * 3>;
 // average of the area it covers: so that a copy scaled otherwise gives the same cells but for
 // its filter's blur.
 inline constexpr std::size_t detail_side = 64;
-using detail = std::array<std::uint8_t, detail_side * detail_side>;
+struct detail {
+  std::array<std::uint8_t, detail_side * detail_side> cells{};
+  std::uint32_t width = 0; // of the picture it was made of
+  std::uint32_t height = 0;
+};
 [[nodiscard]] detail grey_detail(const rgba_image &image);
 
 // Whether two details show the same picture: in no square of 4 x 4 cells do they differ, on
-// average, by more than 13 levels beyond 16 levels of leeway a cell. The blur and noise of a
-// copy resized or saved again stay within the leeway but where edges are sharp, and are thin
-// there; a word of other strokes fills squares with differences.
+// average, by more than 13 levels beyond 16 levels of leeway a cell (6 beyond 14 when either
+// picture is under 100 pixels a side). The blur and noise of a copy resized or saved again stay
+// within the leeway but where edges are sharp, and are thin there; a word of other strokes
+// fills squares with differences.
 [[nodiscard]] bool details_alike(const detail &a, const detail &b);
 
 } // namespace meme::media
