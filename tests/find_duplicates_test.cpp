@@ -274,8 +274,8 @@ std::string webp_lossy(const rgba_image &image) {
 }
 
 // A sticker of a template: a face on a light ground, and under it a caption of two characters
-// of thin strokes, each drawn from `seed`, so that other seeds make other words.
-rgba_image captioned(std::uint32_t seed) {
+// of thin strokes in `ink`, each drawn from `seed`, so that other seeds make other words.
+rgba_image captioned(std::uint32_t seed, std::uint8_t ink = 20) {
   constexpr std::uint32_t side = 240, stroke = 3;
   rgba_image image = opaque(plain(side, 236));
   for (std::uint32_t y = 0; y < side; ++y)
@@ -300,7 +300,7 @@ rgba_image captioned(std::uint32_t seed) {
         for (std::uint32_t y = top + cy * stroke; y < top + (cy + 1) * stroke; ++y)
           for (std::uint32_t x = left + cx * stroke; x < left + (cx + 1) * stroke; ++x)
             for (int c = 0; c < 3; ++c)
-              image.pixels[(std::size_t{y} * side + x) * 4 + c] = 20;
+              image.pixels[(std::size_t{y} * side + x) * 4 + c] = ink;
       }
     }
   }
@@ -334,6 +334,18 @@ TEST(FindDuplicates, OneTemplateWithOtherWordsNeverGroupsAndItsTrueCopiesDo) {
                                       "similar: 字3.png 字3.webp",
                                       "similar: 字5 half.webp 字5.png",
                                   }));
+}
+
+// Under 100 pixels the words are a few pixels high, and faint ones fainter still: stickers that
+// small are told apart too.
+TEST(FindDuplicates, SmallStickersWithOtherFaintWordsNeverGroup) {
+  temp_dir dir;
+  for (std::uint32_t i = 0; i < 6; ++i)
+    put(in(dir, "小字" + std::to_string(i) + ".png"),
+        png(media::reduce_picture(captioned(i, 150), {80, 80})));
+  auto found = search(dir.path());
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(shown(found.value()), std::vector<std::string>{});
 }
 
 // The blocks must find every pair that comparing all pairs finds.
