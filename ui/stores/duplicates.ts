@@ -119,7 +119,8 @@ export const useDuplicateStore = defineStore('duplicates', () => {
   async function keep(group: DuplicateGroup, picture: DuplicatePicture): Promise<KeepOutcome> {
     if (isKeeping.value) return { refused: '正在处理上一组，请稍候' }
     // another name of the kept file is no copy of it: trashing it would take the kept picture along
-    const others = group.pictures.filter((other) => other.path !== picture.path && other.identity !== picture.identity)
+    const sameFile = (other: DuplicatePicture) => picture.identity !== '' && other.identity === picture.identity
+    const others = group.pictures.filter((other) => other.path !== picture.path && !sameFile(other))
     const nameError = tagListError(picture.name, unionOfTags(picture.tags, others), hostPlatform())
     if (nameError) return { refused: `${picture.name}：${nameError}` }
     isKeeping.value = true
@@ -128,7 +129,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
       const failed: KeepFailure[] = []
       for (const other of others) {
         try {
-          await memes.trashPicture(other.path, picture.identity)
+          await memes.trashPicture(other.path, picture.identity || undefined)
           trashed.push(other)
         } catch (failure) {
           console.error('Failed to move the picture to the trash:', failure)
@@ -148,8 +149,8 @@ export const useDuplicateStore = defineStore('duplicates', () => {
         }
       }
       // the kept file's other names leave the groups with those that went
-      const sameFile = group.pictures.filter((other) => other.path !== picture.path && other.identity === picture.identity)
-      follow(new Set([...trashed, ...sameFile].map((other) => other.path)), picture.path, kept)
+      const otherNames = group.pictures.filter((other) => other.path !== picture.path && sameFile(other))
+      follow(new Set([...trashed, ...otherNames].map((other) => other.path)), picture.path, kept)
       return { kept, trashed, failed, addedTags: renameError ? [] : addedTags, renameError }
     } finally {
       isKeeping.value = false

@@ -111,6 +111,19 @@ describe('keeping one of a group', () => {
     expect(duplicates.groups).toEqual([])
   })
 
+  test('pictures whose files are not known are no names of one file', async () => {
+    const a = picture('a.png', [], '')
+    const b = picture('b.png', [], '')
+    const { duplicates, sent } = await searched([group('identical', a, b)])
+    sent.length = 0
+
+    await duplicates.keep(duplicates.groups[0]!, a)
+
+    expect(sent.filter((command) => command.name === 'trash_picture')).toEqual([
+      { name: 'trash_picture', args: { filePath: b.path } },
+    ])
+  })
+
   test('a picture that stays keeps its tags to itself, and the group goes on without the others', async () => {
     const a = picture('a.png')
     const b = picture('b_taged_狗.png', ['狗'])
