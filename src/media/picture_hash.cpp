@@ -132,17 +132,33 @@ bool details_alike(const detail &first, const detail &second) {
   // Under 100 pixels a word is a few pixels high and its strokes are averaged into the cells:
   // what differs is faint, so less may differ.
   const bool small = std::min({first.width, first.height, second.width, second.height}) < 100;
-  const int leeway = small ? 14 : 16, square = 4, most = (small ? 6 : 13) * square * square;
-  constexpr std::size_t side = detail_side, table_side = side + 1;
-  // A summed-area table of the differences beyond the leeway: each square's sum in four reads.
+  constexpr std::size_t square = 4, side = detail_side, table_side = side + 1;
+  const int leeway = small ? 14 : 16, most = (small ? 6 : 13) * int{square * square};
+  std::array<int, side * side> excess{};
+  int total = 0;
+  for (std::size_t i = 0; i < excess.size(); ++i) {
+    excess[i] = std::max(0, std::abs(a[i] - b[i]) - leeway);
+    total += excess[i];
+  }
+  if (total <= most)
+    return true; // no square holds more than all of them
+  // The squares on a grid of 4 first: most pairs of other stickers fail there.
+  for (std::size_t y = 0; y < side; y += square)
+    for (std::size_t x = 0; x < side; x += square) {
+      int sum = 0;
+      for (std::size_t dy = 0; dy < square; ++dy)
+        for (std::size_t dx = 0; dx < square; ++dx)
+          sum += excess[(y + dy) * side + x + dx];
+      if (sum > most)
+        return false;
+    }
+  // Then every square, from a summed-area table: each square's sum in four reads.
   std::array<int, table_side * table_side> table{};
   for (std::size_t y = 0; y < side; ++y)
-    for (std::size_t x = 0; x < side; ++x) {
-      const int excess = std::max(0, std::abs(a[y * side + x] - b[y * side + x]) - leeway);
-      table[(y + 1) * table_side + x + 1] = excess + table[y * table_side + x + 1] +
+    for (std::size_t x = 0; x < side; ++x)
+      table[(y + 1) * table_side + x + 1] = excess[y * side + x] + table[y * table_side + x + 1] +
                                             table[(y + 1) * table_side + x] -
                                             table[y * table_side + x];
-    }
   for (std::size_t y = square; y <= side; ++y)
     for (std::size_t x = square; x <= side; ++x)
       if (table[y * table_side + x] - table[(y - square) * table_side + x] -
