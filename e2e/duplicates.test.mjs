@@ -2,7 +2,7 @@
 // and stickers that only share a layout; keeping one moves the others to the desktop's trash and
 // gives the kept one their tags.
 import assert from 'node:assert/strict'
-import { copyFileSync, existsSync, mkdirSync } from 'node:fs'
+import { copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, symlinkSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
@@ -93,4 +93,48 @@ test('keeping the small copy moves the photo to the trash and gives the copy its
   })
   assert.ok(cells.includes('海边 小_taged_夏天_旅行.jpg'))
   assert.ok(!cells.includes('海边_taged_旅行.jpg'))
+})
+
+test('names of one file are one picture beside its true copy; a group of hundreds is drawn a page at a time', async () => {
+  symlinkSync('难过.png', join(folder, '链接.png'))
+  linkSync(join(folder, '难过.png'), join(folder, '难过 硬链接.png'))
+  copyFileSync(join(folder, '难过.png'), join(folder, '难过 副本.png'))
+  for (let i = 1; i <= 300; i++) copyFileSync(join(folder, '生气.webp'), join(folder, `生气 (${i}).webp`))
+  // the longest the page went without running a timer while it drew the groups, for the log
+  await app.execute(`window.__longestGap = 0
+    let last = performance.now()
+    window.__gapTimer = setInterval(() => {
+      const now = performance.now()
+      window.__longestGap = Math.max(window.__longestGap, now - last)
+      last = now
+    }, 10)`)
+  // the view searches again when it opens
+  await openView(app, '/duplicates')
+  await waitUntil(async () => (await groups()).length === 4, { timeout: 60000 })
+  const shown = await groups()
+  assert.deepEqual(shown.map((g) => g[0]), ['完全相同 · 2 张', '完全相同 · 301 张', '完全相同 · 2 张', '完全相同 · 2 张'])
+  assert.deepEqual(
+    shown[3].map((line) => line.split(' | ')[0]),
+    ['完全相同 · 2 张', '难过 副本.png', '难过 硬链接.png'],
+  )
+  assert.equal(
+    await app.execute(`return document.querySelector('.duplicate-group:nth-child(4) .duplicate-card:nth-child(2) .card-other-names').textContent.trim()`),
+    '又名 链接.png、难过.png',
+  )
+  assert.equal(shown[1].length - 1, 24)
+  await click(app, '.duplicate-group:nth-child(2) .group-more button')
+  await waitUntil(async () => (await groups())[1].length - 1 === 48)
+  const gap = await app.execute(`clearInterval(window.__gapTimer); return window.__longestGap`)
+  console.log(`longest time without a timer while the groups were drawn: ${Math.round(gap)} ms`)
+  await app.execute(`document.querySelector('.duplicate-group:nth-child(4)').scrollIntoView()`)
+  await shot(app, 'duplicates-3-links')
+
+  // keeping the file (under the first of its names that is no link) trashes the true copy only;
+  // every other name still leads to it
+  const picture = readFileSync(join(folder, '难过.png'))
+  await click(app, '.duplicate-group:nth-child(4) .duplicate-card:nth-child(2) .card-keep button')
+  await waitUntil(async () => (await notice())?.startsWith('已保留「难过 硬链接.png」'))
+  await waitUntil(() => existsSync(join(trash, 'files', '难过 副本.png')))
+  for (const name of ['难过.png', '链接.png', '难过 硬链接.png'])
+    assert.deepEqual(readFileSync(join(folder, name)), picture, name)
 })

@@ -1,6 +1,8 @@
 #include "bridge/command_table.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/trash_picture.hpp"
+#include "core/file_identity.hpp"
 #include "core/native_path.hpp"
 #include "fake_app_handle.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <set>
 #include <thread>
@@ -224,6 +227,127 @@ TEST(FindDuplicates, StickersOfOneLayoutWithOtherWordsDoNotGroup) {
   EXPECT_EQ(shown(found.value()), std::vector<std::string>{"similar: 贴纸0 小.jpg 贴纸0.png"});
 }
 
+// The picture twice as large, each pixel blended from its neighbours as an image editor enlarges.
+rgba_image doubled(const rgba_image &image) {
+  const std::uint32_t width = image.width * 2, height = image.height * 2;
+  rgba_image out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  const auto at = [&](std::int64_t x, std::int64_t y, int c) {
+    x = std::clamp<std::int64_t>(x, 0, image.width - 1);
+    y = std::clamp<std::int64_t>(y, 0, image.height - 1);
+    return double(image.pixels[(std::size_t(y) * image.width + std::size_t(x)) * 4 + c]);
+  };
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const double u = (x + 0.5) / 2 - 0.5, v = (y + 0.5) / 2 - 0.5;
+      const auto x0 = static_cast<std::int64_t>(std::floor(u)),
+                 y0 = static_cast<std::int64_t>(std::floor(v));
+      const double fx = u - double(x0), fy = v - double(y0);
+      for (int c = 0; c < 4; ++c)
+        out.pixels[(std::size_t{y} * width + x) * 4 + c] = static_cast<std::uint8_t>(
+            std::lround((at(x0, y0, c) * (1 - fx) + at(x0 + 1, y0, c) * fx) * (1 - fy) +
+                        (at(x0, y0 + 1, c) * (1 - fx) + at(x0 + 1, y0 + 1, c) * fx) * fy));
+    }
+  return out;
+}
+
+// Saved as a chat program saves: lossy, colour at half resolution.
+std::string jpeg_lossy(const rgba_image &image) {
+  tjhandle tj = tjInitCompress();
+  unsigned char *jpeg = nullptr;
+  unsigned long size = 0;
+  tjCompress2(tj, image.pixels.data(), static_cast<int>(image.width), 0,
+              static_cast<int>(image.height), TJPF_RGBA, &jpeg, &size, TJSAMP_420, 75, 0);
+  std::string out(reinterpret_cast<char *>(jpeg), size);
+  tjFree(jpeg);
+  tjDestroy(tj);
+  return out;
+}
+
+std::string webp_lossy(const rgba_image &image) {
+  std::uint8_t *webp = nullptr;
+  const std::size_t size =
+      WebPEncodeRGBA(image.pixels.data(), static_cast<int>(image.width),
+                     static_cast<int>(image.height), static_cast<int>(image.width) * 4, 75, &webp);
+  std::string out(reinterpret_cast<char *>(webp), size);
+  WebPFree(webp);
+  return out;
+}
+
+// A sticker of a template: a face on a light ground, and under it a caption of two characters
+// of thin strokes in `ink`, each drawn from `seed`, so that other seeds make other words.
+rgba_image captioned(std::uint32_t seed, std::uint8_t ink = 20) {
+  constexpr std::uint32_t side = 240, stroke = 3;
+  rgba_image image = opaque(plain(side, 236));
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      const double dx = x - 120.0, dy = y - 90.0;
+      std::uint8_t *px = &image.pixels[(std::size_t{y} * side + x) * 4];
+      if (dx * dx + dy * dy < 55.0 * 55.0)
+        px[0] = 230, px[1] = 160, px[2] = 60;
+      if ((dx + 20) * (dx + 20) + (dy + 8) * (dy + 8) < 36 ||
+          (dx - 20) * (dx - 20) + (dy + 8) * (dy + 8) < 36)
+        px[0] = px[1] = px[2] = 40;
+    }
+  std::mt19937 random(seed);
+  // Two characters of 7 x 7 strokes, each stroke a cell of 3 pixels, a row or column at a time.
+  for (std::uint32_t character = 0; character < 2; ++character) {
+    const std::uint32_t left = 92 + character * 30, top = 176;
+    for (int line = 0; line < 5; ++line) {
+      const bool across = random() % 2;
+      const std::uint32_t at = random() % 7, from = random() % 3, length = 4 + random() % 4;
+      for (std::uint32_t k = from; k < std::min<std::uint32_t>(7, from + length); ++k) {
+        const std::uint32_t cx = across ? k : at, cy = across ? at : k;
+        for (std::uint32_t y = top + cy * stroke; y < top + (cy + 1) * stroke; ++y)
+          for (std::uint32_t x = left + cx * stroke; x < left + (cx + 1) * stroke; ++x)
+            for (int c = 0; c < 3; ++c)
+              image.pixels[(std::size_t{y} * side + x) * 4 + c] = ink;
+      }
+    }
+  }
+  return image;
+}
+
+// Words in thin strokes under one face: their miniatures agree, only the details tell the
+// stickers apart; copies resaved, resized either way and saved in the other format are found.
+TEST(FindDuplicates, OneTemplateWithOtherWordsNeverGroupsAndItsTrueCopiesDo) {
+  temp_dir dir;
+  const auto mini = [](const rgba_image &image) {
+    return media::colour_miniature(media::reduce_picture(
+        image, media::fit_within(image.width, image.height, media::miniature_decode_side)));
+  };
+  constexpr std::uint32_t stickers = 6;
+  for (std::uint32_t i = 0; i < stickers; ++i) {
+    put(in(dir, "字" + std::to_string(i) + ".png"), png(captioned(i)));
+    EXPECT_TRUE(media::miniatures_alike(mini(captioned(0)), mini(captioned(i)))) << i;
+  }
+  put(in(dir, "字0 again.jpg"), jpeg_lossy(captioned(0)));
+  put(in(dir, "字1 half.png"), png(halved(captioned(1))));
+  put(in(dir, "字2 double.jpg"), jpeg_lossy(doubled(captioned(2))));
+  put(in(dir, "字3.webp"), webp_lossy(captioned(3)));
+  put(in(dir, "字5 half.webp"), webp_lossy(halved(captioned(5))));
+  auto found = search(dir.path());
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(shown(found.value()), (std::vector<std::string>{
+                                      "similar: 字0 again.jpg 字0.png",
+                                      "similar: 字1 half.png 字1.png",
+                                      "similar: 字2 double.jpg 字2.png",
+                                      "similar: 字3.png 字3.webp",
+                                      "similar: 字5 half.webp 字5.png",
+                                  }));
+}
+
+// Under 100 pixels the words are a few pixels high, and faint ones fainter still: stickers that
+// small are told apart too.
+TEST(FindDuplicates, SmallStickersWithOtherFaintWordsNeverGroup) {
+  temp_dir dir;
+  for (std::uint32_t i = 0; i < 6; ++i)
+    put(in(dir, "小字" + std::to_string(i) + ".png"),
+        png(media::reduce_picture(captioned(i, 150), {80, 80})));
+  auto found = search(dir.path());
+  ASSERT_TRUE(found) << found.error();
+  EXPECT_EQ(shown(found.value()), std::vector<std::string>{});
+}
+
 // The blocks must find every pair that comparing all pairs finds.
 TEST(CloseHashes, FindWhatComparingEveryPairFinds) {
   std::mt19937_64 random(7);
@@ -318,6 +442,89 @@ TEST_F(DuplicateFolder, AnIdenticalGroupCountsOnceAmongThoseThatLookAlike) {
   auto found = search(dir);
   ASSERT_TRUE(found) << found.error();
   EXPECT_EQ(shown(found.value()).back(), "similar: 贴纸 (2)_taged_开心.png 贴纸 小.png");
+}
+
+// A symbolic link to `target` named `link` beside it, where the system lets a test make one
+// (Wine does not).
+bool linked(const fs::path &target, const fs::path &link) {
+  std::error_code error;
+  fs::create_symlink(target.filename(), link, error);
+  if (error)
+    std::printf("no symbolic links here (%s): that case is left out\n", error.message().c_str());
+  return !error && fs::exists(link);
+}
+
+// A symbolic link and its target are one picture, and so are hard links of one file: no name of
+// it is offered as a copy of another, and a true copy beside them is still found.
+TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
+  temp_dir dir;
+  const std::string cat = put(in(dir, "cat_taged_猫.png"), png(photo(90, 60, 1)));
+  put(in(dir, "别的.png"), png(photo(90, 60, 2)));
+  fs::create_hard_link(in(dir, "cat_taged_猫.png"), in(dir, "hard.png"));
+  std::vector<std::string> other_names{"hard.png"};
+  if (linked(in(dir, "cat_taged_猫.png"), in(dir, "link.png")))
+    other_names.push_back("link.png");
+  struct names_case {
+    const char *name;
+    std::vector<std::string> copies; // put beside them first
+    std::vector<std::string> groups;
+  };
+  const names_case cases[] = {
+      {"a link and a hard link alone", {}, {}},
+      {"beside a true copy", {"副本.png"}, {"identical: cat_taged_猫.png 副本.png"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto &copy : c.copies)
+      put(in(dir, copy), cat);
+    auto found = search(dir.path());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(shown(found.value()), c.groups);
+    EXPECT_EQ(found.value().pictures, 2 + c.copies.size()); // files, not names
+    if (found.value().groups.empty())
+      continue;
+    const auto &pictures = found.value().groups.front().pictures;
+    // The name that is no link stands for the file (of two, the first); the others come with it.
+    EXPECT_EQ(pictures[0].other_names, other_names);
+    EXPECT_EQ(pictures[0].identity,
+              identity_text(identity_of(path_to_utf8(in(dir, other_names.back()))).value()));
+    EXPECT_NE(pictures[1].identity, pictures[0].identity);
+    EXPECT_TRUE(pictures[1].other_names.empty());
+  }
+}
+
+// Keeping one name of a file never trashes the file through another of its names.
+TEST(TrashPicture, RefusesEveryNameOfTheFileKept) {
+  temp_dir dir;
+  const fs::path kept = in(dir, "hard.png");
+  put(in(dir, "cat_taged_猫.png"), png(photo(30, 20, 1)));
+  fs::create_hard_link(in(dir, "cat_taged_猫.png"), kept);
+  const std::string spare = identity_text(identity_of(path_to_utf8(kept)).value());
+  constexpr const char *refused = "这是保留的那张图片的另一个名字，未移到回收站";
+  struct spare_case {
+    std::string name;
+    std::string spare;
+    const char *error;
+  };
+  std::vector<spare_case> cases = {
+      {"cat_taged_猫.png", spare, refused},
+      {"hard.png", spare, refused},
+      {"cat_taged_猫.png", "not an identity", "保留的图片说不清是哪个文件，未移动"},
+  };
+  if (linked(in(dir, "cat_taged_猫.png"), in(dir, "link.png"))) {
+    cases.push_back({"link.png", spare, refused});
+    // kept as the link: its target is the kept file
+    const std::string by_link =
+        identity_text(identity_of(path_to_utf8(in(dir, "link.png"))).value());
+    cases.push_back({"cat_taged_猫.png", by_link, refused});
+  }
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    auto trashed = trash_picture(path_to_utf8(in(dir, c.name)), c.spare);
+    ASSERT_FALSE(trashed);
+    EXPECT_EQ(trashed.error().message, c.error);
+    EXPECT_EQ(read_file(kept), png(photo(30, 20, 1)));
+  }
 }
 
 TEST(FindDuplicates, EqualSizesWithOtherBytesNeverGroup) {
@@ -420,14 +627,17 @@ TEST_F(DuplicateFolder, ProgressGoesThroughThePhasesInOrderAndEndsComplete) {
   // sticker's copies left out.
   ASSERT_GE(told.size(), 6u);
   EXPECT_EQ(told.front(), "list 0/0");
-  EXPECT_EQ(told[told.size() - 1], "check 2/2");
+  EXPECT_EQ(told[told.size() - 1], "compare 2/2");
+  EXPECT_NE(std::find(told.begin(), told.end(), "check 2/2"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "list 14/0"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "bytes 0/10"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "bytes 10/10"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "looks 0/9"), told.end());
   EXPECT_NE(std::find(told.begin(), told.end(), "looks 9/9"), told.end());
-  // Only the beach and its copy have hashes close enough to be looked at closer.
+  // Only the beach and its copy have hashes close enough to be looked at closer, and then in
+  // detail.
   EXPECT_NE(std::find(told.begin(), told.end(), "check 0/2"), told.end());
+  EXPECT_NE(std::find(told.begin(), told.end(), "compare 0/2"), told.end());
 }
 
 TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) {
@@ -478,8 +688,11 @@ TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {
     int goes_on;       // times the search is let go on after the phase has begun
     std::size_t lines; // in the cache afterwards, its first line included; 0: none written
   };
-  for (const stop_case c :
-       {stop_case{"list", 0, 0}, {"bytes", 0, 0}, {"looks", 1, 2}, {"check", 0, 10}}) {
+  for (const stop_case c : {stop_case{"list", 0, 0},
+                            {"bytes", 0, 0},
+                            {"looks", 1, 2},
+                            {"check", 0, 10},
+                            {"compare", 0, 10}}) {
     SCOPED_TRACE(c.phase);
     const fs::path cache = in(root, std::string(c.phase) + ".txt");
     bool begun = false;
@@ -531,20 +744,25 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
   ASSERT_EQ(answer["groups"].size(), 3u);
   const auto &group = answer["groups"][2];
   EXPECT_EQ(group["kind"], "similar");
-  EXPECT_EQ(group["pictures"][1].dump(),
-            nlohmann::ordered_json({{"path", path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))},
-                                    {"name", "海边_taged_旅行_夏天.jpg"},
-                                    {"size", fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg"))},
-                                    {"width", 240},
-                                    {"height", 180},
-                                    {"tags", {"旅行", "夏天"}}})
-                .dump());
+  EXPECT_EQ(
+      group["pictures"][1].dump(),
+      nlohmann::ordered_json(
+          {{"path", path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))},
+           {"name", "海边_taged_旅行_夏天.jpg"},
+           {"size", fs::file_size(in(dir, "海边_taged_旅行_夏天.jpg"))},
+           {"width", 240},
+           {"height", 180},
+           {"tags", {"旅行", "夏天"}},
+           {"identity",
+            identity_text(identity_of(path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))).value())},
+           {"other_names", nlohmann::ordered_json::array()}})
+          .dump());
   EXPECT_EQ(answer["groups"][0]["kind"], "identical");
 
   ASSERT_FALSE(app.events.empty());
   for (const auto &[name, detail] : app.events)
     EXPECT_EQ(name, duplicates_progress_event);
-  EXPECT_EQ(app.events.back().second, R"({"phase":"check","done":2,"total":2})");
+  EXPECT_EQ(app.events.back().second, R"({"phase":"compare","done":2,"total":2})");
   // The hashes went to the app data folder.
   EXPECT_EQ(fs::exists(data / "picture_hashes") && !fs::is_empty(data / "picture_hashes"), true);
 }

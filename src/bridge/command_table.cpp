@@ -92,6 +92,8 @@ std::string text_of(const duplicates_found &found) {
       picture["width"] = p.width;
       picture["height"] = p.height;
       picture["tags"] = p.tags;
+      picture["identity"] = p.identity;
+      picture["other_names"] = p.other_names;
     }
   }
   nlohmann::ordered_json record;
@@ -314,7 +316,8 @@ const auto table = std::to_array<command>({
     {"trash_picture",
      [](const json &args, app_handle &) {
        auto file_path = arg<std::string>(args, "filePath");
-       return trash_picture(file_path).transform(
+       auto spare_identity = arg<std::optional<std::string>>(args, "spareIdentity");
+       return trash_picture(file_path, spare_identity).transform(
            [](const file_identity &identity) { return text_of(identity_text(identity)); });
      }},
     // Undo of a delete: each picture back from the trash under its name, never over another

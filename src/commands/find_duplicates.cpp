@@ -3,6 +3,7 @@
 #include "commands/scan_folder.hpp"
 #include "commands/tagged_name.hpp"
 #include "core/file_compare.hpp"
+#include "core/file_identity.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/json_text.hpp"
@@ -20,6 +21,7 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 namespace meme {
@@ -32,11 +34,14 @@ struct listed {
   std::string path;
   std::uint64_t size = 0;
   std::int64_t modified = 0;
+  file_identity identity;
+  std::vector<std::string> other_names;
   bool decodable = false;
   bool copy = false;       // holds the bytes of a picture before it by name
   bool hash_known = false; // `hash` was read from the cache or made
   std::optional<std::uint64_t> hash;
   std::unique_ptr<media::miniature> miniature; // made only for pictures whose hashes are close
+  std::unique_ptr<media::detail> detail;       // only for those whose miniatures agree too
 };
 
 class union_find {
@@ -244,7 +249,54 @@ media::picture_size size_of(const std::string &path) {
 
 duplicate_picture shown(const listed &p) {
   const media::picture_size size = size_of(p.path);
-  return {p.name, p.path, p.size, size.width, size.height, parse_tags_from_name(p.name)};
+  return {p.name,
+          p.path,
+          p.size,
+          size.width,
+          size.height,
+          parse_tags_from_name(p.name),
+          identity_text(p.identity),
+          p.other_names};
+}
+
+// One entry for each file of `pictures` (in name order): of the names that lead to one file the
+// one that is no symbolic link stays, else the first; the others become its other_names.
+void one_name_per_file(std::vector<listed> &pictures) {
+  std::vector<std::size_t> order(pictures.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  const auto key = [&](std::size_t i) {
+    return std::tuple(pictures[i].identity.device, pictures[i].identity.file, i);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+  std::vector<char> dropped(pictures.size(), 0);
+  for (std::size_t run = 0; run < order.size();) {
+    std::size_t end = run + 1;
+    while (end < order.size() &&
+           same_file(pictures[order[end]].identity, pictures[order[run]].identity))
+      ++end;
+    if (end - run > 1) {
+      const auto first = order.begin() + static_cast<std::ptrdiff_t>(run),
+                 last = order.begin() + static_cast<std::ptrdiff_t>(end);
+      const auto no_link = std::find_if(
+          first, last, [&](std::size_t i) { return !is_symbolic_link(pictures[i].path); });
+      const std::size_t kept = no_link != last ? *no_link : *first;
+      for (auto i = first; i != last; ++i)
+        if (*i != kept) {
+          pictures[kept].other_names.push_back(pictures[*i].name);
+          dropped[*i] = 1;
+        }
+    }
+    run = end;
+  }
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    if (!dropped[i]) {
+      if (at != i)
+        pictures[at] = std::move(pictures[i]);
+      ++at;
+    }
+  pictures.resize(at);
 }
 
 // The picture decoded within `side`, opened afresh; nullopt when it cannot be read.
@@ -280,6 +332,14 @@ void make_miniature(listed &p) {
     return;
   }
   p.miniature = std::make_unique<media::miniature>(media::colour_miniature(image->value()));
+}
+
+void make_detail(listed &p) {
+  regular_file file;
+  auto image = decoded_within(p, media::detail_decode_side, file);
+  if (!image || !*image || file.size() != p.size || file.modified() != p.modified)
+    return; // changed since: judged by nothing
+  p.detail = std::make_unique<media::detail>(media::grey_detail(image->value()));
 }
 
 // Runs `work` on each of `items` on `threads` threads, the calling one among them, which also
@@ -425,6 +485,7 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
     p.path = std::move(path);
     p.size = opened.file.size();
     p.modified = opened.file.modified();
+    p.identity = opened.file.identity();
     p.decodable = media::has_thumbnail_format(name);
     meter.step(pictures.size());
   }
@@ -433,6 +494,7 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   // By name, so that a group's first picture does not depend on the system's order.
   std::sort(pictures.begin(), pictures.end(),
             [](const listed &a, const listed &b) { return a.name < b.name; });
+  one_name_per_file(pictures);
   found.pictures = pictures.size() + found.skipped;
   meter.end(pictures.size());
 
@@ -530,13 +592,39 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
     return fail(std::string(search_stopped));
   meter.end(to_check.size());
 
-  union_find alike(hashes.size());
+  // Pairs whose miniatures agree are compared in detail before they count as alike: the words
+  // of a sticker may differ where a miniature's cells average them away.
+  std::vector<std::pair<std::size_t, std::size_t>> agreeing;
   for_each_close_pair(hashes, similar_hash_distance, [&](std::size_t a, std::size_t b) {
     const listed &x = pictures[hashed[a]], &y = pictures[hashed[b]];
-    if (x.miniature && y.miniature && alike.find(a) != alike.find(b) && close(a, b) &&
+    if (x.miniature && y.miniature && close(a, b) &&
         media::miniatures_alike(*x.miniature, *y.miniature))
-      alike.unite(a, b);
+      agreeing.emplace_back(a, b);
   });
+  std::sort(agreeing.begin(), agreeing.end());
+  agreeing.erase(std::unique(agreeing.begin(), agreeing.end()), agreeing.end());
+  for (const std::size_t i : to_check)
+    pictures[i].miniature.reset();
+  std::vector<char> needs_detail(hashes.size(), 0);
+  for (const auto &[a, b] : agreeing)
+    needs_detail[a] = needs_detail[b] = 1;
+  std::vector<std::size_t> to_detail;
+  for (std::size_t k = 0; k < hashes.size(); ++k)
+    if (needs_detail[k])
+      to_detail.push_back(hashed[k]);
+  meter.start("compare", to_detail.size());
+  if (!run_on_threads(to_detail, options.threads, stopped, meter, 0,
+                      [&](std::size_t i) { make_detail(pictures[i]); }))
+    return fail(std::string(search_stopped));
+  meter.end(to_detail.size());
+
+  union_find alike(hashes.size());
+  for (const auto &[a, b] : agreeing) {
+    const listed &x = pictures[hashed[a]], &y = pictures[hashed[b]];
+    if (x.detail && y.detail && alike.find(a) != alike.find(b) &&
+        media::details_alike(*x.detail, *y.detail))
+      alike.unite(a, b);
+  }
   std::unordered_map<std::size_t, std::vector<std::size_t>> by_root;
   for (std::size_t k = 0; k < hashes.size(); ++k)
     if (has_close[k])
@@ -545,8 +633,8 @@ result<duplicates_found> find_duplicates(const std::string &folder_path,
   for (auto &[root, members] : by_root)
     if (members.size() > 1)
       similar.push_back(std::move(members));
-  for (const std::size_t i : to_check)
-    pictures[i].miniature.reset();
+  for (const std::size_t i : to_detail)
+    pictures[i].detail.reset();
 
   std::sort(identical.begin(), identical.end());
   std::sort(similar.begin(), similar.end());

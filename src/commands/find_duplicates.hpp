@@ -18,9 +18,10 @@
 namespace meme {
 
 // Pictures whose difference hashes (media/picture_hash.hpp) differ in at most this many of their
-// 64 bits may look alike, and do when their miniatures agree too. A copy that was resized or saved
-// again differs in at most 2 bits in what was measured, unrelated pictures in about 32; each bit
-// more lets about twice as many unrelated pairs through to the miniatures.
+// 64 bits may look alike, and do when their miniatures and then their details agree too. A copy
+// that was resized or saved again differs in at most 2 bits in what was measured, unrelated
+// pictures in about 32; each bit more lets about twice as many unrelated pairs through to the
+// miniatures.
 inline constexpr int similar_hash_distance = 4;
 
 inline constexpr std::string_view duplicates_progress_event = "duplicates_progress";
@@ -35,6 +36,10 @@ struct duplicate_picture {
   std::uint32_t width = 0; // 0 x 0 when its header does not say
   std::uint32_t height = 0;
   std::vector<std::string> tags;
+  std::string identity; // of the file the name leads to (identity_text), links followed
+  // Other names in the folder that lead to the same file (symbolic links to it, hard links of
+  // it), by name: not pictures of their own, so never in a group.
+  std::vector<std::string> other_names;
 };
 
 enum class duplicate_kind { identical, similar };
@@ -53,7 +58,8 @@ struct duplicates_found {
 // How far a search has got. Phases in order: "list" (pictures listed so far, total 0), "bytes"
 // (pictures of a size that another picture has too, compared byte for byte), "looks" (pictures
 // decoded and hashed; those whose hash was kept from before count as done at once), "check"
-// (pictures whose hashes are close, decoded again for a miniature to compare).
+// (pictures whose hashes are close, decoded again for a miniature to compare), "compare"
+// (pictures whose miniatures agree with another's, decoded again for a finer detail).
 struct duplicates_progress {
   std::string_view phase;
   std::size_t done = 0;
@@ -74,11 +80,13 @@ struct duplicates_options {
 };
 
 // The groups of pictures directly in `folder_path` that hold the same bytes, and the groups that
-// look alike. Bytes are compared only among pictures of one size; a group of identical pictures
-// counts once, through its first by name, among those that look alike. Pictures are opened as
-// open_regular_file opens them: entries that are no regular file within the cap and pictures
-// that cannot be read are skipped, never waited on; a GIF, and a picture that does not decode,
-// can only be identical. Fails as scan_folder fails, or with search_stopped.
+// look alike. A picture is a file, not a name: the names that lead to one file (a symbolic link
+// and its target, hard links) count once, through the name that is no link, else the first by
+// name; the others are its other_names. Bytes are compared only among pictures of one size; a group
+// of identical pictures counts once, through its first by name, among those that look alike.
+// Pictures are opened as open_regular_file opens them: entries that are no regular file within the
+// cap and pictures that cannot be read are skipped, never waited on; a GIF, and a picture that does
+// not decode, can only be identical. Fails as scan_folder fails, or with search_stopped.
 [[nodiscard]] result<duplicates_found> find_duplicates(const std::string &folder_path,
                                                        const duplicates_options &options);
 

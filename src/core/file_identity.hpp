@@ -19,9 +19,19 @@ struct file_identity {
   bool operator==(const file_identity &) const = default;
 };
 
+// Whether two identities are of one file (its names, hard links and links to it alike), however
+// its content changed since.
+[[nodiscard]] inline bool same_file(const file_identity &a, const file_identity &b) {
+  return a.device == b.device && a.file == b.file;
+}
+
 // The identity of the entry `path` names, a link itself rather than its target; nullopt when it
 // cannot be asked (missing, no access).
 [[nodiscard]] std::optional<file_identity> identity_of(const std::string &path);
+// The identity of the file `path` leads to, links followed.
+[[nodiscard]] std::optional<file_identity> identity_of_target(const std::string &path);
+// Whether the name itself is a symbolic link (on Windows: any reparse point, a junction too).
+[[nodiscard]] bool is_symbolic_link(const std::string &path);
 
 // The form the page keeps and gives back: four hexadecimal numbers joined by '-' (numbers too
 // large for the page's own to be carried as numbers).

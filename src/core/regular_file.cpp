@@ -6,7 +6,7 @@ namespace meme {
 
 regular_file::regular_file(regular_file &&other) noexcept
     : m_handle(std::exchange(other.m_handle, -1)), m_size(other.m_size),
-      m_modified(other.m_modified) {}
+      m_modified(other.m_modified), m_identity(other.m_identity) {}
 
 regular_file &regular_file::operator=(regular_file &&other) noexcept {
   if (this != &other) {
@@ -14,6 +14,7 @@ regular_file &regular_file::operator=(regular_file &&other) noexcept {
     m_handle = std::exchange(other.m_handle, -1);
     m_size = other.m_size;
     m_modified = other.m_modified;
+    m_identity = other.m_identity;
   }
   return *this;
 }

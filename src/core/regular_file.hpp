@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_identity.hpp"
 #include "core/result.hpp"
 
 #include <cstddef>
@@ -17,8 +18,9 @@ inline constexpr std::uint64_t max_picture_bytes = std::uint64_t{1} << 30; // 1 
 class regular_file {
 public:
   regular_file() = default;
-  regular_file(std::intptr_t handle, std::uint64_t size, std::int64_t modified = 0)
-      : m_handle(handle), m_size(size), m_modified(modified) {}
+  regular_file(std::intptr_t handle, std::uint64_t size, std::int64_t modified = 0,
+               file_identity identity = {})
+      : m_handle(handle), m_size(size), m_modified(modified), m_identity(identity) {}
   ~regular_file();
   regular_file(regular_file &&other) noexcept;
   regular_file &operator=(regular_file &&other) noexcept;
@@ -30,6 +32,8 @@ public:
   [[nodiscard]] std::uint64_t size() const { return m_size; }
   // The last change of its content when it was opened, in whole seconds since 1970 (UTC).
   [[nodiscard]] std::int64_t modified() const { return m_modified; }
+  // The file that was opened, whichever name led to it.
+  [[nodiscard]] const file_identity &identity() const { return m_identity; }
   // A descriptor, or a HANDLE.
   [[nodiscard]] std::intptr_t native_handle() const { return m_handle; }
   // Hands the descriptor or HANDLE to a new owner, who closes it.
@@ -48,6 +52,7 @@ private:
   std::intptr_t m_handle = -1;
   std::uint64_t m_size = 0;
   std::int64_t m_modified = 0;
+  file_identity m_identity;
 };
 
 // Why a file was not opened.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 namespace meme::media {
 
@@ -83,6 +84,88 @@ miniature colour_miniature(const rgba_image &image) {
                     cells[i * 3 + c] = static_cast<std::uint8_t>(sum[c] / 255 / count);
                 });
   return cells;
+}
+
+detail grey_detail(const rgba_image &image) {
+  detail made;
+  if (!is_whole(image))
+    return made;
+  made.width = image.width;
+  made.height = image.height;
+  auto &cells = made.cells;
+  const std::size_t width = image.width, height = image.height, side = detail_side;
+  // Grey over white first, then the rows' cells with the pixels each cell covers in part
+  // weighed by that part, then the same down the columns.
+  std::vector<float> grey(width * height);
+  for (std::size_t i = 0; i < grey.size(); ++i) {
+    const std::uint8_t *px = &image.pixels[i * 4];
+    const float a = px[3] / 255.0f;
+    grey[i] = (0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2]) * a + 255.0f * (1.0f - a);
+  }
+  const auto spread = [](std::size_t cells_count, std::size_t pixels, auto &&add) {
+    const double per_cell = double(pixels) / double(cells_count);
+    for (std::size_t cell = 0; cell < cells_count; ++cell) {
+      const double from = cell * per_cell, to = (cell + 1) * per_cell;
+      for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
+        const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
+        add(cell, p, static_cast<float>(part / per_cell));
+      }
+    }
+  };
+  std::vector<float> rows(side * height, 0.0f); // per source row, the detail's columns
+  for (std::size_t y = 0; y < height; ++y)
+    spread(side, width, [&](std::size_t cell, std::size_t x, float part) {
+      rows[y * side + cell] += grey[y * width + x] * part;
+    });
+  std::vector<float> sums(side * side, 0.0f);
+  spread(side, height, [&](std::size_t cell, std::size_t y, float part) {
+    for (std::size_t column = 0; column < side; ++column)
+      sums[cell * side + column] += rows[y * side + column] * part;
+  });
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
+  return made;
+}
+
+bool details_alike(const detail &first, const detail &second) {
+  const auto &a = first.cells, &b = second.cells;
+  // Under 100 pixels a word is a few pixels high and its strokes are averaged into the cells:
+  // what differs is faint, so less may differ.
+  const bool small = std::min({first.width, first.height, second.width, second.height}) < 100;
+  constexpr std::size_t square = 4, side = detail_side, table_side = side + 1;
+  const int leeway = small ? 14 : 16, most = (small ? 6 : 13) * int{square * square};
+  std::array<int, side * side> excess{};
+  int total = 0;
+  for (std::size_t i = 0; i < excess.size(); ++i) {
+    excess[i] = std::max(0, std::abs(a[i] - b[i]) - leeway);
+    total += excess[i];
+  }
+  if (total <= most)
+    return true; // no square holds more than all of them
+  // The squares on a grid of 4 first: most pairs of other stickers fail there.
+  for (std::size_t y = 0; y < side; y += square)
+    for (std::size_t x = 0; x < side; x += square) {
+      int sum = 0;
+      for (std::size_t dy = 0; dy < square; ++dy)
+        for (std::size_t dx = 0; dx < square; ++dx)
+          sum += excess[(y + dy) * side + x + dx];
+      if (sum > most)
+        return false;
+    }
+  // Then every square, from a summed-area table: each square's sum in four reads.
+  std::array<int, table_side * table_side> table{};
+  for (std::size_t y = 0; y < side; ++y)
+    for (std::size_t x = 0; x < side; ++x)
+      table[(y + 1) * table_side + x + 1] = excess[y * side + x] + table[y * table_side + x + 1] +
+                                            table[(y + 1) * table_side + x] -
+                                            table[y * table_side + x];
+  for (std::size_t y = square; y <= side; ++y)
+    for (std::size_t x = square; x <= side; ++x)
+      if (table[y * table_side + x] - table[(y - square) * table_side + x] -
+              table[y * table_side + x - square] + table[(y - square) * table_side + x - square] >
+          most)
+        return false;
+  return true;
 }
 
 bool miniatures_alike(const miniature &a, const miniature &b) {

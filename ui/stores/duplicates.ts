@@ -120,7 +120,9 @@ export const useDuplicateStore = defineStore('duplicates', () => {
   async function keep(group: DuplicateGroup, picture: DuplicatePicture): Promise<KeepOutcome> {
     if (isKeeping.value) return { refused: '正在处理上一组，请稍候' }
     if (memes.undoing) return { refused: '正在撤销，请稍候' }
-    const others = group.pictures.filter((other) => other.path !== picture.path)
+    // another name of the kept file is no copy of it: trashing it would take the kept picture along
+    const sameFile = (other: DuplicatePicture) => picture.identity !== '' && other.identity === picture.identity
+    const others = group.pictures.filter((other) => other.path !== picture.path && !sameFile(other))
     const tags = unionOfTags(picture.tags, others)
     const nameError = tagListError(picture.name, tags, hostPlatform())
     if (nameError) return { refused: `${picture.name}：${nameError}` }
@@ -143,7 +145,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
       const failed: KeepFailure[] = []
       for (const other of others) {
         try {
-          went.push(await memes.moveToTrash(other.path))
+          went.push(await memes.moveToTrash(other.path, picture.identity || undefined))
           trashed.push(other)
         } catch (failure) {
           console.error('Failed to move the picture to the trash:', failure)
@@ -151,7 +153,9 @@ export const useDuplicateStore = defineStore('duplicates', () => {
         }
       }
       const before = groups.value
-      follow(new Set(trashed.map((other) => other.path)), picture.path, kept)
+      // the kept file's other names leave the groups with those that went
+      const otherNames = group.pictures.filter((other) => other.path !== picture.path && sameFile(other))
+      follow(new Set([...trashed, ...otherNames].map((other) => other.path)), picture.path, kept)
       const after = groups.value
       undo.record({
         label: `保留「${picture.name}」`,

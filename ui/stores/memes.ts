@@ -587,11 +587,15 @@ export const useMemeStore = defineStore('emoji', () => {
 
   /**
    * Moves the picture into the system's trash and the listing follows; answers what the journal
-   * needs to bring it back. Rejects with the reason it stayed.
+   * needs to bring it back. Rejects with the reason it stayed. `spareIdentity`: the identity of a
+   * picture kept, whose names the backend refuses to trash.
    */
-  async function moveToTrash(path: string): Promise<TrashedPicture> {
+  async function moveToTrash(path: string, spareIdentity?: string): Promise<TrashedPicture> {
     const tags = findRecord(path)?.tags ?? []
-    const identity = await invokeCommand<string | null>('trash_picture', { filePath: path })
+    const identity = await invokeCommand<string | null>(
+      'trash_picture',
+      spareIdentity === undefined ? { filePath: path } : { filePath: path, spareIdentity },
+    )
     removeRecord(path)
     return { path, tags, identity }
   }

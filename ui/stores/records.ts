@@ -46,6 +46,10 @@ export interface DuplicatePicture {
   width: number
   height: number
   tags: string[]
+  /** which file the name leads to (device and inode, or volume and file index), links followed */
+  identity: string
+  /** the folder's other names of that file (links to it, hard links of it), not pictures of their own */
+  other_names: string[]
 }
 
 /** Pictures with the same bytes ("identical") or that look the same ("similar"), by name. */
@@ -63,7 +67,7 @@ export interface DuplicatesFound {
 
 /** What find_duplicates reports while it runs: its phase, and how far it got in it. */
 export interface DuplicatesProgress {
-  phase: 'list' | 'bytes' | 'looks' | 'check'
+  phase: 'list' | 'bytes' | 'looks' | 'check' | 'compare'
   done: number
   total: number
 }

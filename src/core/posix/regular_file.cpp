@@ -75,7 +75,10 @@ opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_by
   // Reads of the regular file may block as usual (a slow share), never fail with EAGAIN.
   if (const int flags = ::fcntl(fd, F_GETFL); flags != -1)
     ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  opened.file = regular_file(file.release(), size, static_cast<std::int64_t>(info.st_mtime));
+  opened.file = regular_file(
+      file.release(), size, static_cast<std::int64_t>(info.st_mtime),
+      {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino), size,
+       static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec});
   return opened;
 }
 

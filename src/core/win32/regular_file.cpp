@@ -89,7 +89,10 @@ opened_file open_regular_file(const std::string &utf8_path, std::uint64_t max_by
   const std::uint64_t written = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
                                 info.ftLastWriteTime.dwLowDateTime;
   const auto modified = static_cast<std::int64_t>(written / 10'000'000) - 11'644'473'600;
-  opened.file = regular_file(file.release(), size, modified);
+  opened.file = regular_file(
+      file.release(), size, modified,
+      {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+       size, (static_cast<std::int64_t>(written) - 116'444'736'000'000'000) * 100});
   return opened;
 }
 

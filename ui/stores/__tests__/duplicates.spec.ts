@@ -18,8 +18,9 @@ beforeEach(() => {
   vi.spyOn(console, 'error').mockImplementation(() => {})
 })
 
-function picture(name: string, tags: string[] = []): DuplicatePicture {
-  return { path: `/memes/${name}`, name, size: 1000, width: 10, height: 10, tags }
+// each its own file unless told
+function picture(name: string, tags: string[] = [], identity = `1:${name}`): DuplicatePicture {
+  return { path: `/memes/${name}`, name, size: 1000, width: 10, height: 10, tags, identity, other_names: [] }
 }
 
 function group(kind: DuplicateGroup['kind'], ...pictures: DuplicatePicture[]): DuplicateGroup {
@@ -77,8 +78,8 @@ describe('keeping one of a group', () => {
     expect(sent).toEqual([
       { name: 'rename_with_tags', args: { filePath: a.path, tags: ['猫', '狗', '鸟'] } },
       { name: 'save_tags', args: expect.anything() },
-      { name: 'trash_picture', args: { filePath: b.path } },
-      { name: 'trash_picture', args: { filePath: c.path } },
+      { name: 'trash_picture', args: { filePath: b.path, spareIdentity: a.identity } },
+      { name: 'trash_picture', args: { filePath: c.path, spareIdentity: a.identity } },
     ])
     const kept = { ...a, path: '/memes/a_taged_猫_狗_鸟.png', name: 'a_taged_猫_狗_鸟.png', tags: ['猫', '狗', '鸟'] }
     expect(outcome).toEqual({ kept, trashed: [b, c], failed: [], addedTags: ['狗', '鸟'] })
@@ -99,6 +100,36 @@ describe('keeping one of a group', () => {
         removedTags: [],
         undone: expect.any(Function),
       },
+    ])
+  })
+
+  test('another name of the kept file is never trashed, and leaves the group with the others', async () => {
+    // as a group of an older search holds them, or the page's listing after a rename
+    const target = picture('cat_taged_猫.png', ['猫'], '7:42')
+    const link = picture('link.png', [], '7:42')
+    const copy = picture('copy.png', [], '7:43')
+    const { duplicates, sent } = await searched([group('identical', target, link, copy)])
+    sent.length = 0
+
+    const outcome = await duplicates.keep(duplicates.groups[0]!, link)
+
+    expect(sent.filter((command) => command.name === 'trash_picture')).toEqual([
+      { name: 'trash_picture', args: { filePath: copy.path, spareIdentity: '7:42' } },
+    ])
+    expect(outcome).toMatchObject({ trashed: [copy], failed: [] })
+    expect(duplicates.groups).toEqual([])
+  })
+
+  test('pictures whose files are not known are no names of one file', async () => {
+    const a = picture('a.png', [], '')
+    const b = picture('b.png', [], '')
+    const { duplicates, sent } = await searched([group('identical', a, b)])
+    sent.length = 0
+
+    await duplicates.keep(duplicates.groups[0]!, a)
+
+    expect(sent.filter((command) => command.name === 'trash_picture')).toEqual([
+      { name: 'trash_picture', args: { filePath: b.path } },
     ])
   })
 

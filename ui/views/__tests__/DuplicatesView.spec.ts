@@ -33,7 +33,7 @@ afterEach(() => {
 })
 
 function picture(name: string, size: number, tags: string[] = [], width = 240, height = 180): DuplicatePicture {
-  return { path: `/memes/${name}`, name, size, width, height, tags }
+  return { path: `/memes/${name}`, name, size, width, height, tags, identity: `1:${name}`, other_names: [] }
 }
 
 async function mountView(handlers: Record<string, CommandHandler>, folder: string | null = '/memes') {
@@ -126,7 +126,10 @@ test.each([
   })
   await view.findAll('.card-keep button')[1]!.trigger('click')
   await flushPromises()
-  expect(sent.find((command) => command.name === 'trash_picture')!.args).toEqual({ filePath: '/memes/海边.png' })
+  expect(sent.find((command) => command.name === 'trash_picture')!.args).toEqual({
+    filePath: '/memes/海边.png',
+    spareIdentity: '1:海边 小.jpg',
+  })
   expect(useNoticeStore().current).toMatchObject({ text, kind })
   expect(view.findAll('.duplicate-group')).toHaveLength(groupsLeft)
   expect(view.find('.duplicates-empty').exists() && view.get('.duplicates-empty').text()).toBe(groupsLeft === 0 && '没有重复的图片了')
@@ -183,6 +186,36 @@ test('many groups are shown thirty at a time', async () => {
   await view.get('.duplicates-more button').trigger('click')
   expect(view.findAll('.duplicate-group')).toHaveLength(45)
   expect(view.find('.duplicates-more').exists()).toBe(false)
+})
+
+test('a group of thousands draws its pictures a page at a time', async () => {
+  const groups = Array.from({ length: 50 }, (_, g) => ({
+    kind: 'identical' as const,
+    pictures: Array.from({ length: 2000 }, (_, i) => picture(`${g}-${i}.png`, 10)),
+  }))
+  const { view } = await mountView({ find_duplicates: () => ({ groups, pictures: 100_000, skipped: 0 }) })
+  const first = () => view.findAll('.duplicate-group')[0]!
+  expect(view.findAll('.duplicate-group')).toHaveLength(30)
+  expect(view.findAll('.duplicate-card')).toHaveLength(30 * 24)
+  expect(first().get('.group-title').text()).toBe('完全相同 · 2000 张')
+  expect(first().get('.group-more').text()).toBe('再显示 24 张（共 2000 张）')
+  await first().get('.group-more button').trigger('click')
+  expect(first().findAll('.duplicate-card')).toHaveLength(48)
+  expect(view.findAll('.duplicate-group')[1]!.findAll('.duplicate-card')).toHaveLength(24)
+  // a new search starts each group at its first page again
+  await view.get('.duplicates-start button').trigger('click')
+  await flushPromises()
+  expect(first().findAll('.duplicate-card')).toHaveLength(24)
+})
+
+test('a picture with other names in the folder shows them', async () => {
+  const target = { ...picture('cat_taged_猫.png', 900, ['猫']), other_names: ['hard.png', 'link.png'] }
+  const { view } = await mountView({
+    find_duplicates: () => ({ groups: [{ kind: 'identical', pictures: [target, picture('副本.png', 900)] }], pictures: 2, skipped: 0 }),
+  })
+  const cards = view.findAll('.duplicate-card')
+  expect(cards[0]!.get('.card-other-names').text()).toBe('又名 hard.png、link.png')
+  expect(cards[1]!.find('.card-other-names').exists()).toBe(false)
 })
 
 test('leaving the view stops the search; stopping by the button does too', async () => {
