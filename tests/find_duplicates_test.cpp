@@ -487,7 +487,7 @@ TEST(FindDuplicates, NamesOfOneFileAreOnePictureBesideATrueCopy) {
     // The name that is no link stands for the file (of two, the first); the others come with it.
     EXPECT_EQ(pictures[0].other_names, other_names);
     EXPECT_EQ(pictures[0].identity,
-              identity_text(identity_of(path_to_utf8(in(dir, other_names.back()))).value()));
+              identity_text(identity_of_target(path_to_utf8(in(dir, other_names.back()))).value()));
     EXPECT_NE(pictures[1].identity, pictures[0].identity);
     EXPECT_TRUE(pictures[1].other_names.empty());
   }
@@ -499,7 +499,7 @@ TEST(TrashPicture, RefusesEveryNameOfTheFileKept) {
   const fs::path kept = in(dir, "hard.png");
   put(in(dir, "cat_taged_猫.png"), png(photo(30, 20, 1)));
   fs::create_hard_link(in(dir, "cat_taged_猫.png"), kept);
-  const std::string spare = identity_text(identity_of(path_to_utf8(kept)).value());
+  const std::string spare = identity_text(identity_of_target(path_to_utf8(kept)).value());
   constexpr const char *refused = "这是保留的那张图片的另一个名字，未移到回收站";
   struct spare_case {
     std::string name;
@@ -515,7 +515,7 @@ TEST(TrashPicture, RefusesEveryNameOfTheFileKept) {
     cases.push_back({"link.png", spare, refused});
     // kept as the link: its target is the kept file
     const std::string by_link =
-        identity_text(identity_of(path_to_utf8(in(dir, "link.png"))).value());
+        identity_text(identity_of_target(path_to_utf8(in(dir, "link.png"))).value());
     cases.push_back({"cat_taged_猫.png", by_link, refused});
   }
   for (const auto &c : cases) {
@@ -754,7 +754,8 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
            {"height", 180},
            {"tags", {"旅行", "夏天"}},
            {"identity",
-            identity_text(identity_of(path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))).value())},
+            identity_text(
+                identity_of_target(path_to_utf8(in(dir, "海边_taged_旅行_夏天.jpg"))).value())},
            {"other_names", nlohmann::ordered_json::array()}})
           .dump());
   EXPECT_EQ(answer["groups"][0]["kind"], "identical");

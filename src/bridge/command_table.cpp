@@ -316,7 +316,10 @@ const auto table = std::to_array<command>({
     {"trash_picture",
      [](const json &args, app_handle &) {
        auto file_path = arg<std::string>(args, "filePath");
-       auto spare_identity = arg<std::optional<std::string>>(args, "spareIdentity");
+       // only a keep in the duplicates view names a file to spare
+       auto spare_identity = args.contains("spareIdentity")
+                                 ? arg<std::optional<std::string>>(args, "spareIdentity")
+                                 : std::nullopt;
        return trash_picture(file_path, spare_identity).transform(
            [](const file_identity &identity) { return text_of(identity_text(identity)); });
      }},
