@@ -1,6 +1,6 @@
 // The page lookup for a request path of the app:// scheme, against a small table like the
 // built one.
-#include "bridge/stored_pages.hpp"
+#include "web/stored_pages.hpp"
 #include "fuzz_check.hpp"
 
 #include <array>

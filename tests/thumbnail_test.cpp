@@ -1,7 +1,7 @@
 // The grid's thumbnails of big pictures: which pictures get one, the cache's names and keys,
 // and the answer of the asset origin for a grid picture.
 
-#include "bridge/asset_path.hpp"
+#include "web/asset_path.hpp"
 #include "core/content_stamp.hpp"
 #include "core/native_path.hpp"
 #include "media/clipboard_encodings.hpp"

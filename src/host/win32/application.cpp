@@ -1,7 +1,7 @@
 #include "host/win32/application.hpp"
 
 #include "bridge/dispatcher.hpp"
-#include "bridge/stored_pages.hpp"
+#include "web/stored_pages.hpp"
 #include "bridge/worker_pool.hpp"
 #include "core/win32/known_folders.hpp"
 #include "core/win32/utf16.hpp"

@@ -1,6 +1,6 @@
-#include "bridge/asset_path.hpp"
+#include "web/asset_path.hpp"
 
-#include "bridge/stored_pages.hpp"
+#include "web/stored_pages.hpp"
 #include "core/content_stamp.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"

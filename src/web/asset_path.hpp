@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bridge/concurrency_limit.hpp"
+#include "web/concurrency_limit.hpp"
 #include "core/regular_file.hpp"
 
 #include <filesystem>
