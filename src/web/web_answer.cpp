@@ -20,15 +20,27 @@ bool names_device(std::string_view path) {
          is_separator(path[3]);
 }
 
+web_answer answer(int status, std::string_view type, bool cross_origin) {
+  web_answer made;
+  made.status = status;
+  made.content_type = type;
+  made.cross_origin = cross_origin;
+  return made;
+}
+
 web_answer plain_answer(int status, std::string body, bool cross_origin) {
-  return {status, std::string(plain_text), std::move(body), {}, cross_origin, false};
+  web_answer made = answer(status, plain_text, cross_origin);
+  made.body = std::move(body);
+  return made;
 }
 
 web_answer answer_of(const std::string &file_path, asset_file opened) {
   switch (opened.status) {
-  case 200:
-    return {200, std::string(asset_content_type(file_path)), {}, std::move(opened.file), true,
-            false};
+  case 200: {
+    web_answer made = answer(200, asset_content_type(file_path), true);
+    made.file = std::move(opened.file);
+    return made;
+  }
   case 403:
     return plain_answer(403, "Forbidden", true);
   case 413:
@@ -54,8 +66,9 @@ web_answer stored_page_answer(std::span<const stored_page> pages, std::string_vi
   auto body = decompress_page(*page);
   if (!body)
     return plain_answer(500, std::move(body).error().message, false);
-  return {200, std::string(page_content_type(page->path)), std::move(body).value(), {}, false,
-          false};
+  web_answer made = answer(200, page_content_type(page->path), false);
+  made.body = std::move(body).value();
+  return made;
 }
 
 std::optional<asset_request> read_asset_request(std::string_view url_path, std::string_view url) {
@@ -83,7 +96,10 @@ web_answer asset_answer(const asset_request &request,
   grid_picture picture = open_grid_picture(request.file_path, thumbnail_dir);
   if (picture.thumbnail.empty())
     return answer_of(request.file_path, std::move(picture.asset));
-  return {200, "image/png", std::move(picture.thumbnail), {}, true, picture.made};
+  web_answer made = answer(200, "image/png", true);
+  made.body = std::move(picture.thumbnail);
+  made.made_thumbnail = picture.made;
+  return made;
 }
 
 web_answer failed_answer(bool cross_origin) {

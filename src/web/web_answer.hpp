@@ -27,8 +27,7 @@ struct web_answer {
 
 // The path of `url` (still percent-encoded, without query and fragment) when the URL is on
 // `origin` ("http://app.localhost"); nullopt for any other origin.
-[[nodiscard]] std::optional<std::string> url_path_on(std::string_view url,
-                                                     std::string_view origin);
+[[nodiscard]] std::optional<std::string> url_path_on(std::string_view url, std::string_view origin);
 
 // What the page origin answers for `url_path` (still percent-encoded): the stored page by the
 // stored-page fallback rules, or 404 when the program holds no start page at all.

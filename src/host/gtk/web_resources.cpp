@@ -35,8 +35,7 @@ void respond(WebKitURISchemeRequest *request, web_answer answer) {
     g_bytes_unref(bytes);
   }
   g_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status),
-                                        nullptr);
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders *fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   for (const auto &[name, value] : answer_headers(answer, page_origin))
     soup_message_headers_replace(fields, std::string(name).c_str(), value.c_str());
