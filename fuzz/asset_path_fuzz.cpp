@@ -1,6 +1,6 @@
 // The path of an asset:// URL as the web view hands it over, still percent-encoded.
-#include "bridge/asset_path.hpp"
 #include "fuzz_check.hpp"
+#include "web/asset_path.hpp"
 
 #include <string>
 

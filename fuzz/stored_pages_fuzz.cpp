@@ -1,7 +1,7 @@
 // The page lookup for a request path of the app:// scheme, against a small table like the
 // built one.
-#include "bridge/stored_pages.hpp"
 #include "fuzz_check.hpp"
+#include "web/stored_pages.hpp"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "bridge/asset_path.hpp"
+#include "web/asset_path.hpp"
 
 #include "asset_path_cases.hpp"
 

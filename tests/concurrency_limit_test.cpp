@@ -1,6 +1,6 @@
 // The limit on work at once: never more holders than its capacity, seen by the work itself.
 
-#include "bridge/concurrency_limit.hpp"
+#include "web/concurrency_limit.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 // The grid's thumbnails of big pictures: which pictures get one, the cache's names and keys,
 // and the answer of the asset origin for a grid picture.
 
-#include "bridge/asset_path.hpp"
 #include "core/content_stamp.hpp"
 #include "core/native_path.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -9,6 +8,7 @@
 #include "picture_files.hpp"
 #include "system_texts.hpp"
 #include "temp_dir.hpp"
+#include "web/asset_path.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // function itself, the asset origin's answer and the copy to the clipboard. Each must answer at
 // once, read nothing it need not, and never take the process down.
 
-#include "bridge/asset_path.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/find_duplicates.hpp"
 #include "core/regular_file.hpp"
 #include "fake_app_handle.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
+#include "web/asset_path.hpp"
 
 #include <gtest/gtest.h>
 

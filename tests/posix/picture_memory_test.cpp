@@ -1,12 +1,12 @@
 // What one reduced decoding and a page of thumbnail makings cost in memory, measured in this
 // process: the kernel's peak of its resident memory, reset before each measure.
 
-#include "bridge/asset_path.hpp"
 #include "commands/find_duplicates.hpp"
 #include "media/picture.hpp"
 #include "media/thumbnail.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
+#include "web/asset_path.hpp"
 
 #include <gtest/gtest.h>
 

@@ -352,7 +352,7 @@ TEST_F(LocalFiles, AnOpenFileUpToTheCapIsReadIntoTheAnswer) {
   for (const cap_case c : {cap_case{5, true}, cap_case{4, false}}) {
     SCOPED_TRACE(c.cap);
     auto answer = meme::host::read_into_memory(
-        meme::host::local_file_answer(narrow((folder / L"five.gif").wstring())), c.cap);
+        meme::asset_answer({narrow((folder / L"five.gif").wstring()), false}), c.cap);
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.file.is_open(), !c.in_memory);
     EXPECT_EQ(answer.body, c.in_memory ? "GIF89" : "");

@@ -1,17 +1,15 @@
 #include "host/gtk/web_resources.hpp"
 
-#include "bridge/asset_path.hpp"
-#include "bridge/stored_pages.hpp"
 #include "bridge/worker_pool.hpp"
-#include "core/app_data_dir.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/glib_support.hpp"
+#include "web/asset_path.hpp"
+#include "web/web_answer.hpp"
 
 #include <gio/gunixinputstream.h>
 #include <malloc.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -19,35 +17,31 @@ namespace meme::host {
 
 namespace {
 
-using header = std::pair<const char *, const char *>;
-
-void respond_with_stream(WebKitURISchemeRequest *request, guint status,
-                         std::string_view content_type, GInputStream *stream, gint64 size,
-                         std::initializer_list<header> headers) {
-  g_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, size));
-  webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
-
-  const std::string type(content_type);
+// The answer as WebKit's response: its body from memory, or streamed from its open file so
+// nothing of the file is held in memory at once.
+void respond(WebKitURISchemeRequest *request, web_answer answer) {
+  g_ptr<GInputStream> stream;
+  gint64 size = 0;
+  if (answer.file.is_open()) {
+    size = static_cast<gint64>(answer.file.size());
+    stream.reset(g_unix_input_stream_new(static_cast<int>(answer.file.release()), TRUE));
+  } else {
+    size = static_cast<gint64>(answer.body.size());
+    auto *owned = new std::string(std::move(answer.body));
+    GBytes *bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string *>(p); },
+        owned);
+    stream.reset(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+  }
+  g_ptr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), nullptr);
   SoupMessageHeaders *fields = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto &[name, value] : headers)
-    soup_message_headers_append(fields, name, value);
-  // The response's content type alone does not reach the page's fetch(): send the header too.
-  soup_message_headers_replace(fields, "Content-Type", type.c_str());
+  for (const auto &[name, value] : answer_headers(answer, page_origin))
+    soup_message_headers_replace(fields, std::string(name).c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), fields);
-  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-void respond(WebKitURISchemeRequest *request, guint status, std::string_view content_type,
-             std::string body, std::initializer_list<header> headers = {}) {
-  const auto size = static_cast<gint64>(body.size());
-  auto *owned = new std::string(std::move(body));
-  GBytes *bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string *>(p); },
-      owned);
-  g_ptr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
-  respond_with_stream(request, status, content_type, stream.get(), size, headers);
 }
 
 // The last resort when even an answer could not be built: the request fails, the window stays.
@@ -64,44 +58,9 @@ std::string_view request_path(WebKitURISchemeRequest *request) {
 }
 
 void serve_stored_page(WebKitURISchemeRequest *request, gpointer) try {
-  const auto *page = find_stored_page(stored_page_table(), request_path(request));
-  if (page == nullptr) {
-    respond(request, 404, "text/plain; charset=utf-8", "Not found");
-    return;
-  }
-  auto body = decompress_page(*page);
-  if (!body) {
-    respond(request, 500, "text/plain; charset=utf-8", body.error().message);
-    return;
-  }
-  respond(request, 200, page_content_type(page->path), std::move(body).value());
+  respond(request, stored_page_answer(stored_page_table(), request_path(request)));
 } catch (...) {
   finish_failed(request);
-}
-
-constexpr std::initializer_list<header> asset_headers{
-    {"Access-Control-Allow-Origin", page_origin},
-};
-
-const char *refusal_text(int status) {
-  switch (status) {
-  case 403:
-    return "Forbidden";
-  case 404:
-    return "Not found";
-  case 413:
-    return "Too large";
-  default:
-    return "Internal error";
-  }
-}
-
-// Serves the open file as a stream: nothing of it is held in memory at once.
-void respond_with_file(WebKitURISchemeRequest *request, const std::string &path,
-                       regular_file file) {
-  const auto size = static_cast<gint64>(file.size());
-  g_ptr<GInputStream> stream(g_unix_input_stream_new(static_cast<int>(file.release()), TRUE));
-  respond_with_stream(request, 200, asset_content_type(path), stream.get(), size, asset_headers);
 }
 
 // Kept for the process's life: a reader still making at exit is not waited for.
@@ -110,22 +69,28 @@ worker_pool &grid_readers() {
   return *readers;
 }
 
-// A GTask's data: the file to open and whether as the grid shows it, then the open file or the
-// thumbnail, or why it was refused.
+// A GTask's data: what the URL asks for, then its answer.
 struct local_file_read {
-  std::string path;
-  bool grid = false;
-  grid_picture opened;
+  asset_request asked;
+  web_answer answer;
 };
+
+void fill_in_answer(local_file_read &read) {
+  try {
+    read.answer = asset_answer(read.asked);
+  } catch (...) {
+    read.answer = failed_answer(true);
+  }
+}
 
 void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
   const char *uri = webkit_uri_scheme_request_get_uri(request);
-  const bool grid = asks_for_grid_picture(uri != nullptr ? uri : "");
-  auto path = asset_file_path(request_path(request));
-  if (!path) {
-    respond(request, 403, "text/plain; charset=utf-8", "Forbidden", asset_headers);
+  auto asked = read_asset_request(request_path(request), uri != nullptr ? uri : "");
+  if (!asked) {
+    respond(request, refused_asset_answer());
     return;
   }
+  const bool grid = asked->grid;
   // Files are opened and thumbnails made on other threads (a slow share or a decode must not
   // stall the window); the request is finished back on this thread.
   GTask *task = g_task_new(
@@ -134,30 +99,17 @@ void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
         g_ptr<WebKitURISchemeRequest> request(static_cast<WebKitURISchemeRequest *>(data));
         auto *read = static_cast<local_file_read *>(g_task_get_task_data(G_TASK(result)));
         try {
-          asset_file &asset = read->opened.asset;
-          if (!read->opened.thumbnail.empty())
-            respond(request.get(), 200, "image/png", std::move(read->opened.thumbnail),
-                    asset_headers);
-          else if (asset.status == 200)
-            respond_with_file(request.get(), read->path, std::move(asset.file));
-          else
-            respond(request.get(), static_cast<guint>(asset.status), "text/plain; charset=utf-8",
-                    refusal_text(asset.status), asset_headers);
+          respond(request.get(), std::move(read->answer));
         } catch (...) {
           finish_failed(request.get());
         }
       },
       g_object_ref(request));
-  g_task_set_task_data(task, new local_file_read{std::move(*path), grid, {}},
+  g_task_set_task_data(task, new local_file_read{std::move(*asked), {}},
                        [](gpointer p) { delete static_cast<local_file_read *>(p); });
   if (!grid) {
     g_task_run_in_thread(task, [](GTask *task, gpointer, gpointer data, GCancellable *) {
-      auto *read = static_cast<local_file_read *>(data);
-      try {
-        read->opened.asset = open_asset_file(read->path);
-      } catch (...) {
-        read->opened = {{500, {}, {}}, {}};
-      }
+      fill_in_answer(*static_cast<local_file_read *>(data));
       g_task_return_boolean(task, TRUE);
     });
     g_object_unref(task);
@@ -167,17 +119,11 @@ void serve_local_file(WebKitURISchemeRequest *request, gpointer) try {
   // thread of GLib's pool, which the rest of GIO shares. The task's reference goes with the job.
   grid_readers().submit([task] {
     auto *read = static_cast<local_file_read *>(g_task_get_task_data(task));
-    try {
-      auto dir = default_thumbnail_dir();
-      read->opened =
-          open_grid_picture(read->path, dir ? std::optional(std::move(dir).value()) : std::nullopt);
-      // The photo's bytes and decoding buffers were freed into this thread's malloc arena,
-      // which keeps them: a page of photos would leave tens of MB behind.
-      if (read->opened.made)
-        malloc_trim(0);
-    } catch (...) {
-      read->opened = {{500, {}, {}}, {}};
-    }
+    fill_in_answer(*read);
+    // The photo's bytes and decoding buffers were freed into this thread's malloc arena,
+    // which keeps them: a page of photos would leave tens of MB behind.
+    if (read->answer.made_thumbnail)
+      malloc_trim(0);
     g_task_return_boolean(task, TRUE); // the callback runs on the window's thread
     g_object_unref(task);
   });

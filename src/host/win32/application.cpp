@@ -1,7 +1,6 @@
 #include "host/win32/application.hpp"
 
 #include "bridge/dispatcher.hpp"
-#include "bridge/stored_pages.hpp"
 #include "bridge/worker_pool.hpp"
 #include "core/win32/known_folders.hpp"
 #include "core/win32/utf16.hpp"
@@ -22,6 +21,7 @@
 #include "host/win32/web_resources.hpp"
 #include "host/win32/webview2_loader.hpp"
 #include "host/win32/win32_app_handle.hpp"
+#include "web/stored_pages.hpp"
 
 #include <ole2.h>
 

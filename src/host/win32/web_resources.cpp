@@ -1,7 +1,5 @@
 #include "host/win32/web_resources.hpp"
 
-#include "bridge/asset_path.hpp"
-#include "core/app_data_dir.hpp"
 #include "core/win32/utf16.hpp"
 #include "host/win32/agile_file_stream.hpp"
 #include "host/win32/app_identity.hpp"
@@ -25,63 +23,29 @@ using namespace webview2;
 
 namespace {
 
-constexpr std::string_view plain_text = "text/plain; charset=utf-8";
-
-bool is_separator(char c) {
-  return c == '/' || c == '\\';
-}
-
-const wchar_t *reason_phrase(int status) {
-  switch (status) {
-  case 200:
-    return L"OK";
-  case 403:
-    return L"Forbidden";
-  case 404:
-    return L"Not Found";
-  case 413:
-    return L"Payload Too Large";
-  default:
-    return L"Internal Server Error";
-  }
-}
-
-// The URL's path without query and fragment, when `uri` is on `origin`.
-std::optional<std::string> path_on(const std::wstring &uri, const wchar_t *origin) {
-  const std::wstring prefix = std::wstring(origin) + L"/";
-  if (uri.compare(0, prefix.size(), prefix) != 0)
-    return std::nullopt;
-  std::string path = win32::narrow(std::wstring_view(uri).substr(prefix.size() - 1));
-  if (const auto end = path.find_first_of("?#"); end != std::string::npos)
-    path.erase(end);
-  return path;
-}
-
 void respond(ICoreWebView2Environment *env, ICoreWebView2WebResourceRequestedEventArgs *args,
-             resource_answer &answer, bool cross_origin) {
+             web_answer &answer) {
   // A file still open here is past the in-memory cap: only an agile stream may be read later.
   com_ptr<IStream> content(
       answer.file.is_open() ? new_agile_file_stream(std::move(answer.file))
                             : SHCreateMemStream(reinterpret_cast<const BYTE *>(answer.body.data()),
                                                 static_cast<UINT>(answer.body.size())));
-  std::wstring headers = L"Content-Type: " + win32::widen(answer.content_type);
-  // Pictures are read by the page's origin (an <img> and a fetch alike).
-  if (cross_origin)
-    headers += L"\r\nAccess-Control-Allow-Origin: " + std::wstring(page_origin);
+  std::wstring headers;
+  for (const auto &[name, value] : answer_headers(answer, win32::narrow(page_origin))) {
+    if (!headers.empty())
+      headers += L"\r\n";
+    headers += win32::widen(name) + L": " + win32::widen(value);
+  }
+  const std::wstring reason = win32::widen(status_reason(answer.status));
   com_ptr<ICoreWebView2WebResourceResponse> response;
-  if (SUCCEEDED(env->CreateWebResourceResponse(content.get(), answer.status,
-                                               reason_phrase(answer.status), headers.c_str(),
-                                               response.put())))
+  if (SUCCEEDED(env->CreateWebResourceResponse(content.get(), answer.status, reason.c_str(),
+                                               headers.c_str(), response.put())))
     args->put_Response(response.get());
 }
 
 void respond(ICoreWebView2Environment *env, ICoreWebView2WebResourceRequestedEventArgs *args,
-             resource_answer &&answer, bool cross_origin) {
-  respond(env, args, answer, cross_origin);
-}
-
-resource_answer failed_answer() {
-  return {500, std::string(plain_text), "Internal error", {}};
+             web_answer &&answer) {
+  respond(env, args, answer);
 }
 
 // Threads that open the page's pictures, apart from the commands' pool. They end on their own
@@ -144,74 +108,22 @@ constexpr std::size_t picture_threads = 4;
 
 // Run on a picture reader: a thumbnail is made there, never on the window's thread, and a
 // picture up to the in-memory cap is read there, never by the runtime on the window's thread.
-resource_answer file_answer(const std::string &utf8_path, bool grid) {
-  if (!grid)
-    return read_into_memory(local_file_answer(utf8_path));
-  auto dir = default_thumbnail_dir();
-  return read_into_memory(
-      grid_picture_answer(utf8_path, dir ? std::optional(std::move(dir).value()) : std::nullopt));
+web_answer file_answer(const asset_request &asked) {
+  return read_into_memory(asset_answer(asked));
 }
 
 } // namespace
 
-resource_answer stored_page_answer(std::span<const stored_page> pages, std::string_view url_path) {
-  const stored_page *page = find_stored_page(pages, url_path);
-  if (page == nullptr)
-    return {404, std::string(plain_text), "Not found"};
-  auto body = decompress_page(*page);
-  if (!body)
-    return {500, std::string(plain_text), body.error().message};
-  return {200, std::string(page_content_type(page->path)), std::move(body).value()};
-}
-
-std::optional<std::string> local_file_path(std::string_view url_path) {
-  auto path = asset_file_path(url_path);
-  // \\.\ names devices and pipes, never a picture.
-  if (path && path->size() >= 4 && is_separator((*path)[0]) && is_separator((*path)[1]) &&
-      (*path)[2] == '.' && is_separator((*path)[3]))
-    return std::nullopt;
-  return path;
-}
-
-namespace {
-
-resource_answer asset_answer(const std::string &utf8_path, asset_file opened) {
-  switch (opened.status) {
-  case 200:
-    return {200, std::string(asset_content_type(utf8_path)), {}, std::move(opened.file)};
-  case 403:
-    return {403, std::string(plain_text), "Forbidden", {}};
-  case 413:
-    return {413, std::string(plain_text), "Too large", {}};
-  default:
-    return {404, std::string(plain_text), "Not found", {}};
-  }
-}
-
-} // namespace
-
-resource_answer local_file_answer(const std::string &utf8_path) {
-  return asset_answer(utf8_path, open_asset_file(utf8_path));
-}
-
-resource_answer read_into_memory(resource_answer answer, std::uint64_t cap) {
+web_answer read_into_memory(web_answer answer, std::uint64_t cap) {
   if (!answer.file.is_open() || answer.file.size() > cap)
     return answer;
   // A file that grew past the cap since it was opened is refused, not read without bound.
   auto bytes = answer.file.read_all(cap);
   if (!bytes)
-    return failed_answer();
+    return failed_answer(answer.cross_origin);
   answer.body = std::move(bytes).value();
   answer.file = regular_file();
   return answer;
-}
-
-resource_answer grid_picture_answer(const std::string &utf8_path,
-                                    const std::optional<std::filesystem::path> &thumbnail_dir) {
-  grid_picture picture = open_grid_picture(utf8_path, thumbnail_dir);
-  if (!picture.thumbnail.empty())
-    return {200, "image/png", std::move(picture.thumbnail), {}};
-  return asset_answer(utf8_path, std::move(picture.asset));
 }
 
 void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, ui_queue &ui,
@@ -225,19 +137,18 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
           LPWSTR uri_text = nullptr;
           if (FAILED(args->get_Request(request.put())) || FAILED(request->get_Uri(&uri_text)))
             return S_OK;
-          const std::wstring uri = take_co_string(uri_text);
+          const std::string uri = win32::narrow(take_co_string(uri_text));
 
-          if (auto path = path_on(uri, page_origin)) {
-            respond(env, args, stored_page_answer(pages, *path), false);
+          if (auto path = url_path_on(uri, win32::narrow(page_origin))) {
+            respond(env, args, stored_page_answer(pages, *path));
             return S_OK;
           }
-          auto path = path_on(uri, asset_origin);
+          auto path = url_path_on(uri, win32::narrow(asset_origin));
           if (!path)
             return S_OK; // not ours: left to the view
-          const bool grid = asks_for_grid_picture(win32::narrow(uri));
-          auto file = local_file_path(*path);
-          if (!file) {
-            respond(env, args, {403, std::string(plain_text), "Forbidden", {}}, true);
+          auto asked = read_asset_request(*path, uri);
+          if (!asked) {
+            respond(env, args, refused_asset_answer());
             return S_OK;
           }
           // The file is opened on a reader; the response is built and handed over back here.
@@ -245,29 +156,28 @@ void install_web_resources(ICoreWebView2 *view, ICoreWebView2Environment *env, u
           if (FAILED(args->GetDeferral(deferral.put()))) {
             // Without a deferral the answer is made here, on the window's thread: the picture
             // itself then, never a thumbnail's making.
-            respond(env, args, local_file_answer(*file), true);
+            respond(env, args, asset_answer({std::move(asked->file_path), false}));
             return S_OK;
           }
           struct pending {
             com_ptr<ICoreWebView2WebResourceRequestedEventArgs> args;
             com_ptr<ICoreWebView2Deferral> deferral;
-            std::string file;
-            bool grid;
-            resource_answer answer;
+            asset_request asked;
+            web_answer answer;
           };
           // Created, finished and deleted on this thread; the reader only fills in the answer.
           auto job = std::make_unique<pending>(
               com_ptr<ICoreWebView2WebResourceRequestedEventArgs>::share(args), std::move(deferral),
-              std::move(*file), grid, resource_answer{});
+              std::move(*asked), web_answer{});
           readers->submit([job = job.get(), env, &ui] {
             try {
-              job->answer = file_answer(job->file, job->grid);
+              job->answer = file_answer(job->asked);
             } catch (...) {
-              job->answer = failed_answer();
+              job->answer = failed_answer(true);
             }
             ui.run_on_main([job, env] {
               try {
-                respond(env, job->args.get(), job->answer, true);
+                respond(env, job->args.get(), job->answer);
               } catch (...) {
                 // The view then answers the request as failed; the window stays.
               }

@@ -1,4 +1,4 @@
-#include "bridge/stored_pages.hpp"
+#include "web/stored_pages.hpp"
 
 #include "core/file_name.hpp"
 #include "core/hex_digit.hpp"

@@ -1,12 +1,12 @@
-#include "bridge/asset_path.hpp"
+#include "web/asset_path.hpp"
 
-#include "bridge/stored_pages.hpp"
 #include "core/content_stamp.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
 #include "core/path_style.hpp"
 #include "media/thumbnail.hpp"
+#include "web/stored_pages.hpp"
 
 #include <algorithm>
 #include <array>

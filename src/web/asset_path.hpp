@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/concurrency_limit.hpp"
 #include "core/regular_file.hpp"
+#include "web/concurrency_limit.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "bridge/concurrency_limit.hpp"
+#include "web/concurrency_limit.hpp"
 
 #include <algorithm>
 
