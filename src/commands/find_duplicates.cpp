@@ -188,7 +188,9 @@ public:
       return failure{done.error()};
     if (auto done = hash_looks(); !done)
       return failure{done.error()};
-    if (auto done = compare_looks(); !done)
+    if (auto done = check_miniatures(); !done)
+      return failure{done.error()};
+    if (auto done = compare_details(); !done)
       return failure{done.error()};
     return grouped();
   }
@@ -329,10 +331,9 @@ private:
     return 2 * distance <= std::popcount(m_hashes[a] | m_hashes[b]);
   }
 
-  // Pictures whose hashes are close are told apart by their miniatures, made for them alone;
-  // pairs whose miniatures agree are compared in detail before they count as alike: the words
-  // of a sticker may differ where a miniature's cells average them away.
-  result<void> compare_looks() {
+  // Pictures whose hashes are close are told apart by their miniatures, made for them alone:
+  // the pairs whose miniatures agree too.
+  result<void> check_miniatures() {
     for (const std::size_t i : m_candidates)
       if (m_pictures[i].hash) {
         m_hashes.push_back(*m_pictures[i].hash);
@@ -364,6 +365,12 @@ private:
     m_agreeing.erase(std::unique(m_agreeing.begin(), m_agreeing.end()), m_agreeing.end());
     for (const std::size_t i : to_check)
       m_pictures[i].miniature.reset();
+    return {};
+  }
+
+  // Pairs whose miniatures agree are compared in detail before they count as alike: the words
+  // of a sticker may differ where a miniature's cells average them away.
+  result<void> compare_details() {
     std::vector<char> needs_detail(m_hashes.size(), 0);
     for (const auto &[a, b] : m_agreeing)
       needs_detail[a] = needs_detail[b] = 1;

@@ -8,7 +8,7 @@ namespace meme {
 // What the calling thread is asked between items, while it works along with the others.
 struct parallel_hooks {
   std::function<bool()> stopped;                  // true: no item more is begun
-  std::function<void(std::size_t finished)> step; // after each item it finished itself
+  std::function<void(std::size_t finished)> step; // after each of its items: how many are done
 };
 
 // Runs work(0) to work(count - 1) on `threads` threads, the calling one among them. An item whose
