@@ -17,7 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <set>
 #include <thread>
 #include <type_traits>
 
