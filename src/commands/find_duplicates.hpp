@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "commands/duplicates_progress.hpp"
 #include "core/result.hpp"
 
 #include <chrono>
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,8 +23,6 @@ namespace meme {
 // pictures in about 32; each bit more lets about twice as many unrelated pairs through to the
 // miniatures.
 inline constexpr int similar_hash_distance = 4;
-
-inline constexpr std::string_view duplicates_progress_event = "duplicates_progress";
 
 // The text a search ends with when a newer search or a cancel stopped it.
 inline constexpr std::string_view search_stopped = "The search was stopped";
@@ -53,17 +51,6 @@ struct duplicates_found {
   std::vector<duplicate_group> groups; // the identical ones first, each kind by its first name
   std::size_t pictures = 0;            // pictures searched
   std::size_t skipped = 0;             // listed but not read: refused or unreadable
-};
-
-// How far a search has got. Phases in order: "list" (pictures listed so far, total 0), "bytes"
-// (pictures of a size that another picture has too, compared byte for byte), "looks" (pictures
-// decoded and hashed; those whose hash was kept from before count as done at once), "check"
-// (pictures whose hashes are close, decoded again for a miniature to compare), "compare"
-// (pictures whose miniatures agree with another's, decoded again for a finer detail).
-struct duplicates_progress {
-  std::string_view phase;
-  std::size_t done = 0;
-  std::size_t total = 0;
 };
 
 struct duplicates_options {
@@ -95,12 +82,6 @@ struct duplicates_options {
 // cancel_duplicates, stops the one before.
 [[nodiscard]] result<duplicates_found> find_duplicates(app_handle &app,
                                                        const std::string &folder_path);
-
-// Calls visit(i, j), i < j, at least once for each pair of `hashes` at most `distance` bits
-// apart. Without comparing every pair: two hashes that close agree on one of distance + 1 blocks
-// of their bits.
-void for_each_close_pair(std::span<const std::uint64_t> hashes, int distance,
-                         const std::function<void(std::size_t, std::size_t)> &visit);
 
 // Stops the running search, if there is one.
 void cancel_duplicates();
