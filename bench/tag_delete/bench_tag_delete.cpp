@@ -41,7 +41,9 @@ class bench_app_handle final : public meme::app_handle {
 public:
   explicit bench_app_handle(fs::path data) : m_data(std::move(data)) {}
   meme::result<fs::path> app_data_dir() override { return m_data; }
-  std::optional<std::string> pick_folder() override { return std::nullopt; }
+  std::optional<std::string> pick_folder(const std::optional<std::string> &) override {
+    return std::nullopt;
+  }
   void send_event(std::string_view, std::string) override {}
   meme::result<void> start_installer(const meme::installer_file &) override {
     return meme::fail("not in a benchmark");
