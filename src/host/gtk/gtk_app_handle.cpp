@@ -56,11 +56,11 @@ result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image,
                                                      const std::string &source_path) {
   auto pixels = std::make_shared<media::rgba_image>(std::move(image));
   return on_main_and_wait(
-      [pixels, source_path] { return offer_image(std::move(*pixels), source_path); });
+      [pixels, source_path] { return put_image_on_clipboard(std::move(*pixels), source_path); });
 }
 
 result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
-  return on_main_and_wait([path] { return offer_file(path); });
+  return on_main_and_wait([path] { return put_file_on_clipboard(path); });
 }
 
 result<void> gtk_app_handle::start_file_drag(const std::string &path) {
