@@ -114,11 +114,7 @@ const auto table = std::to_array<command>({
     {"copy_image_file",
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
-       auto copied = copy_image_file(app, file_path);
-       // the list is a convenience: the copy stands whatever becomes of it
-       if (copied)
-         (void)record_recently_sent(app, file_path);
-       return as_text(copied);
+       return as_text(copy_image_file_and_remember(app, file_path));
      }},
     {"get_recently_sent",
      [](const json &, app_handle &app) -> result<std::string> {
