@@ -39,7 +39,9 @@ int main(int argc, char **argv) {
     std::printf("picture: %d x %d JPEG, %.1f MB\n", width, height, jpeg.size() / 1e6);
   }
 
-  meme::host::gtk_app_handle app;
+  meme::host::ui_queue ui;
+  meme::host::page_events events(ui);
+  meme::host::gtk_app_handle app(events, ui);
   std::vector<double> decode_ms, copy_ms;
   for (int round = 0; round < rounds + 1; ++round) {
     auto start = clock_type::now();

@@ -85,7 +85,9 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  meme::host::gtk_app_handle app;
+  meme::host::ui_queue ui;
+  meme::host::page_events events(ui);
+  meme::host::gtk_app_handle app(events, ui);
   const fs::path copied = folder / "cp-copy.jpg";
   std::vector<double> import_ms, cp_ms, read_ms, keep_ms, flush_ms;
   for (int round = 0; round < rounds + 1; ++round) {

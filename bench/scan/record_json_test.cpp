@@ -1,10 +1,10 @@
 #include "record_json.hpp"
 
+#include "bridge/json_replies.hpp"
+
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <utility>
@@ -17,18 +17,9 @@ using meme::testing_support::write_file;
 
 namespace {
 
-// What the general JSON writer makes of the same records: the fast writer must agree.
+// What the command table answers for the same records: the fast writer must agree.
 std::string reference_json(const std::vector<meme_file> &files) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto &f : files) {
-    nlohmann::ordered_json o;
-    o["name"] = f.name;
-    o["path"] = f.path;
-    o["is_tagged"] = f.is_tagged;
-    o["tags"] = f.tags;
-    array.push_back(std::move(o));
-  }
-  return array.dump();
+  return text_of(files);
 }
 
 TEST(RecordJson, WritesCompactObjectsInKeyOrder) {

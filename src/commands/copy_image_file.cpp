@@ -1,5 +1,6 @@
 #include "commands/copy_image_file.hpp"
 
+#include "commands/recently_sent.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/path_style.hpp"
@@ -66,6 +67,13 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
         return app.copy_image_to_clipboard(std::move(image), file_path)
             .transform_error(prefixed("Failed to copy to clipboard: "));
       });
+}
+
+result<void> copy_image_file_and_remember(app_handle &app, const std::string &file_path) {
+  auto copied = copy_image_file(app, file_path);
+  if (copied)
+    (void)record_recently_sent(app, file_path);
+  return copied;
 }
 
 } // namespace meme

@@ -12,6 +12,11 @@ namespace meme {
 // other picture decoded to pixels.
 [[nodiscard]] result<void> copy_image_file(app_handle &app, const std::string &file_path);
 
+// The command: the copy, then the picture first in the recently sent list. The list is a
+// convenience: the copy stands whatever becomes of it.
+[[nodiscard]] result<void> copy_image_file_and_remember(app_handle &app,
+                                                        const std::string &file_path);
+
 // Whether copy_image_file takes the file route: the extension is "gif" in any letter case.
 [[nodiscard]] bool is_gif_path(const std::string &file_path);
 

@@ -1,5 +1,6 @@
 #include "commands/rename_with_tags.hpp"
 
+#include "commands/follow_renames.hpp"
 #include "commands/tagged_name.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
@@ -130,8 +131,14 @@ result<std::string> rename_to_name(const std::string &file_path, std::string_vie
 result<std::string> rename_with_tags(const std::string &file_path,
                                      const std::vector<std::string> &tags) {
   // A path without a name of its own is refused by the rename itself.
-  return rename_to_name(file_path,
-                        build_tagged_name(split_last_component(file_path).name, tags));
+  return rename_to_name(file_path, build_tagged_name(split_last_component(file_path).name, tags));
+}
+
+result<std::string> rename_with_tags(app_handle &app, const std::string &file_path,
+                                     const std::vector<std::string> &tags) {
+  auto renamed = rename_with_tags(file_path, tags);
+  follow_renames(app, {file_path}, {renamed});
+  return renamed;
 }
 
 } // namespace meme

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/app_handle.hpp"
 #include "core/result.hpp"
 
 #include <string>
@@ -11,6 +12,10 @@ namespace meme {
 // Gives the picture at `file_path` the name that carries `tags`, in its own folder; answers the
 // new path. Never replaces another file.
 [[nodiscard]] result<std::string> rename_with_tags(const std::string &file_path,
+                                                   const std::vector<std::string> &tags);
+
+// The command: the rename above, followed by what follows every rename (follow_renames).
+[[nodiscard]] result<std::string> rename_with_tags(app_handle &app, const std::string &file_path,
                                                    const std::vector<std::string> &tags);
 
 // Gives the picture at `file_path` the name `new_name` (one name, no folder) in its own folder;

@@ -1,5 +1,7 @@
 #include "commands/restore_names.hpp"
 
+#include "commands/follow_renames.hpp"
+#include "commands/identify_files.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "core/file_identity.hpp"
 
@@ -18,6 +20,22 @@ std::vector<result<std::string>> restore_names(const std::vector<name_restore> &
     else
       outcomes.push_back(rename_to_name(restore.file_path, restore.name));
   }
+  return outcomes;
+}
+
+result<picture_outcomes> restore_names(app_handle &app, const std::vector<std::string> &file_paths,
+                                       const std::vector<std::string> &names,
+                                       const std::vector<std::optional<std::string>> &identities) {
+  if (file_paths.size() != names.size() || file_paths.size() != identities.size())
+    return fail("filePaths, names and identities differ in length");
+  std::vector<name_restore> restores;
+  restores.reserve(file_paths.size());
+  for (std::size_t i = 0; i < file_paths.size(); ++i)
+    restores.push_back({file_paths[i], names[i], identities[i]});
+  picture_outcomes outcomes;
+  outcomes.identities = identify_files(file_paths);
+  outcomes.paths = restore_names(restores);
+  follow_renames(app, file_paths, outcomes.paths);
   return outcomes;
 }
 

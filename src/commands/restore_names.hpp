@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/app_handle.hpp"
+#include "commands/picture_outcomes.hpp"
 #include "core/result.hpp"
 
 #include <optional>
@@ -24,5 +26,13 @@ inline constexpr const char *replaced_since = "The file was replaced by another 
 // under that name) is left alone. Never replaces a file. One outcome per request, in order.
 [[nodiscard]] std::vector<result<std::string>>
 restore_names(const std::vector<name_restore> &restores);
+
+// The command: `file_paths`, `names` and `identities` match one for one. Each outcome comes with
+// the identity of the file at its path before the restore (the rename keeps it), then what
+// follows every rename (follow_renames).
+[[nodiscard]] result<picture_outcomes>
+restore_names(app_handle &app, const std::vector<std::string> &file_paths,
+              const std::vector<std::string> &names,
+              const std::vector<std::optional<std::string>> &identities);
 
 } // namespace meme

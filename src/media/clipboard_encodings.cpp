@@ -1,11 +1,10 @@
 #include "media/clipboard_encodings.hpp"
 
 #include "core/path_style.hpp"
+#include "media/png_writer.hpp"
 
-#include <png.h>
 #include <zlib.h>
 
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -13,26 +12,6 @@
 namespace meme::media {
 
 namespace {
-
-struct png_writer {
-  std::string out;
-  std::string error;
-  std::vector<png_const_bytep> rows;
-  std::jmp_buf jump;
-};
-
-void png_write_error(png_structp png, png_const_charp message) {
-  auto *writer = static_cast<png_writer *>(png_get_error_ptr(png));
-  writer->error = message;
-  std::longjmp(writer->jump, 1);
-}
-
-void png_write_warning(png_structp, png_const_charp) {}
-
-void png_write_bytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<png_writer *>(png_get_io_ptr(png))
-      ->out.append(reinterpret_cast<char *>(data), length);
-}
 
 void put_u16(std::string &out, std::size_t at, std::uint32_t value) {
   out[at] = static_cast<char>(value & 0xff);
@@ -47,31 +26,8 @@ void put_u32(std::string &out, std::size_t at, std::uint32_t value) {
 } // namespace
 
 result<std::string> encode_png(const rgba_image &image) {
-  // State that an error (a longjmp back here) must find lives in `writer`.
-  png_writer writer;
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, png_write_error, png_write_warning);
-  if (png == nullptr)
-    return fail("Out of memory");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(writer.jump) != 0) {
-    png_destroy_write_struct(&png, info == nullptr ? nullptr : &info);
-    return fail(writer.error.empty() ? std::string("Out of memory") : writer.error);
-  }
-  png_set_write_fn(png, &writer, png_write_bytes, nullptr);
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // a paste waits for it: fast compression, one cheap filter
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_write_info(png, info);
-  writer.rows.resize(image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    writer.rows[y] = image.pixels.data() + std::size_t{y} * image.width * 4;
-  png_write_image(png, const_cast<png_bytepp>(writer.rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::move(writer.out);
+  return write_png(image, {.compression_level = Z_BEST_SPEED, .sub_filter_only = true});
 }
 
 std::string encode_bmp_v5(const rgba_image &image) {

@@ -4,12 +4,11 @@
 #include "core/file_name.hpp"
 #include "core/md5.hpp"
 #include "media/clipboard_encodings.hpp"
+#include "media/png_writer.hpp"
 
-#include <png.h>
 #include <webp/decode.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstring>
 #include <vector>
 
@@ -228,32 +227,6 @@ bool is_fresh(const thumbnail_keys &keys, std::string_view uri, std::int64_t mti
          (!keys.stamp || *keys.stamp == stamp);
 }
 
-namespace {
-
-struct png_writer {
-  std::string out;
-  std::string error;
-  int key_count = 3;
-  std::jmp_buf jump;
-};
-
-void write_error(png_structp png, png_const_charp message) {
-  auto *writer = static_cast<png_writer *>(png_get_error_ptr(png));
-  writer->error = message;
-  std::longjmp(writer->jump, 1);
-}
-
-void write_warning(png_structp, png_const_charp) {}
-
-void write_bytes(png_structp png, png_bytep data, png_size_t length) {
-  static_cast<png_writer *>(png_get_io_ptr(png))
-      ->out.append(reinterpret_cast<char *>(data), length);
-}
-
-void flush_nothing(png_structp) {}
-
-} // namespace
-
 result<std::string> make_thumbnail(const std::string &path, regular_file &file,
                                    std::string_view uri) {
   const std::string mtime = std::to_string(file.modified());
@@ -265,40 +238,13 @@ result<std::string> make_thumbnail(const std::string &path, regular_file &file,
   const rgba_image &image = picture.value();
   const std::string uri_text(uri);
 
-  // Everything a longjmp back here must find intact lives in `writer` or before setjmp.
-  png_writer writer;
-  std::vector<png_const_bytep> rows(image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    rows[y] = image.pixels.data() + std::size_t{y} * image.width * 4;
-  png_text keys[4] = {};
-  const char *names[4] = {"Thumb::URI", "Thumb::MTime", "Thumb::Size", stamp_key};
-  const std::string *texts[4] = {&uri_text, &mtime, &size, &stamp};
-  writer.key_count = stamp.empty() ? 3 : 4;
-  for (int i = 0; i < writer.key_count; ++i) {
-    keys[i].compression = PNG_TEXT_COMPRESSION_NONE;
-    keys[i].key = const_cast<char *>(names[i]);
-    keys[i].text = const_cast<char *>(texts[i]->c_str());
-    keys[i].text_length = texts[i]->size();
-  }
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, write_error, write_warning);
-  if (png == nullptr)
-    return fail("Out of memory");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(writer.jump) != 0) {
-    png_destroy_write_struct(&png, info == nullptr ? nullptr : &info);
-    return fail(writer.error.empty() ? std::string("Out of memory") : writer.error);
-  }
-  png_set_write_fn(png, &writer, write_bytes, flush_nothing);
-  png_set_compression_level(png, 3); // made while the page waits: speed over the last bytes
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_text(png, info, keys, writer.key_count);
-  png_write_info(png, info);
-  png_write_image(png, const_cast<png_bytepp>(rows.data()));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::move(writer.out);
+  const png_text_entry keys[] = {{"Thumb::URI", uri_text.c_str()},
+                                 {"Thumb::MTime", mtime.c_str()},
+                                 {"Thumb::Size", size.c_str()},
+                                 {stamp_key, stamp.c_str()}};
+  // made while the page waits: speed over the last bytes
+  return write_png(image,
+                   {.compression_level = 3, .texts = std::span(keys).first(stamp.empty() ? 3 : 4)});
 }
 
 } // namespace meme::media

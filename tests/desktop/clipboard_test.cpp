@@ -22,7 +22,9 @@ namespace {
 
 // Copies on a worker thread, as the application does.
 result<void> copy(const std::string &path) {
-  static host::gtk_app_handle app;
+  static host::ui_queue ui;
+  static host::page_events events(ui);
+  static host::gtk_app_handle app(events, ui);
   return pump_until(std::async(std::launch::async, [path] { return copy_image_file(app, path); }));
 }
 

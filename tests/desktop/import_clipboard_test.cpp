@@ -26,7 +26,9 @@ namespace {
 
 // Imports on a worker thread, as the application does.
 result<import_outcome> import_now(const fs::path &folder) {
-  static host::gtk_app_handle app;
+  static host::ui_queue ui;
+  static host::page_events events(ui);
+  static host::gtk_app_handle app(events, ui);
   const std::string path = folder.string();
   return pump_until(std::async(std::launch::async, [path] { return import_clipboard(app, path); }));
 }

@@ -1,5 +1,6 @@
 #include "commands/scan_listing.hpp"
 
+#include "bridge/json_replies.hpp"
 #include "commands/scan_folder.hpp"
 
 #include "temp_dir.hpp"
@@ -22,16 +23,7 @@ namespace {
 
 // The records as plain JSON, as meme-cmd prints them: the page's expansion must agree.
 std::string reference_json(const std::vector<meme_file> &files) {
-  nlohmann::ordered_json array = nlohmann::ordered_json::array();
-  for (const auto &f : files) {
-    nlohmann::ordered_json o;
-    o["name"] = f.name;
-    o["path"] = f.path;
-    o["is_tagged"] = f.is_tagged;
-    o["tags"] = f.tags;
-    array.push_back(std::move(o));
-  }
-  return array.dump();
+  return text_of(files);
 }
 
 std::u16string utf16_of(const std::string &text) {
@@ -57,7 +49,7 @@ std::u16string utf16_of(const std::string &text) {
 // Parts as the listing writes them, before the bridge numbers them.
 std::string expanded_json(const std::vector<std::string> &parts) {
   std::string folder;
-  nlohmann::ordered_json records = nlohmann::ordered_json::array();
+  std::vector<meme_file> records;
   for (std::size_t p = 0; p < parts.size(); ++p) {
     const std::string &part = parts[p];
     const std::size_t line_end = part.find('\n');
@@ -104,15 +96,10 @@ std::string expanded_json(const std::vector<std::string> &parts) {
           tags.push_back(nlohmann::json::parse(literal + "\"").get<std::string>());
         }
       }
-      nlohmann::ordered_json o;
-      o["name"] = name;
-      o["path"] = folder + name;
-      o["is_tagged"] = start != 0;
-      o["tags"] = tags;
-      records.push_back(std::move(o));
+      records.push_back({name, folder + name, start != 0, tags});
     }
   }
-  return records.dump();
+  return text_of(records);
 }
 
 // The listing of a folder in parts of the given sizes.

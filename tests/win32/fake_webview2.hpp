@@ -3,7 +3,6 @@
 // Fakes of the WebView2 objects the host talks to: each records what the host asked of it, and
 // the test delivers events through the handlers the host registered.
 
-#include "com_object.hpp"
 #include "host/win32/com_support.hpp"
 #include "host/win32/webview2.hpp"
 
@@ -21,6 +20,7 @@ namespace meme::testing_support {
 
 using namespace meme::host::webview2;
 using meme::host::co_string;
+using meme::host::com_object;
 using meme::host::com_ptr;
 
 // A fake of `Interface` (and of the interfaces it extends, listed in `also`).

@@ -5,6 +5,7 @@
 #include "core/win32/utf16.hpp"
 #include "host/win32/clipboard.hpp"
 #include "host/win32/clipboard_read.hpp"
+#include "host/win32/com_support.hpp"
 #include "media/clipboard_encodings.hpp"
 
 #include "picture_files.hpp"
@@ -106,23 +107,11 @@ std::set<std::wstring> entries(const fs::path &dir) {
 }
 
 // A drop's data object: the formats it holds, each in global memory.
-class fake_data_object final : public IDataObject {
+class fake_data_object final : public host::com_object<IDataObject> {
 public:
   explicit fake_data_object(std::map<UINT, std::string> formats) : m_formats(std::move(formats)) {}
   // Hands over `format` as a block of `size` bytes that nobody has written (no page of it taken).
   fake_data_object(UINT format, SIZE_T size) : m_untouched{format, size} {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-      *out = static_cast<IDataObject *>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --m_refs; } // lives on the test's stack
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC *wanted, STGMEDIUM *medium) override {
     if (QueryGetData(wanted) != S_OK)
@@ -160,7 +149,7 @@ public:
   }
 
 private:
-  ULONG m_refs = 1;
+  void last_released() override {} // lives on the test's stack
   std::map<UINT, std::string> m_formats;
   std::pair<UINT, SIZE_T> m_untouched{0, 0};
 };

@@ -47,7 +47,7 @@ const bool played_a_part = [] {
       std::fprintf(stderr, "not opened: %s\n", held.error().message.c_str());
       ::ExitProcess(4);
     }
-    auto outcome = host::start_program_and_exit(held.value().path());
+    auto outcome = host::start_installer_and_exit(held.value().path());
     std::fprintf(stderr, "still running: %s\n", outcome ? "" : outcome.error().message.c_str());
     ::ExitProcess(3);
   }
@@ -103,7 +103,7 @@ TEST(Win32ProcessStart, ProgramTheSystemCannotStartIsReportedAndNothingEnds) {
   };
   for (const auto &[program, code] : cases) {
     SCOPED_TRACE(program.string());
-    auto outcome = host::start_program_and_exit(program);
+    auto outcome = host::start_installer_and_exit(program);
     ASSERT_FALSE(outcome);
     EXPECT_TRUE(outcome.error().message.starts_with("Failed to start installer: "))
         << outcome.error();

@@ -148,11 +148,11 @@ void dress_window(main_window &main) {
 }
 
 // From any program: the window comes to the front, restored, and the page opens its search.
-void take_search_shortcut(main_window &main) {
-  auto taken = take_global_shortcut([&main](guint32 time) {
+void take_search_shortcut(main_window &main, page_events &events) {
+  auto taken = take_global_shortcut([&main, &events](guint32 time) {
     gtk_window_present_with_time(GTK_WINDOW(main.window), time);
     gtk_widget_grab_focus(GTK_WIDGET(main.view));
-    send_page_event(search_shortcut_event, "null");
+    events.send(search_shortcut_event, "null");
   });
   if (!taken) {
     std::fprintf(stderr, "global shortcut %s unavailable: %s; going on without it\n",
@@ -172,7 +172,9 @@ void run_application(int argc, char **argv) {
     fail_to_run("GTK could not open a display");
   g_set_application_name(product_name);
 
-  gtk_app_handle app;
+  ui_queue ui;
+  page_events events(ui);
+  gtk_app_handle app(events, ui);
   worker_pool pool(worker_threads);
   dispatcher commands(app, pool);
 
@@ -194,21 +196,21 @@ void run_application(int argc, char **argv) {
 
   g_ptr<WebKitUserContentManager> content(webkit_user_content_manager_new());
   install_message_boxes(content.get(), GTK_WINDOW(main.window));
-  install_bridge_transport(content.get(), commands);
+  install_bridge_transport(content.get(), commands, ui);
   create_view(main, context.get(), content.get());
-  attach_page_events(main.view);
-  attach_file_drag(GTK_WIDGET(main.view), main.window);
+  events.attach(main.view);
+  attach_file_drag(GTK_WIDGET(main.view), main.window, events);
   // Loading first starts the web process while the window is dressed and mapped.
   webkit_web_view_load_uri(main.view, start_page);
   dress_window(main);
-  accept_picture_drops(main.window, [&app](picture_sources dropped) {
+  accept_picture_drops(main.window, [&app, &events](picture_sources dropped) {
     app.keep_dropped_pictures(std::move(dropped));
-    send_page_event(pictures_dropped_event, "null");
+    events.send(pictures_dropped_event, "null");
   });
   gtk_widget_show_all(main.window);
   gtk_window_present(GTK_WINDOW(main.window));
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
-  take_search_shortcut(main);
+  take_search_shortcut(main, events);
   gtk_main();
   hand_clipboard_to_manager();
 

@@ -2,7 +2,6 @@
 
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/pending_reply.hpp"
-#include "host/gtk/ui_queue.hpp"
 
 #include <string>
 
@@ -30,12 +29,17 @@ std::string request_text(JSCValue *value) {
   return request;
 }
 
+struct transport {
+  dispatcher &commands;
+  ui_queue &ui;
+};
+
 gboolean on_request(WebKitUserContentManager *, JSCValue *value, WebKitScriptMessageReply *reply,
                     gpointer data) {
-  auto &commands = *static_cast<dispatcher *>(data);
+  auto &[commands, ui] = *static_cast<transport *>(data);
   auto *call = new pending_reply(reply, jsc_value_get_context(value));
-  commands.dispatch_request(request_text(value), [call](meme::reply r) {
-    run_on_main([call, r = std::move(r)] {
+  commands.dispatch_request(request_text(value), [call, &ui](meme::reply r) {
+    ui.run_on_main([call, r = std::move(r)] {
       answer(*call, r);
       delete call;
     });
@@ -57,9 +61,12 @@ gboolean on_echo(WebKitUserContentManager *, JSCValue *value, WebKitScriptMessag
 
 } // namespace
 
-void install_bridge_transport(WebKitUserContentManager *content, dispatcher &commands) {
-  g_signal_connect(content, "script-message-with-reply-received::ipc", G_CALLBACK(on_request),
-                   &commands);
+void install_bridge_transport(WebKitUserContentManager *content, dispatcher &commands,
+                              ui_queue &ui) {
+  g_signal_connect_data(
+      content, "script-message-with-reply-received::ipc", G_CALLBACK(on_request),
+      new transport{commands, ui},
+      [](gpointer data, GClosure *) { delete static_cast<transport *>(data); }, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
 #if MEME_AUTOMATION
   g_signal_connect(content, "script-message-with-reply-received::echo", G_CALLBACK(on_echo),

@@ -93,14 +93,14 @@ result<void> put_on_clipboard(std::unique_ptr<offer> held, const GtkTargetEntry 
 
 } // namespace
 
-result<void> offer_image(media::rgba_image image, const std::string &source_path) {
+result<void> put_image_on_clipboard(media::rgba_image image, const std::string &source_path) {
   auto held = std::make_unique<offer>();
   held->image = std::move(image);
   held->html = media::picture_html(source_path);
   return put_on_clipboard(std::move(held), image_targets, G_N_ELEMENTS(image_targets));
 }
 
-result<void> offer_file(const std::string &path) {
+result<void> put_file_on_clipboard(const std::string &path) {
   auto uri = file_uri(path);
   if (!uri)
     return fail(uri.error());

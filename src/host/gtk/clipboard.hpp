@@ -13,11 +13,12 @@ namespace meme::host {
 // Offers the picture as image/png and image/bmp, each encoded once, on the first paste that asks
 // for it, then as text/html: an <img> of the file it came from, for rich-text boxes. A failure
 // carries a description.
-[[nodiscard]] result<void> offer_image(media::rgba_image image, const std::string &source_path);
+[[nodiscard]] result<void> put_image_on_clipboard(media::rgba_image image,
+                                                  const std::string &source_path);
 
 // Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files,
 // then text/html with an <img> of it.
-[[nodiscard]] result<void> offer_file(const std::string &path);
+[[nodiscard]] result<void> put_file_on_clipboard(const std::string &path);
 
 // Hands what this program offers on the clipboard to the desktop's clipboard manager, so a
 // copied picture survives the window closing. Returns at once where no manager runs.

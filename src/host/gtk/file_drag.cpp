@@ -4,7 +4,6 @@
 #include "core/regular_file.hpp"
 #include "host/file_drag_event.hpp"
 #include "host/gtk/glib_support.hpp"
-#include "host/gtk/page_events.hpp"
 #include "media/picture.hpp"
 
 #include <span>
@@ -25,6 +24,7 @@ struct drag_state {
   std::string uri_list;           // what the drag begun last carries
   g_ptr<GdkPixbuf> icon;          // its icon, until the drag has taken it
   bool beginning = false;
+  page_events *events = nullptr;
 };
 
 drag_state state; // main thread only
@@ -91,14 +91,15 @@ void release_on_view() {
 void on_drag_end(GtkWidget *, GdkDragContext *, gpointer) {
   state.icon.reset();
   release_on_view();
-  send_page_event(file_drag_ended_event, "null");
+  state.events->send(file_drag_ended_event, "null");
 }
 
 } // namespace
 
-void attach_file_drag(GtkWidget *view, GtkWidget *source) {
+void attach_file_drag(GtkWidget *view, GtkWidget *source, page_events &events) {
   state.view = view;
   state.source = source;
+  state.events = &events;
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), nullptr);
   g_signal_connect(source, "drag-begin", G_CALLBACK(on_drag_begin), nullptr);

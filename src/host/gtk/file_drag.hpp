@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.hpp"
+#include "host/gtk/page_events.hpp"
 
 #include <gtk/gtk.h>
 
@@ -13,8 +14,9 @@ namespace meme::host {
 // takes its device and time from the press remembered here.
 
 // Watches the view's primary button, and makes `source` the widget drags come from (a widget of
-// this program: a drop back on the window knows the drag as its own). Main thread, once.
-void attach_file_drag(GtkWidget *view, GtkWidget *source);
+// this program: a drop back on the window knows the drag as its own); the end of each drag goes
+// to the page through `events`. Main thread, once.
+void attach_file_drag(GtkWidget *view, GtkWidget *source, page_events &events);
 
 // The file's picture reduced to at most 96 x 96 for the drag's icon, read as the picture readers
 // read (media::decode_picture_within; a GIF's first picture within bounds); null when it cannot

@@ -53,7 +53,8 @@ void open_folder_chooser(GtkWindow *owner, const std::string &start_folder,
 } // namespace
 
 std::optional<std::string> pick_folder_blocking(GtkWindow *owner,
-                                                const std::optional<std::string> &start_folder) {
+                                                const std::optional<std::string> &start_folder,
+                                                ui_queue &ui) {
   auto chosen = std::make_shared<chosen_folder>();
   auto answer = chosen->get_future();
   // The chooser takes file names in the file system's encoding.
@@ -64,7 +65,7 @@ std::optional<std::string> pick_folder_blocking(GtkWindow *owner,
       g_free(name);
     }
   }
-  run_on_main([owner, start, chosen] {
+  ui.run_on_main([owner, start, chosen] {
     open_folder_chooser(owner, start.empty() ? pictures_folder() : start, chosen);
   });
   return answer.get();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/gtk/ui_queue.hpp"
+
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@ namespace meme::host {
 // closes; must never be called on the main thread. The chosen folder's path; nullopt when the
 // user cancelled or the path is not valid UTF-8.
 [[nodiscard]] std::optional<std::string>
-pick_folder_blocking(GtkWindow *owner, const std::optional<std::string> &start_folder);
+pick_folder_blocking(GtkWindow *owner, const std::optional<std::string> &start_folder,
+                     ui_queue &ui);
 
 } // namespace meme::host

@@ -6,9 +6,7 @@
 #include "host/gtk/file_drag.hpp"
 #include "host/gtk/folder_picker.hpp"
 #include "host/gtk/glib_support.hpp"
-#include "host/gtk/page_events.hpp"
 #include "host/gtk/process_start.hpp"
-#include "host/gtk/ui_queue.hpp"
 
 #include <gtk/gtk.h>
 
@@ -17,9 +15,10 @@
 
 namespace meme::host {
 
-gtk_app_handle::gtk_app_handle()
-    : m_watch(
-          [](std::string detail) { send_page_event(folder_changed_event, std::move(detail)); }) {}
+gtk_app_handle::gtk_app_handle(page_events &events, ui_queue &ui)
+    : m_events(events), m_ui(ui), m_watch([&events](std::string detail) {
+        events.send(folder_changed_event, std::move(detail));
+      }) {}
 
 result<std::filesystem::path> gtk_app_handle::app_data_dir() {
   return default_app_data_dir();
@@ -27,40 +26,37 @@ result<std::filesystem::path> gtk_app_handle::app_data_dir() {
 
 std::optional<std::string>
 gtk_app_handle::pick_folder(const std::optional<std::string> &start_folder) {
-  return pick_folder_blocking(owner_, start_folder);
+  return pick_folder_blocking(owner_, start_folder, m_ui);
 }
 
 void gtk_app_handle::send_event(std::string_view name, std::string detail_json) {
-  send_page_event(name, std::move(detail_json));
+  m_events.send(name, std::move(detail_json));
 }
 
 result<void> gtk_app_handle::start_installer(const installer_file &installer) {
   return start_installer_and_exit(static_cast<int>(installer.handle()), installer.path());
 }
 
-namespace {
-
-// Runs a clipboard call on the main thread and waits for its outcome. The task owns its inputs,
-// so nothing of the waiting worker's frame is touched on the main thread.
-template <typename F> auto on_main_and_wait(F &&task) {
+// The task owns its inputs, so nothing of the waiting worker's frame is touched on the main
+// thread.
+template <typename F> auto gtk_app_handle::on_main_and_wait(F &&task) {
   using outcome_type = decltype(task());
   auto outcome = std::make_shared<std::promise<outcome_type>>();
   auto answer = outcome->get_future();
-  run_on_main([outcome, task = std::forward<F>(task)]() mutable { outcome->set_value(task()); });
+  m_ui.run_on_main(
+      [outcome, task = std::forward<F>(task)]() mutable { outcome->set_value(task()); });
   return answer.get();
 }
-
-} // namespace
 
 result<void> gtk_app_handle::copy_image_to_clipboard(media::rgba_image image,
                                                      const std::string &source_path) {
   auto pixels = std::make_shared<media::rgba_image>(std::move(image));
   return on_main_and_wait(
-      [pixels, source_path] { return offer_image(std::move(*pixels), source_path); });
+      [pixels, source_path] { return put_image_on_clipboard(std::move(*pixels), source_path); });
 }
 
 result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
-  return on_main_and_wait([path] { return offer_file(path); });
+  return on_main_and_wait([path] { return put_file_on_clipboard(path); });
 }
 
 result<void> gtk_app_handle::start_file_drag(const std::string &path) {
@@ -72,7 +68,7 @@ result<void> gtk_app_handle::start_file_drag(const std::string &path) {
 result<void> gtk_app_handle::minimize_window() {
   if (owner_ == nullptr)
     return fail("no window is open");
-  run_on_main([owner = owner_] { gtk_window_iconify(owner); });
+  m_ui.run_on_main([owner = owner_] { gtk_window_iconify(owner); });
   return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "commands/app_handle.hpp"
 #include "host/gtk/folder_watch.hpp"
+#include "host/gtk/page_events.hpp"
+#include "host/gtk/ui_queue.hpp"
 #include "host/picture_drops.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -11,7 +13,7 @@ namespace meme::host {
 // What commands may ask of the running GTK application. Called on worker threads.
 class gtk_app_handle final : public app_handle {
 public:
-  gtk_app_handle();
+  gtk_app_handle(page_events &events, ui_queue &ui);
 
   // The window the folder chooser is modal for; set on the main thread before the loop runs.
   void set_owner(GtkWindow *owner) { owner_ = owner; }
@@ -41,6 +43,11 @@ public:
   result<void> watch_folder(const std::optional<std::string> &folder) override;
 
 private:
+  // Runs `task` on the main thread and waits for its outcome there.
+  template <typename F> auto on_main_and_wait(F &&task);
+
+  page_events &m_events;
+  ui_queue &m_ui;
   GtkWindow *owner_ = nullptr;
   dropped_pictures m_dropped;
   folder_watch m_watch; // main thread only

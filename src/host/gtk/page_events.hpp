@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/gtk/ui_queue.hpp"
+
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -7,11 +9,20 @@
 
 namespace meme::host {
 
-// The view whose page receives events from commands; set once on the main thread.
-void attach_page_events(WebKitWebView *view);
+// Events from commands to the page: `new CustomEvent(name, {detail})` dispatched on the page's
+// window, in the order sent from one thread.
+class page_events {
+public:
+  explicit page_events(ui_queue &ui) : m_ui(ui) {}
 
-// Dispatches `new CustomEvent(name, {detail})` on the page's window from the main thread.
-// Safe from any thread; dropped when no view is attached.
-void send_page_event(std::string_view name, std::string detail_json);
+  // The view whose page receives the events; main thread. Until then events are dropped.
+  void attach(WebKitWebView *view);
+  // Safe from any thread.
+  void send(std::string_view name, std::string detail_json);
+
+private:
+  ui_queue &m_ui;
+  WebKitWebView *m_view = nullptr; // main thread only; lives as long as the window
+};
 
 } // namespace meme::host

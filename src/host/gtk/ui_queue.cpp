@@ -4,7 +4,7 @@
 
 namespace meme::host {
 
-void run_on_main(std::function<void()> task) {
+void ui_queue::run_on_main(std::function<void()> task) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {

@@ -1,8 +1,9 @@
 #include "host/win32/agile_file_stream.hpp"
 
+#include "host/win32/com_support.hpp"
+
 #include <windows.h>
 
-#include <atomic>
 #include <mutex>
 #include <utility>
 
@@ -10,37 +11,13 @@ namespace meme::host {
 
 namespace {
 
-class agile_file_stream final : public IStream, public IAgileObject {
+class agile_file_stream final : public com_object<IStream, IAgileObject> {
 public:
-  explicit agile_file_stream(regular_file file) : m_file(std::move(file)) {
+  explicit agile_file_stream(regular_file file)
+      : com_object({IID_ISequentialStream}), m_file(std::move(file)) {
     // Without a marshaler it is still agile to those who ask for IAgileObject.
     if (FAILED(::CoCreateFreeThreadedMarshaler(static_cast<IStream *>(this), &m_marshaler)))
       m_marshaler = nullptr;
-  }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (out == nullptr)
-      return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_ISequentialStream) ||
-        IsEqualIID(id, IID_IStream)) {
-      *out = static_cast<IStream *>(this);
-    } else if (IsEqualIID(id, IID_IAgileObject)) {
-      *out = static_cast<IAgileObject *>(this);
-    } else if (IsEqualIID(id, IID_IMarshal) && m_marshaler != nullptr) {
-      return m_marshaler->QueryInterface(id, out);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_references;
-    if (left == 0)
-      delete this;
-    return left;
   }
 
   HRESULT STDMETHODCALLTYPE Read(void *into, ULONG size, ULONG *read) override {
@@ -90,6 +67,11 @@ public:
   HRESULT STDMETHODCALLTYPE Clone(IStream **) override { return E_NOTIMPL; }
 
 private:
+  HRESULT query_other(REFIID id, void **out) override {
+    if (IsEqualIID(id, IID_IMarshal) && m_marshaler != nullptr)
+      return m_marshaler->QueryInterface(id, out);
+    return E_NOINTERFACE;
+  }
   ~agile_file_stream() {
     if (m_marshaler != nullptr)
       m_marshaler->Release();
@@ -99,7 +81,6 @@ private:
   regular_file m_file;
   std::mutex m_position; // the file's position is shared by whoever reads
   IUnknown *m_marshaler = nullptr;
-  std::atomic<ULONG> m_references{1};
 };
 
 } // namespace

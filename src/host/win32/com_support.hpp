@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace meme::host {
 
@@ -67,32 +69,51 @@ template <typename Interface> constexpr const GUID &iid_of() {
     return __uuidof(Interface);
 }
 
-// Reference counting and QueryInterface for a COM object of one interface. Created with a
-// reference count of one; deleted with the last.
-template <typename Interface> class com_object : public Interface {
+// Reference counting and QueryInterface for a COM object of one or more interfaces: the first
+// answers for IUnknown, each for its own IID, and the first also for the IIDs in `also` (the
+// interfaces it extends). Created with a reference count of one; deleted with the last.
+template <typename First, typename... Rest> class com_object : public First, public Rest... {
 public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
     if (out == nullptr)
       return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, iid_of<Interface>())) {
-      *out = static_cast<Interface *>(this);
-      this->AddRef();
-      return S_OK;
-    }
     *out = nullptr;
-    return E_NOINTERFACE;
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, iid_of<First>()))
+      *out = static_cast<First *>(this);
+    for (const GUID &other : m_also)
+      if (*out == nullptr && IsEqualIID(id, other))
+        *out = static_cast<First *>(this);
+    [[maybe_unused]] auto answer = [&]<typename I>(I *as) {
+      if (*out == nullptr && IsEqualIID(id, iid_of<I>()))
+        *out = as;
+    };
+    (answer(static_cast<Rest *>(this)), ...);
+    if (*out == nullptr)
+      return query_other(id, out);
+    this->AddRef();
+    return S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
   ULONG STDMETHODCALLTYPE Release() override {
     const ULONG left = --m_refs;
     if (left == 0)
-      delete this;
+      last_released();
     return left;
   }
   virtual ~com_object() = default;
 
+protected:
+  explicit com_object(std::initializer_list<GUID> also = {}) : m_also(also) {}
+
+  // An interface none of the listed ones is: an object that hands one out from another (an
+  // aggregated marshaler) answers it here, its reference counted there.
+  virtual HRESULT query_other(REFIID, void **) { return E_NOINTERFACE; }
+  // An object that lives on a test's stack keeps itself.
+  virtual void last_released() { delete this; }
+
 private:
   std::atomic<ULONG> m_refs{1};
+  std::vector<GUID> m_also;
 };
 
 // A COM object implementing one interface whose Invoke forwards to a function: the completion

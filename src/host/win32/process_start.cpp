@@ -8,7 +8,7 @@
 
 namespace meme::host {
 
-result<void> start_program_and_exit(const std::filesystem::path &program) {
+result<void> start_installer_and_exit(const std::filesystem::path &program) {
   const std::wstring path = program.wstring();
   // The command line holds the program's own name, quoted for its blanks, and nothing else.
   std::wstring command_line = L"\"" + path + L"\"";

@@ -2,7 +2,6 @@
 
 #include "host/win32/com_support.hpp"
 
-#include <atomic>
 #include <optional>
 #include <system_error>
 
@@ -57,31 +56,9 @@ std::filesystem::path program_folder() {
 
 // Our options: AreBrowserExtensionsEnabled answers FALSE. The runtime asks for the version it
 // must be compatible with; the oldest runtime that has every interface this host declares.
-class environment_options final : public ICoreWebView2EnvironmentOptions,
-                                  public ICoreWebView2EnvironmentOptions6 {
+class environment_options final
+    : public com_object<ICoreWebView2EnvironmentOptions, ICoreWebView2EnvironmentOptions6> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (out == nullptr)
-      return E_POINTER;
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, ICoreWebView2EnvironmentOptions::iid))
-      *out = static_cast<ICoreWebView2EnvironmentOptions *>(this);
-    else if (IsEqualIID(id, ICoreWebView2EnvironmentOptions6::iid))
-      *out = static_cast<ICoreWebView2EnvironmentOptions6 *>(this);
-    else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --m_refs;
-    if (left == 0)
-      delete this;
-    return left;
-  }
-
   HRESULT STDMETHODCALLTYPE get_AdditionalBrowserArguments(LPWSTR *value) override {
     return text(m_arguments, value);
   }
@@ -134,7 +111,6 @@ private:
     return S_OK;
   }
 
-  std::atomic<ULONG> m_refs{1};
   std::optional<std::wstring> m_arguments;
   std::optional<std::wstring> m_language;
   std::optional<std::wstring> m_target_version = L"86.0.616.0";

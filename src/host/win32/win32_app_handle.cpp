@@ -33,7 +33,7 @@ void win32_app_handle::send_event(std::string_view name, std::string detail_json
 
 // The installer stays open, unshared for writing and deleting, until the process is created.
 result<void> win32_app_handle::start_installer(const installer_file &installer) {
-  return start_program_and_exit(installer.path());
+  return start_installer_and_exit(installer.path());
 }
 
 result<void> win32_app_handle::copy_image_to_clipboard(media::rgba_image image,

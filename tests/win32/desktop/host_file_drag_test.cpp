@@ -2,6 +2,7 @@
 // a real DoDragDrop onto a drop target registered by another window, under Wine.
 
 #include "core/native_path.hpp"
+#include "host/win32/com_support.hpp"
 #include "host/win32/file_drag.hpp"
 #include "host/win32/main_window.hpp"
 #include "host/win32/page_events.hpp"
@@ -57,19 +58,8 @@ std::optional<std::vector<std::wstring>> dropped_files(IDataObject *data) {
 }
 
 // What a chat program's window does with a drop: takes the files of CF_HDROP as a copy.
-class drop_target final : public IDropTarget {
+class drop_target final : public com_object<IDropTarget> {
 public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void **out) override {
-    if (!IsEqualIID(id, IID_IUnknown) && !IsEqualIID(id, IID_IDropTarget)) {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    *out = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-  ULONG STDMETHODCALLTYPE Release() override { return --refs; } // lives on the test's stack
   HRESULT STDMETHODCALLTYPE DragEnter(IDataObject *, DWORD, POINTL, DWORD *effect) override {
     ++entered;
     *effect &= DROPEFFECT_COPY;
@@ -86,9 +76,11 @@ public:
     return S_OK;
   }
 
-  std::atomic<ULONG> refs{1};
   int entered = 0;
   std::optional<std::vector<std::wstring>> dropped;
+
+private:
+  void last_released() override {} // lives on the test's stack
 };
 
 // Another program's window with a drop target, at a place of its own on the screen.

@@ -18,7 +18,6 @@
 // one that is not, on the window's thread.
 // A step unanswered for a minute ends the process with status 3.
 
-#include "com_object.hpp"
 #include "host/win32/com_support.hpp"
 #include "host/win32/webview2.hpp"
 
@@ -94,7 +93,7 @@ void log(const std::string &line) {
   ExitProcess(3);
 }
 
-template <typename Interface> using object = meme::testing_support::com_object<Interface>;
+template <typename Interface> using object = meme::host::com_object<Interface>;
 
 // Tasks run later on the UI thread, as the runtime calls the host back from its message loop.
 class message_loop {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "commands/find_duplicates.hpp"
+#include "commands/import_pictures.hpp"
+#include "commands/picture_outcomes.hpp"
+#include "commands/scan_folder.hpp"
+#include "commands/update_manifest.hpp"
+#include "core/file_identity.hpp"
+#include "core/result.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace meme {
+
+// The JSON text of each command's result, as the page reads it: keys in the page's order,
+// compact, a missing value as null.
+
+[[nodiscard]] std::string text_of(const std::string &value);
+[[nodiscard]] std::string text_of(const std::optional<std::string> &value);
+[[nodiscard]] std::string text_of(const std::vector<std::string> &values);
+// identity_text, as a string
+[[nodiscard]] std::string text_of(const file_identity &identity);
+// identity_text of each, null where it could not be asked
+[[nodiscard]] std::string text_of(const std::vector<std::optional<file_identity>> &identities);
+// The picture records: {"name", "path", "is_tagged", "tags"} each.
+[[nodiscard]] std::string text_of(const std::vector<meme_file> &files);
+[[nodiscard]] std::string text_of(const update_info &info);
+[[nodiscard]] std::string text_of(const import_outcome &outcome);
+[[nodiscard]] std::string text_of(const duplicates_found &found);
+// One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
+// {"error": text}; the identity is null where it could not be asked.
+[[nodiscard]] std::string text_of(const picture_outcomes &outcomes);
+
+// A command's outcome as the reply's text: the value's JSON, or the error as it stands.
+template <typename T> [[nodiscard]] result<std::string> as_text(const result<T> &outcome) {
+  return outcome.transform([](const T &value) { return text_of(value); });
+}
+
+[[nodiscard]] inline result<std::string> as_text(const result<void> &outcome) {
+  return outcome.transform([] { return std::string("null"); });
+}
+
+} // namespace meme

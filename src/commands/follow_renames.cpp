@@ -1,0 +1,17 @@
+#include "commands/follow_renames.hpp"
+
+#include "commands/recently_sent.hpp"
+
+namespace meme {
+
+void follow_renames(app_handle &app, const std::vector<std::string> &from,
+                    const std::vector<result<std::string>> &outcomes) {
+  std::vector<picture_rename> renamed;
+  for (std::size_t i = 0; i < outcomes.size(); ++i)
+    if (outcomes[i])
+      renamed.push_back({from[i], outcomes[i].value()});
+  if (!renamed.empty())
+    (void)recently_sent_renamed(app, renamed);
+}
+
+} // namespace meme
