@@ -1,6 +1,6 @@
 import { onBeforeUnmount, readonly, ref } from 'vue'
 import { setOwnDragRunning } from '@/composables/usePictureImport'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 
 /** What the host sends when a drag it began for start_file_drag has ended, dropped or not. */
 export const FILE_DRAG_ENDED_EVENT = 'file_drag_ended'

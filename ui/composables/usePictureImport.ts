@@ -1,9 +1,10 @@
 import { onBeforeUnmount, onMounted } from 'vue'
 import { useRouter } from 'vue-router'
 import { useWindowListener } from '@/composables/useWindowListener'
-import { isInputMethodKey } from '@/composables/inputMethod'
+import { isInputMethodKey } from '@/domain/inputMethod'
+import { isValueField } from '@/domain/textField'
 import { useWebViewDrops } from '@/composables/useWebViewDrops'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 
@@ -34,10 +35,6 @@ export function importMessage(outcome: ImportOutcome): string {
   if (outcome.existing.length > 0) parts.push(`${outcome.existing.length} 张已在文件夹中`)
   if (outcome.refused.length > 0) parts.push(`${outcome.refused.length} 个没有添加：${outcome.refused[0]}`)
   return parts.join('，')
-}
-
-function isTextField(element: Element | null): element is HTMLInputElement | HTMLTextAreaElement {
-  return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement
 }
 
 /** Puts text where the field's selection is, as a paste would, and tells the field's owner. */
@@ -84,7 +81,7 @@ export function usePictureImport() {
       const outcome = await invokeCommand<ImportOutcome>(command, { folderPath })
       if (outcome.text === null) await showKept(outcome)
       // only text: the paste the key would have made, where the user typed
-      else if (isTextField(field) && field.isConnected) pasteText(field, outcome.text)
+      else if (isValueField(field) && field.isConnected) pasteText(field, outcome.text)
       else if (router.currentRoute.value.name === 'tagging') notice.show('剪贴板中没有图片', 'error')
     } catch (error) {
       notice.show(String(error), 'error')

@@ -1,4 +1,4 @@
-import { editsText } from '@/composables/textField'
+import { editsText } from '@/domain/textField'
 import { useWindowListener } from '@/composables/useWindowListener'
 import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'

@@ -1,10 +1,11 @@
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { invokeCommand, onBackendEvent } from './client'
+import { invokeCommand, onBackendEvent } from '../bridge/client'
 import { fileNameOf, useMemeStore } from './memes'
-import { hostPlatform } from './platform'
-import type { DuplicateGroup, DuplicatePicture, DuplicatesFound, DuplicatesProgress } from './records'
-import { buildTaggedName, renameFailureText, tagListError } from './tagNames'
+import { hostPlatform } from '../bridge/platform'
+import type { DuplicateGroup, DuplicatePicture, DuplicatesFound, DuplicatesProgress } from '../domain/records'
+import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagNames'
+import { errorText } from '../domain/errorText'
 import { useUndoStore, type TrashedPicture } from './undo'
 
 export const DUPLICATES_PROGRESS_EVENT = 'duplicates_progress'
@@ -36,10 +37,6 @@ export type KeepOutcome =
       /** the tags the kept picture took from the others; none when it had them all */
       addedTags: string[]
     }
-
-function errorText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error)
-}
 
 // The last search of the folder and the groups it found; the groups follow what the user keeps.
 export const useDuplicateStore = defineStore('duplicates', () => {

@@ -1,12 +1,12 @@
 import { defineStore } from 'pinia'
 import { computed, markRaw, ref, shallowRef, triggerRef } from 'vue'
-import { invokeCommand } from './client'
-import { bumpPictureRevision } from './pictureRevisions'
-import { hostPlatform } from './platform'
-import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from './pinyin'
-import type { FolderChange, MemeFile } from './records'
+import { invokeCommand } from '../bridge/client'
+import { bumpPictureRevision } from '../bridge/pictureRevisions'
+import { hostPlatform } from '../bridge/platform'
+import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from '../domain/pinyin'
+import type { FolderChange, MemeFile } from '../domain/records'
 import { useSettingsStore } from './settings'
-import { buildTaggedName, renameFailureText, tagListError } from './tagNames'
+import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagNames'
 import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
 
 export const DEFAULT_TAGS: readonly string[] = [

@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { shallowRef } from 'vue'
-import { invokeCommand } from './client'
+import { invokeCommand } from '../bridge/client'
 
 /** The pictures copied last, newest first, as the backend keeps them (gone pictures left out). */
 export const useRecentlySentStore = defineStore('recentlySent', () => {

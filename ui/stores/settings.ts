@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { invokeCommand } from './client'
+import { invokeCommand } from '../bridge/client'
 
 export const useSettingsStore = defineStore('settings', () => {
   const folderPath = ref<string | null>(null)

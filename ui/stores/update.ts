@@ -1,7 +1,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { invokeCommand, onBackendEvent } from './client'
-import type { DownloadProgress, UpdateInfo } from './records'
+import { invokeCommand, onBackendEvent } from '../bridge/client'
+import type { DownloadProgress, UpdateInfo } from '../domain/records'
 
 export const DOWNLOAD_PROGRESS_EVENT = 'download_progress'
 

@@ -4,11 +4,11 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import EmojiGrid from '@/components/EmojiGrid.vue'
 import EmojiModal from '@/components/EmojiModal.vue'
 import { widgetKit } from '@/components/kit'
-import { invokeCommand } from '@/stores/client'
-import type { MemeFile } from '@/stores/records'
+import { invokeCommand } from '@/bridge/client'
+import type { MemeFile } from '@/domain/records'
 import { deferred, fakeBackend } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({
+vi.mock('@/bridge/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   gridPictureUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}?thumb`,

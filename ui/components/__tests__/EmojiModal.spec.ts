@@ -2,7 +2,7 @@ import { mount } from '@vue/test-utils'
 import { afterEach, expect, test, vi } from 'vitest'
 import EmojiModal from '@/components/EmojiModal.vue'
 
-vi.mock('@/stores/client', () => ({ localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}` }))
+vi.mock('@/bridge/client', () => ({ localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}` }))
 
 afterEach(() => {
   document.body.innerHTML = ''

@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils'
 import { describe, expect, test } from 'vitest'
 import { widgetKit } from '@/components/kit'
-import { pageList } from '@/components/pageList'
+import { pageList } from '@/domain/pageList'
 import PaginationBar from '@/components/PaginationBar.vue'
 
 function mountBar(current: number, total: number) {

@@ -1,9 +1,9 @@
 import { mount } from '@vue/test-utils'
 import { expect, test, vi } from 'vitest'
 import RecentlySentRow from '@/components/RecentlySentRow.vue'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 
-vi.mock('@/stores/client', () => ({
+vi.mock('@/bridge/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   gridPictureUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}?thumb`,

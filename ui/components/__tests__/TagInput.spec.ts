@@ -3,12 +3,12 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { widgetKit } from '@/components/kit'
 import TagInput from '@/components/TagInput.vue'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { deferred, fakeBackend, namesOf, type SentCommand } from '@/test/commands'
 import { showOn } from '@/test/platform'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 let pinia: Pinia
 let sent: SentCommand[]

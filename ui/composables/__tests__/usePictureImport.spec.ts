@@ -14,8 +14,8 @@ import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 

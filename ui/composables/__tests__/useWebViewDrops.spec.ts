@@ -7,12 +7,12 @@ import { PICTURES_DROPPED_EVENT, setOwnDragRunning, usePictureImport } from '@/c
 import { OLD_RUNTIME_DROP_TEXT } from '@/composables/useWebViewDrops'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
-import { DROPPED_FILES_MESSAGE } from '@/stores/webViewChannel'
+import { DROPPED_FILES_MESSAGE } from '@/bridge/webViewChannel'
 import { fakeBackend, namesOf } from '@/test/commands'
 import { showOn } from '@/test/platform'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 

@@ -1,14 +1,14 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DUPLICATES_PROGRESS_EVENT, SEARCH_STOPPED, unionOfTags, useDuplicateStore } from '@/stores/duplicates'
 import { useMemeStore } from '@/stores/memes'
-import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/stores/records'
+import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/domain/records'
 import { useUndoStore } from '@/stores/undo'
 import { deferred, fakeBackend, identityOf, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 

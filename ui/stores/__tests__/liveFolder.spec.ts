@@ -1,14 +1,14 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { watchEffect } from 'vue'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import { pictureRevision } from '@/stores/pictureRevisions'
-import type { FolderChange, MemeFile } from '@/stores/records'
+import { pictureRevision } from '@/bridge/pictureRevisions'
+import type { FolderChange, MemeFile } from '@/domain/records'
 import { useUndoStore } from '@/stores/undo'
 import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 // A record as the host makes it from a name: the tags after "_taged_".
 function meme(name: string, folder = '/memes'): MemeFile {

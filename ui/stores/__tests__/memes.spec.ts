@@ -1,13 +1,13 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { computed } from 'vue'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
 import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }

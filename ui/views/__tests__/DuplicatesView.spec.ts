@@ -3,16 +3,16 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { widgetKit } from '@/components/kit'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DUPLICATES_PROGRESS_EVENT } from '@/stores/duplicates'
 import { useNoticeStore } from '@/stores/notice'
-import type { DuplicateGroup, DuplicatePicture } from '@/stores/records'
+import type { DuplicateGroup, DuplicatePicture } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 import DuplicatesView from '@/views/DuplicatesView.vue'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
   gridPictureUrl: (path: string) => `grid:${path}`,
 }))

@@ -4,15 +4,15 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, type CommandHandler } from '@/test/commands'
 import GalleryView from '@/views/GalleryView.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: (path: string) => path, gridPictureUrl: (path: string) => path }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: (path: string) => path, gridPictureUrl: (path: string) => path }))
 
 function memes(count: number): MemeFile[] {
   return Array.from({ length: count }, (_, i) => ({ name: `m${i}.png`, path: `/memes/m${i}.png`, is_tagged: false, tags: [] }))

@@ -2,16 +2,16 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { widgetKit } from '@/components/kit'
-import { TAG_PALETTE, tagColor } from '@/components/tagColor'
-import { invokeCommand } from '@/stores/client'
+import { TAG_PALETTE, tagColor } from '@/domain/tagColor'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandHandler, type SentCommand } from '@/test/commands'
 import { showOn } from '@/test/platform'
 import TagsView from '@/views/TagsView.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 let pinia: Pinia
 let wrapper: VueWrapper | undefined

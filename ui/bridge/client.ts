@@ -1,5 +1,6 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
+import { errorText } from '@/domain/errorText'
 import { pictureRevision } from './pictureRevisions'
 import { hostPlatform } from './platform'
 import { scanInParts } from './scanListing'
@@ -26,12 +27,6 @@ function ipcHandler(): IpcHandler | undefined {
   if (linux) return linux
   const windows = window.chrome?.webview
   return windows ? webViewHandler(windows) : undefined
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error
-  if (error instanceof Error) return error.message
-  return String(error)
 }
 
 /** Sends one command; resolves with its decoded result, rejects with its error text (a string). */

@@ -2,7 +2,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
-import { onSearchShortcut, SEARCH_SHORTCUT_EVENT, useSearchShortcut } from '@/composables/sendKeys'
+import { onSearchShortcut, SEARCH_SHORTCUT_EVENT, useSearchShortcut } from '@/composables/useSearchShortcut'
 
 const selectSearch = vi.fn()
 

@@ -1,6 +1,6 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 
 /** What the host sends once its global shortcut (Ctrl+Alt+M) has brought the window forward. */
 export const SEARCH_SHORTCUT_EVENT = 'search_shortcut'

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/stores/client'
-import { bumpPictureRevision } from '@/stores/pictureRevisions'
+import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/bridge/client'
+import { bumpPictureRevision } from '@/bridge/pictureRevisions'
 
 describe('localFileUrl', () => {
   test.each([

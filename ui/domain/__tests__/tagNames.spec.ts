@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import type { Platform } from '@/stores/platform'
-import { buildTaggedName, nameLength, tagCharacterError, tagListError } from '@/stores/tagNames'
+import type { Platform } from '@/domain/tagNames'
+import { buildTaggedName, nameLength, tagCharacterError, tagListError } from '@/domain/tagNames'
 
 describe('buildTaggedName builds what the backend builds', () => {
   test.each([

@@ -4,15 +4,15 @@ import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 import { DOWNLOAD_PROGRESS_EVENT } from '@/stores/update'
-import App from '@/views/App.vue'
+import App from '@/App.vue'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
   localFileUrl: vi.fn(),
 }))

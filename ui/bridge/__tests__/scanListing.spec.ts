@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import type { MemeFile } from '@/stores/records'
-import { expandListingPart, scanInParts } from '@/stores/scanListing'
+import type { MemeFile } from '@/domain/records'
+import { expandListingPart, scanInParts } from '@/bridge/scanListing'
 
 // Listings as the host writes them (names as they are, UTF-16 offsets of the tag text as two
 // base-64 digits from '0'), against the plain records.

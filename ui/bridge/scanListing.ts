@@ -2,7 +2,7 @@
 // records take several times longer to cross the bridge than to parse; it is expanded here into
 // exactly the records the plain JSON would give. A large folder's listing comes in parts: the page
 // expands each while the host lists and sends the rest.
-import type { MemeFile } from './records'
+import type { MemeFile } from '../domain/records'
 
 const NOT_A_LISTING = 'not a listing of pictures'
 
