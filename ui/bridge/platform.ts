@@ -1,7 +1,7 @@
 // Which host shows the page: the Windows shell's web view answers on window.chrome.webview, the
 // Linux one on window.webkit. File-name rules differ between the two.
 
-import type { Platform } from '@/domain/tagNames'
+import type { Platform } from '../domain/tagNames'
 
 export type { Platform }
 

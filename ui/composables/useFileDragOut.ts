@@ -26,7 +26,7 @@ async function startDrag(path: string) {
   stopListening ??= onBackendEvent(FILE_DRAG_ENDED_EVENT, () => setRunning(false))
   setRunning(true)
   try {
-    await invokeCommand<null>('start_file_drag', { filePath: path })
+    await invokeCommand('start_file_drag', { filePath: path })
   } catch (error) {
     setRunning(false)
     console.error('Failed to start the drag:', error)

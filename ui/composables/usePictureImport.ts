@@ -7,18 +7,12 @@ import { useWebViewDrops } from '@/composables/useWebViewDrops'
 import { invokeCommand, onBackendEvent } from '@/bridge/client'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
+import type { ImportOutcome } from '@/domain/records'
+
+export type { ImportOutcome }
 
 /** What the host sends once pictures were dropped on the window from another program. */
 export const PICTURES_DROPPED_EVENT = 'pictures_dropped'
-
-/** The answer of import_clipboard and import_dropped. */
-export interface ImportOutcome {
-  added: string[]
-  existing: string[]
-  refused: string[]
-  /** the clipboard's text, when it held nothing else */
-  text: string | null
-}
 
 // a drag of our own pictures out of the window must never come back in as copies
 let ownDragRunning = false
@@ -78,7 +72,7 @@ export function usePictureImport() {
     }
     isImporting = true
     try {
-      const outcome = await invokeCommand<ImportOutcome>(command, { folderPath })
+      const outcome = await invokeCommand(command, { folderPath })
       if (outcome.text === null) await showKept(outcome)
       // only text: the paste the key would have made, where the user typed
       else if (isValueField(field) && field.isConnected) pasteText(field, outcome.text)

@@ -32,5 +32,5 @@ export function onSearchShortcut(selectSearch: () => void) {
 
 /** Minimises the window, so the focus goes back to the program the user came from. */
 export async function minimizeWindow(): Promise<void> {
-  await invokeCommand<null>('minimize_window')
+  await invokeCommand('minimize_window')
 }

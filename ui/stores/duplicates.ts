@@ -65,7 +65,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
       if (isNewest()) progress.value = told
     })
     try {
-      const found = await invokeCommand<DuplicatesFound>('find_duplicates', { folderPath })
+      const found = await invokeCommand('find_duplicates', { folderPath })
       if (!isNewest()) return
       groups.value = found.groups
       searched.value = found.pictures
@@ -92,7 +92,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
     generation++
     isSearching.value = false
     progress.value = null
-    invokeCommand<null>('cancel_duplicates').catch((failure) => console.error('Failed to stop the search:', failure))
+    invokeCommand('cancel_duplicates').catch((failure) => console.error('Failed to stop the search:', failure))
   }
 
   // The groups as they are once `gone` left the folder and `kept` took its new path and tags.

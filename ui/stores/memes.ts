@@ -4,7 +4,7 @@ import { invokeCommand } from '../bridge/client'
 import { bumpPictureRevision } from '../bridge/pictureRevisions'
 import { hostPlatform } from '../bridge/platform'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from '../domain/pinyin'
-import type { FolderChange, MemeFile } from '../domain/records'
+import type { FolderChange, MemeFile, RenameOutcome } from '../domain/records'
 import { useSettingsStore } from './settings'
 import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagNames'
 import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
@@ -34,12 +34,6 @@ export type TagRenameOutcome = { failed: number; reason?: string } | { refused: 
 // Pictures per rename_batch request: the request's own cost is spread over them, and the
 // progress still moves and the page answers between two requests.
 export const RENAME_BATCH = 250
-
-/**
- * What rename_batch, restore_names and restore_trashed answer for each picture: where it is now
- * and the identity of the file there, or why it stayed.
- */
-type RenameOutcome = { path: string; identity?: string | null } | { error: string }
 
 /**
  * What taking back the last step did: its label, how many pictures could not get their name back
@@ -273,7 +267,7 @@ export const useMemeStore = defineStore('emoji', () => {
 
   async function saveTagsToStorage(): Promise<void> {
     try {
-      await invokeCommand<null>('save_tags', { tags: [...allTags.value] })
+      await invokeCommand('save_tags', { tags: [...allTags.value] })
     } catch (error) {
       console.error('Failed to save tags:', error)
     }
@@ -295,7 +289,7 @@ export const useMemeStore = defineStore('emoji', () => {
     if (allTags.value.length > 0) return
     let stored: string[] | null
     try {
-      stored = await invokeCommand<string[] | null>('load_tags')
+      stored = await invokeCommand('load_tags')
     } catch (error) {
       console.error('Failed to load tags:', error)
       allTags.value = [...DEFAULT_TAGS]
@@ -325,7 +319,7 @@ export const useMemeStore = defineStore('emoji', () => {
     await watchFolder(path)
     let files: MemeFile[]
     try {
-      files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: path })
+      files = await invokeCommand('scan_folder', { folderPath: path })
     } catch (error) {
       console.error('Failed to scan folder:', error)
       if (!isNewest()) return false
@@ -365,7 +359,7 @@ export const useMemeStore = defineStore('emoji', () => {
   // it is the identity of the file the rename leaves; null when it cannot be asked.
   async function identityBefore(path: string): Promise<string | null> {
     try {
-      const [identity] = await invokeCommand<(string | null)[]>('identify_files', { filePaths: [path] })
+      const [identity] = await invokeCommand('identify_files', { filePaths: [path] })
       return identity ?? null
     } catch (error) {
       console.error('Failed to ask for the identity of a picture:', error)
@@ -390,7 +384,7 @@ export const useMemeStore = defineStore('emoji', () => {
     const identity = await identityBefore(path)
     let newPath: string
     try {
-      newPath = await invokeCommand<string>('rename_with_tags', { filePath: path, tags: newTags })
+      newPath = await invokeCommand('rename_with_tags', { filePath: path, tags: newTags })
     } catch (error) {
       console.error('Failed to tag file:', error)
       throw error
@@ -473,7 +467,7 @@ export const useMemeStore = defineStore('emoji', () => {
     const oldTags = records.map((file) => file.tags)
     let outcomes: RenameOutcome[]
     try {
-      outcomes = await invokeCommand<RenameOutcome[]>('rename_batch', { renames })
+      outcomes = await invokeCommand('rename_batch', { renames })
     } catch (error) {
       console.error('Failed to update files:', error)
       return { failed: renames.length, reason: typeof error === 'string' ? error : undefined }
@@ -592,7 +586,7 @@ export const useMemeStore = defineStore('emoji', () => {
    */
   async function moveToTrash(path: string, spareIdentity?: string): Promise<TrashedPicture> {
     const tags = findRecord(path)?.tags ?? []
-    const identity = await invokeCommand<string | null>(
+    const identity = await invokeCommand(
       'trash_picture',
       spareIdentity === undefined ? { filePath: path } : { filePath: path, spareIdentity },
     )
@@ -618,7 +612,7 @@ export const useMemeStore = defineStore('emoji', () => {
   // Brings trashed pictures back from the trash to their names; those that came back join the
   // listing when it is their folder's (the live folder may bring them too: applied once).
   async function restoreTrashed(trashed: TrashedPicture[]): Promise<UndoOutcome['trashStayed']> {
-    const answers = await invokeCommand<RenameOutcome[]>('restore_trashed', {
+    const answers = await invokeCommand('restore_trashed', {
       filePaths: trashed.map((picture) => picture.path),
       identities: trashed.map((picture) => picture.identity),
     })
@@ -665,7 +659,7 @@ export const useMemeStore = defineStore('emoji', () => {
         const records = step.changes.map((change) => recordAt(change.path))
         let answers: RenameOutcome[]
         try {
-          answers = await invokeCommand<RenameOutcome[]>('restore_names', {
+          answers = await invokeCommand('restore_names', {
             filePaths: step.changes.map((change) => change.path),
             names: step.changes.map((change) => change.oldName),
             identities: step.changes.map((change) => change.identity),
@@ -724,7 +718,7 @@ export const useMemeStore = defineStore('emoji', () => {
     watchRequests = watchRequests.then(async () => {
       if (watchedFolder === path) return
       try {
-        await invokeCommand<null>('watch_folder', { folderPath: path })
+        await invokeCommand('watch_folder', { folderPath: path })
         watchedFolder = path
       } catch (error) {
         // the listing works without it; the next scan asks again
@@ -766,7 +760,7 @@ export const useMemeStore = defineStore('emoji', () => {
     await watchFolder(folder)
     let files: MemeFile[] | null = null
     try {
-      files = await invokeCommand<MemeFile[]>('scan_folder', { folderPath: folder })
+      files = await invokeCommand('scan_folder', { folderPath: folder })
     } catch (error) {
       console.error('Failed to scan folder again:', error)
     }
@@ -882,7 +876,7 @@ export const useMemeStore = defineStore('emoji', () => {
 
   /** Puts the picture itself on the system clipboard. */
   async function copyImage(path: string): Promise<void> {
-    await invokeCommand<null>('copy_image_file', { filePath: path })
+    await invokeCommand('copy_image_file', { filePath: path })
   }
 
   function setSearchQuery(text: string) {

@@ -51,7 +51,7 @@ describe('invokeCommand', () => {
     ['[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]', [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }]],
   ])('the reply %s resolves to its JSON value', async (reply, value) => {
     bridge(async () => reply)
-    await expect(invokeCommand('any')).resolves.toEqual(value)
+    await expect(invokeCommand('load_tags')).resolves.toEqual(value)
   })
 
   test('posts the name and the arguments as one JSON text; no arguments send {}', async () => {
@@ -82,7 +82,7 @@ describe('invokeCommand', () => {
 
     test('asks for the first part, then the rest ahead, and resolves with every record', async () => {
       const postMessage = partsHost(['a.png', 'b.png', 'c.png', 'd.png'])
-      const files = await invokeCommand<{ path: string }[]>('scan_folder', { folderPath: '/表情' })
+      const files = await invokeCommand('scan_folder', { folderPath: '/表情' })
       expect(files.map((f) => f.path)).toEqual(['/表情/a.png', '/表情/b.png', '/表情/c.png', '/表情/d.png'])
       const sent = postMessage.mock.calls.map(([message]) => message)
       expect(sent[0]).toBe('{"cmd":"scan_folder","args":{"folderPath":"/表情"},"parts":true}')
