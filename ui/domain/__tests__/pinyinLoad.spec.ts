@@ -1,6 +1,5 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { fakeBackend } from '@/test/commands'
 
