@@ -2,7 +2,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { watchEffect } from 'vue'
 import { invokeCommand } from '@/bridge/client'
-import { useMemeStore } from '@/stores/memes'
+import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
 import { pictureRevision } from '@/bridge/pictureRevisions'
 import type { FolderChange, MemeFile } from '@/domain/records'
 import { useUndoStore } from '@/stores/undo'
@@ -389,3 +389,62 @@ describe('the application\'s own renames', () => {
     expect(names(store.allFiles)).toEqual(['a.png', 'c.png'])
   })
 })
+
+// A record with the tags given, whatever its name says.
+function record(name: string, tags: string[] = []): MemeFile {
+  return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
+}
+
+async function storeWithRecords(files: MemeFile[], tags: string[] = []) {
+  fakeBackend({ scan_folder: () => files, save_tags: () => null })
+  const store = useMemeStore()
+  store.allTags = tags
+  await store.scanFolder('/memes')
+  return store
+}
+
+describe('scanFolder', () => {
+  test('keeps the delivered records, goes to page 1, merges and saves a sorted vocabulary', async () => {
+    const files = [record('b.png', ['b', 'Z']), record('a.png', ['a'])]
+    const store = useMemeStore()
+    const seenLoading: boolean[] = []
+    const sent = fakeBackend({
+      load_tags: () => [],
+      scan_folder: () => {
+        seenLoading.push(store.isLoading)
+        return files
+      },
+      save_tags: () => {
+        seenLoading.push(store.isLoading)
+        return null
+      },
+    })
+    await store.loadTagsFromStorage()
+    expect(store.allTags).toEqual([...DEFAULT_TAGS])
+    await store.scanFolder('/memes')
+
+    expect(store.allFiles).toBe(files)
+    expect(store.currentPage).toBe(1)
+    expect(store.isLoading).toBe(false)
+    expect(seenLoading).toEqual([false, true, true])
+    const sorted = [...DEFAULT_TAGS, 'Z', 'a', 'b'].sort()
+    expect(store.allTags).toEqual(sorted)
+    expect(sent.at(-1)).toEqual({ name: 'save_tags', args: { tags: sorted } })
+    expect(sent[2]).toEqual({ name: 'scan_folder', args: { folderPath: '/memes' } })
+    expect(JSON.stringify(files[0])).toBe('{"name":"b.png","path":"/memes/b.png","is_tagged":true,"tags":["b","Z"]}')
+  })
+
+  test('a failing scan is logged and passed on; the old records stay', async () => {
+    const store = await storeWithRecords([record('a.png')])
+    fakeBackend({
+      scan_folder: () => {
+        throw 'Folder does not exist'
+      },
+    })
+    await expect(store.scanFolder('/gone')).rejects.toBe('Folder does not exist')
+    expect(errorSpy).toHaveBeenCalledWith('Failed to scan folder:', 'Folder does not exist')
+    expect(store.allFiles.map((file) => file.name)).toEqual(['a.png'])
+    expect(store.isLoading).toBe(false)
+  })
+})
+
