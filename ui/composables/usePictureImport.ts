@@ -8,6 +8,7 @@ import { invokeCommand, onBackendEvent } from '@/bridge/client'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import type { ImportOutcome } from '@/domain/records'
+import { errorText } from '@/domain/errorText'
 
 export type { ImportOutcome }
 
@@ -78,7 +79,7 @@ export function usePictureImport() {
       else if (isValueField(field) && field.isConnected) pasteText(field, outcome.text)
       else if (router.currentRoute.value.name === 'tagging') notice.show('剪贴板中没有图片', 'error')
     } catch (error) {
-      notice.show(String(error), 'error')
+      notice.show(errorText(error), 'error')
     } finally {
       isImporting = false
     }

@@ -1,6 +1,7 @@
 import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'
 import type { MemeFile } from '@/domain/records'
+import { errorText } from '@/domain/errorText'
 
 /**
  * For a component's setup: the function that moves a picture into the system's trash and says
@@ -21,7 +22,7 @@ async function trashPicture(
     await memes.trashPicture(file.path)
   } catch (error) {
     console.error('Failed to move the picture to the trash:', error)
-    notice.show(typeof error === 'string' ? error : '无法移到回收站，图片仍在原处', 'error')
+    notice.show(errorText(error) || '无法移到回收站，图片仍在原处', 'error')
     return false
   }
   notice.show(`已移到回收站：${file.name}`)

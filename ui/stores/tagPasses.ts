@@ -10,6 +10,7 @@ import { useListingStore } from './listing'
 import { useSettingsStore } from './settings'
 import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
 import { useVocabularyStore } from './vocabulary'
+import { errorText } from '../domain/errorText'
 
 /** A running pass over the pictures that carry a tag: how many of them it has gone through. */
 export interface TagPass {
@@ -170,7 +171,7 @@ export const useTagPassStore = defineStore('tagPasses', () => {
       outcomes = await invokeCommand('rename_batch', { renames })
     } catch (error) {
       console.error('Failed to update files:', error)
-      return { failed: renames.length, reason: typeof error === 'string' ? error : undefined }
+      return { failed: renames.length, reason: errorText(error) }
     }
     const failures: RenameFailures = { failed: 0 }
     renames.forEach((rename, i) => {
