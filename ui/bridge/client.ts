@@ -30,7 +30,8 @@ function ipcHandler(): IpcHandler | undefined {
 }
 
 // A command without arguments may leave them out.
-type ArgsParameter<N extends CommandName> = Record<string, never> extends ArgsOf<N> ? [args?: ArgsOf<N>] : [args: ArgsOf<N>]
+type ArgsParameter<N extends CommandName> =
+  Record<string, never> extends ArgsOf<N> ? [args?: ArgsOf<N>] : [args: ArgsOf<N>]
 
 /** Sends one command; resolves with its decoded result, rejects with its error text (a string). */
 export async function invokeCommand<N extends CommandName>(name: N, ...[args]: ArgsParameter<N>): Promise<ResultOf<N>> {

@@ -1,12 +1,6 @@
 // Every command the page sends: its arguments and its result, declared once, and how its reply is
 // decoded. invokeCommand is checked against this map, so no call names its own result type.
-import type {
-  DuplicatesFound,
-  ImportOutcome,
-  MemeFile,
-  RenameOutcome,
-  UpdateInfo,
-} from '../domain/records'
+import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>

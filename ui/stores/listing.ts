@@ -167,7 +167,13 @@ export const useListingStore = defineStore('listing', () => {
    * live folder may have renamed the record already, or brought the new name as a record of its
    * own: the picture keeps one record, under its new name.
    */
-  function settleRename(file: MemeFile | undefined, oldPath: string, tags: string[], isTagged: boolean, newPath: string) {
+  function settleRename(
+    file: MemeFile | undefined,
+    oldPath: string,
+    tags: string[],
+    isTagged: boolean,
+    newPath: string,
+  ) {
     const listed = file && findRecord(file.path) === file ? file : findRecord(oldPath)
     const arrived = findRecord(newPath)
     if (arrived && arrived !== listed) {

@@ -125,7 +125,11 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     const folder = settings.folderPath
     // Before any scan of this run only the vocabulary changes; a listing of another folder is
     // replaced by the shown folder's first, so no picture of a folder left behind is renamed.
-    if (folder && listing.shownFolder() !== folder && (listing.shownFolder() !== null || listing.scanningFolder() === folder))
+    if (
+      folder &&
+      listing.shownFolder() !== folder &&
+      (listing.shownFolder() !== null || listing.scanningFolder() === folder)
+    )
       await listing.listFolder(folder)
     const listed = !folder || listing.shownFolder() === folder ? listing.allFiles : []
     return listed.filter((file) => file.tags.includes(tag)).map((file) => file.path)
@@ -219,7 +223,13 @@ export const useTagPassStore = defineStore('tagPasses', () => {
       await renameCarriers(carriers, progress, (tags) => tags.filter((candidate) => candidate !== tag), changes)
       const wasInVocabulary = vocabulary.allTags.includes(tag)
       vocabulary.allTags = vocabulary.allTags.filter((candidate) => candidate !== tag)
-      undo.record({ label: `删除标签「${tag}」`, changes, trashed: [], addedTags: [], removedTags: wasInVocabulary ? [tag] : [] })
+      undo.record({
+        label: `删除标签「${tag}」`,
+        changes,
+        trashed: [],
+        addedTags: [],
+        removedTags: wasInVocabulary ? [tag] : [],
+      })
     } finally {
       endPass(progress)
     }
@@ -251,7 +261,8 @@ export const useTagPassStore = defineStore('tagPasses', () => {
       failures = await renameCarriers(carriers, progress, retag, changes)
       // pictures whose rename failed still carry the old tag: it stays in the vocabulary then
       const before = new Set(vocabulary.allTags)
-      const kept = failures.failed > 0 ? vocabulary.allTags : vocabulary.allTags.filter((candidate) => candidate !== tag)
+      const kept =
+        failures.failed > 0 ? vocabulary.allTags : vocabulary.allTags.filter((candidate) => candidate !== tag)
       vocabulary.allTags = sortTags(new Set([...kept, newName]))
       undo.record({
         label: `${before.has(newName) ? '合并' : '重命名'}标签「${tag}」为「${newName}」`,
@@ -285,7 +296,13 @@ export const useTagPassStore = defineStore('tagPasses', () => {
   /** A delete of one picture, a step of the journal. Rejects with the reason it stayed. */
   async function trashPicture(path: string): Promise<void> {
     const trashed = await moveToTrash(path)
-    undo.record({ label: `删除「${fileNameOf(path, path)}」`, changes: [], trashed: [trashed], addedTags: [], removedTags: [] })
+    undo.record({
+      label: `删除「${fileNameOf(path, path)}」`,
+      changes: [],
+      trashed: [trashed],
+      addedTags: [],
+      removedTags: [],
+    })
   }
 
   // Brings trashed pictures back from the trash to their names; those that came back join the
@@ -302,7 +319,8 @@ export const useTagPassStore = defineStore('tagPasses', () => {
       if ('path' in answer) {
         const name = fileNameOf(answer.path, answer.path)
         // the scan's rule: a name that holds "taged" anywhere counts as tagged
-        if (listing.inListedFolder(answer.path)) back.push({ name, path: answer.path, is_tagged: name.includes('taged'), tags: picture.tags })
+        if (listing.inListedFolder(answer.path))
+          back.push({ name, path: answer.path, is_tagged: name.includes('taged'), tags: picture.tags })
       } else {
         stayed = { count: (stayed?.count ?? 0) + 1, reason: stayed?.reason ?? answer.error }
       }

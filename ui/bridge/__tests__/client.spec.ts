@@ -48,7 +48,10 @@ describe('invokeCommand', () => {
     ['"0.0.9"', '0.0.9'],
     ['null', null],
     ['["开心","a\\"b"]', ['开心', 'a"b']],
-    ['[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]', [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }]],
+    [
+      '[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]',
+      [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }],
+    ],
   ])('the reply %s resolves to its JSON value', async (reply, value) => {
     bridge(async () => reply)
     await expect(invokeCommand('load_tags')).resolves.toEqual(value)
@@ -97,8 +100,16 @@ describe('invokeCommand', () => {
     })
 
     test.each([
-      ['an error in a later part rejects with its text', new Error('Failed to read entry: x'), 'Failed to read entry: x'],
-      ['a part under another number is refused', '[9,1]\nb.png0000', 'Invalid reply to scan_folder: not a listing of pictures'],
+      [
+        'an error in a later part rejects with its text',
+        new Error('Failed to read entry: x'),
+        'Failed to read entry: x',
+      ],
+      [
+        'a part under another number is refused',
+        '[9,1]\nb.png0000',
+        'Invalid reply to scan_folder: not a listing of pictures',
+      ],
     ])('%s', async (_, second, rejection) => {
       bridge(async (message) => {
         if (message.startsWith('{"cmd"')) return '[5,1,"/m/"]\na.png0000'

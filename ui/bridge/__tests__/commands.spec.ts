@@ -15,10 +15,11 @@ describe('the JSON reply', () => {
   test.each<[string, string, unknown]>([
     ['a text', '"0.0.9"', '0.0.9'],
     ['null', 'null', null],
-    ['a list of results', '[{"path":"/m/a.png","identity":"1:2"},{"error":"Permission denied"}]', [
-      { path: '/m/a.png', identity: '1:2' },
-      { error: 'Permission denied' },
-    ]],
+    [
+      'a list of results',
+      '[{"path":"/m/a.png","identity":"1:2"},{"error":"Permission denied"}]',
+      [{ path: '/m/a.png', identity: '1:2' }, { error: 'Permission denied' }],
+    ],
   ])('%s decodes to its value', async (_, reply, value) => {
     const { sent, post } = host(() => reply)
     await expect(jsonReply(post, 'load_tags', { a: 1 })).resolves.toEqual(value)

@@ -85,7 +85,7 @@ describe('a listing in one part', () => {
   })
 })
 
-test('later parts add to the records under the first part\'s folder', () => {
+test("later parts add to the records under the first part's folder", () => {
   const files: MemeFile[] = []
   expect(expandListingPart('[7,1,"/m/"]\na.png0000', files)).toEqual({ next: 7, folder: '/m/' })
   expect(expandListingPart(`[0,1]\nb_taged_x.png${span(8, 9)}`, files, '/m/')).toEqual({

@@ -19,7 +19,9 @@ test('shows the pictures in order, the selected one marked, GIFs badged, none dr
   expect(items.map((item) => item.classes().includes('recent-item--selected'))).toEqual([false, true, false])
   expect(items.map((item) => item.find('.recent-badge').exists())).toEqual([false, true, false])
   const pictures = wrapper.findAll('img')
-  expect(pictures.map((img) => img.attributes('src'))).toEqual(files.map((f) => `asset://localhost/${encodeURIComponent(f.path)}?thumb`))
+  expect(pictures.map((img) => img.attributes('src'))).toEqual(
+    files.map((f) => `asset://localhost/${encodeURIComponent(f.path)}?thumb`),
+  )
   expect(pictures.every((img) => img.attributes('draggable') === 'false')).toBe(true)
   expect(wrapper.text()).toContain('最近发送')
 })

@@ -43,17 +43,20 @@ function pressShortcut() {
 
 afterEach(() => selectSearch.mockReset())
 
-test.each(['/tags', '/', '/gallery'])('from %s the shortcut opens the search view and selects its search', async (path) => {
-  const { wrapper, router } = await mountAt(path)
-  pressShortcut()
-  await flushPromises()
-  expect(router.currentRoute.value.name).toBe('gallery')
-  expect(selectSearch).toHaveBeenCalledTimes(1)
-  pressShortcut()
-  await flushPromises()
-  expect(selectSearch).toHaveBeenCalledTimes(2)
-  wrapper.unmount()
-})
+test.each(['/tags', '/', '/gallery'])(
+  'from %s the shortcut opens the search view and selects its search',
+  async (path) => {
+    const { wrapper, router } = await mountAt(path)
+    pressShortcut()
+    await flushPromises()
+    expect(router.currentRoute.value.name).toBe('gallery')
+    expect(selectSearch).toHaveBeenCalledTimes(1)
+    pressShortcut()
+    await flushPromises()
+    expect(selectSearch).toHaveBeenCalledTimes(2)
+    wrapper.unmount()
+  },
+)
 
 test('once the page is gone the shortcut does nothing', async () => {
   const { wrapper, router } = await mountAt('/tags')

@@ -78,7 +78,9 @@ afterEach(() => {
 
 test('on Windows the page takes a drop of files and hands the File objects to the host', async () => {
   showOnWindows(true)
-  const sent = fakeBackend({ import_dropped: () => ({ added: ['C:\\memes\\cat.png'], existing: [], refused: [], text: null }) })
+  const sent = fakeBackend({
+    import_dropped: () => ({ added: ['C:\\memes\\cat.png'], existing: [], refused: [], text: null }),
+  })
   await mountRoot()
   expect(drag('dragenter', ['Files']).taken).toBe(true)
   expect(drag('dragover', ['Files'])).toEqual({ taken: true, dropEffect: 'copy' })

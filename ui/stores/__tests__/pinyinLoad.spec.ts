@@ -19,7 +19,10 @@ afterEach(() => {
 test('a pinyin dictionary that fails to load is logged, not left unhandled; the plain search works', async () => {
   setActivePinia(createPinia())
   const errorSpy = vi.spyOn(console, 'error').mockImplementation(() => {})
-  fakeBackend({ scan_folder: () => [{ name: '开心.png', path: '/m/开心.png', is_tagged: false, tags: [] }], save_tags: () => null })
+  fakeBackend({
+    scan_folder: () => [{ name: '开心.png', path: '/m/开心.png', is_tagged: false, tags: [] }],
+    save_tags: () => null,
+  })
   const store = useMemeStore()
   await store.scanFolder('/m')
   await store.pinyinKeysReady()

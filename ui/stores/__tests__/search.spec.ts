@@ -11,7 +11,6 @@ function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
 }
 
-
 beforeEach(() => {
   setActivePinia(createPinia())
   vi.mocked(invokeCommand).mockReset()
@@ -67,9 +66,7 @@ describe('search filter', () => {
     store.setSearchQuery('MATCH')
     expect(store.currentPage).toBe(1)
     expect(store.totalPages).toBe(3)
-    expect(store.paginatedFiles.map((file) => file.name)).toEqual(
-      matching.slice(0, 20).map((file) => file.name),
-    )
+    expect(store.paginatedFiles.map((file) => file.name)).toEqual(matching.slice(0, 20).map((file) => file.name))
     store.goToPage(3)
     expect(store.paginatedFiles.map((file) => file.name)).toEqual(['match-40.png'])
     for (const page of [4, 0, -1, 2.5]) {
@@ -93,4 +90,3 @@ describe('search filter', () => {
     expect(store.untaggedFiles.map((file) => file.name)).toEqual(['b.png'])
   })
 })
-

@@ -5,14 +5,22 @@ import { invokeCommand } from '@/bridge/client'
 import { RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
 import type { MemeFile } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
-import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
+import {
+  batchOf,
+  deferred,
+  fakeBackend,
+  identityOf,
+  namesOf,
+  renamedPath,
+  renamesOf,
+  type CommandArgs,
+} from '@/test/commands'
 
 vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
 }
-
 
 let errorSpy: ReturnType<typeof vi.spyOn>
 
@@ -188,12 +196,27 @@ describe('deleteTag', () => {
 describe('renameTag', () => {
   test.each([
     [['猫'], ['猫咪']],
-    [['a', '猫', 'b'], ['a', '猫咪', 'b']],
+    [
+      ['a', '猫', 'b'],
+      ['a', '猫咪', 'b'],
+    ],
     // a picture carrying both keeps one, at the place of the first
-    [['猫', 'a', '猫咪'], ['猫咪', 'a']],
-    [['猫咪', 'a', '猫'], ['猫咪', 'a']],
-    [['a', '猫', '猫', 'b', '猫咪'], ['a', '猫咪', 'b']],
-    [['a', 'a', '猫'], ['a', 'a', '猫咪']],
+    [
+      ['猫', 'a', '猫咪'],
+      ['猫咪', 'a'],
+    ],
+    [
+      ['猫咪', 'a', '猫'],
+      ['猫咪', 'a'],
+    ],
+    [
+      ['a', '猫', '猫', 'b', '猫咪'],
+      ['a', '猫咪', 'b'],
+    ],
+    [
+      ['a', 'a', '猫'],
+      ['a', 'a', '猫咪'],
+    ],
   ])('%j becomes %j', (tags, merged) => {
     expect(mergeTag(tags, '猫', '猫咪')).toEqual(merged)
   })
@@ -295,21 +318,24 @@ describe('under quick hands', () => {
     ['answers first', ['/old', '/new'], true],
     ['fails last', ['/new', '/old!'], false],
     ['fails first', ['/old!', '/new'], true],
-  ])('overlapping scans, the older %s: only the newest applies and ends the loading', async (_, order, loadingAfterFirst) => {
-    const { answer } = scansByHand()
-    const store = useMemeStore()
-    const older = store.scanFolder('/old')
-    const newer = store.scanFolder('/new')
-    for (const folder of order) {
-      const path = folder.replace('!', '')
-      await answer(path, folder.endsWith('!') ? 'Folder does not exist' : [inFolder(path, 'a.png')])
-      if (folder === order[0]) expect(store.isLoading).toBe(loadingAfterFirst)
-    }
-    expect(store.allFiles.map((file) => file.path)).toEqual(['/new/a.png'])
-    expect(store.isLoading).toBe(false)
-    await expect(older).resolves.toBe(false)
-    await expect(newer).resolves.toBe(true)
-  })
+  ])(
+    'overlapping scans, the older %s: only the newest applies and ends the loading',
+    async (_, order, loadingAfterFirst) => {
+      const { answer } = scansByHand()
+      const store = useMemeStore()
+      const older = store.scanFolder('/old')
+      const newer = store.scanFolder('/new')
+      for (const folder of order) {
+        const path = folder.replace('!', '')
+        await answer(path, folder.endsWith('!') ? 'Folder does not exist' : [inFolder(path, 'a.png')])
+        if (folder === order[0]) expect(store.isLoading).toBe(loadingAfterFirst)
+      }
+      expect(store.allFiles.map((file) => file.path)).toEqual(['/new/a.png'])
+      expect(store.isLoading).toBe(false)
+      await expect(older).resolves.toBe(false)
+      await expect(newer).resolves.toBe(true)
+    },
+  )
 
   test('another folder keeps the listing on screen; the newest scan still wins', async () => {
     const { answer } = scansByHand()
@@ -464,7 +490,11 @@ describe('undoLast', () => {
     expect(UNDO_DEPTH).toBeGreaterThanOrEqual(20)
     const files = Array.from({ length: UNDO_DEPTH + 1 }, (_, i) => meme(`p${i}.png`))
     const store = await storeWith(files)
-    fakeBackend({ rename_with_tags: renamedPath, save_tags: () => null, restore_names: () => Promise.reject('bridge down') })
+    fakeBackend({
+      rename_with_tags: renamedPath,
+      save_tags: () => null,
+      restore_names: () => Promise.reject('bridge down'),
+    })
     for (const file of files) await store.tagFile(file.path, ['t'])
 
     await expect(store.undoLast()).rejects.toBe('bridge down')
@@ -535,10 +565,14 @@ describe('undoLast', () => {
     const sent = fakeBackend({
       rename_with_tags: renamedPath,
       rename_batch: (args) =>
-        (args.renames as CommandArgs[]).map((rename) => ({ path: renamedPath(rename), identity: `left ${renamedPath(rename)}` })),
+        (args.renames as CommandArgs[]).map((rename) => ({
+          path: renamedPath(rename),
+          identity: `left ${renamedPath(rename)}`,
+        })),
       save_tags: () => null,
       // the backend finds another file than the one the step left
-      restore_names: (args) => (args.filePaths as string[]).map(() => ({ error: 'The file was replaced by another since' })),
+      restore_names: (args) =>
+        (args.filePaths as string[]).map(() => ({ error: 'The file was replaced by another since' })),
     })
     await change(store)
     const before = store.allFiles.map((f) => f.name)

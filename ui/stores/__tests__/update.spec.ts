@@ -120,7 +120,12 @@ describe('downloadUpdate', () => {
 
     const percents: number[] = []
     // [500, null]: no length from the server, the published size stands in
-    for (const [received, total] of [[0, 4000], [1000, 4000], [500, null], [4000, 4000]] as const) {
+    for (const [received, total] of [
+      [0, 4000],
+      [1000, 4000],
+      [500, null],
+      [4000, 4000],
+    ] as const) {
       progress(received, total)
       percents.push(update.downloadProgress)
     }

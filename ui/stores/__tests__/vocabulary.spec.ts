@@ -6,7 +6,6 @@ import { fakeBackend, namesOf } from '@/test/commands'
 
 vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
-
 let errorSpy: ReturnType<typeof vi.spyOn>
 
 beforeEach(() => {
@@ -14,7 +13,6 @@ beforeEach(() => {
   vi.mocked(invokeCommand).mockReset()
   errorSpy = vi.spyOn(console, 'error').mockImplementation(() => {})
 })
-
 
 describe('loadTagsFromStorage', () => {
   test.each([
@@ -103,4 +101,3 @@ describe('addTag', () => {
     expect(sent).toEqual([{ name: 'save_tags', args: { tags: ['b', 'c', 'd'] } }])
   })
 })
-
