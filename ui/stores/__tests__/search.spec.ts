@@ -24,6 +24,7 @@ async function storeWith(files: MemeFile[], tags: string[] = []) {
   await store.scanFolder('/memes')
   return store
 }
+
 describe('search filter', () => {
   const files = [
     meme('Cat.PNG'),
@@ -88,5 +89,29 @@ describe('search filter', () => {
     const store = await storeWith([meme('a.png', ['x']), meme('b.png'), meme('c.png', ['y'])])
     expect(store.taggedFiles.map((file) => file.name)).toEqual(['a.png', 'c.png'])
     expect(store.untaggedFiles.map((file) => file.name)).toEqual(['b.png'])
+  })
+})
+
+describe("the records' search keys", () => {
+  test('go with each record, which still reads, copies and compares as the plain record', async () => {
+    const store = await storeWith([meme('Cat.png', ['开心']), meme('dog.png')])
+    store.setSearchQuery('cat')
+    const [found] = store.filteredFiles
+    expect(found).toStrictEqual(meme('Cat.png', ['开心']))
+    expect(JSON.parse(JSON.stringify(found))).toStrictEqual(meme('Cat.png', ['开心']))
+    expect(Object.keys({ ...found })).toEqual(['name', 'path', 'is_tagged', 'tags'])
+  })
+
+  test('a record changed in place is found by its new name and tags, no longer by the old', async () => {
+    const store = await storeWith([meme('cat.png'), meme('dog.png')])
+    store.setSearchQuery('cat')
+    expect(store.filteredFiles.map((file) => file.name)).toEqual(['cat.png'])
+    const dog = store.allFiles[1] as MemeFile
+    const cat = store.allFiles[0] as MemeFile
+    cat.name = 'bird.png'
+    dog.tags = ['cat']
+    store.setSearchQuery('')
+    store.setSearchQuery('cat')
+    expect(store.filteredFiles.map((file) => file.name)).toEqual(['dog.png'])
   })
 })
