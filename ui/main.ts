@@ -2,7 +2,7 @@ import { createPinia } from 'pinia'
 import { createApp } from 'vue'
 import { widgetKit } from './components/kit'
 import { createAppRouter } from './router'
-import App from './views/App.vue'
+import App from './App.vue'
 import './styles/index.css'
 
 const app = createApp(App)

@@ -5,8 +5,8 @@
 import { performance } from 'node:perf_hooks'
 import { createPinia, setActivePinia } from 'pinia'
 import { useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
-import { isPinyinQuery, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
+import type { MemeFile } from '@/domain/records'
+import { isPinyinQuery, matchesPinyin, pinyinKeyOf } from '@/domain/pinyin'
 
 const RECORDS = 100_000
 const ROUNDS = 15

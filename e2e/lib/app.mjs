@@ -39,13 +39,13 @@ function freePort() {
 export class WebDriverError extends Error {}
 
 /**
- * The page's command client, ui/stores/client.ts as the page has it (compiled with the page's
+ * The page's command client, ui/bridge/client.ts as the page has it (compiled with the page's
  * esbuild), for scripts run in the page: `invokeCommand(name, args)` sends, decodes and rejects
  * with a failure's text exactly as the page does.
  */
 export const PAGE_CLIENT = `${createRequire(join(repo, 'ui/package.json'))('esbuild')
   .buildSync({
-    entryPoints: [join(repo, 'ui/stores/client.ts')],
+    entryPoints: [join(repo, 'ui/bridge/client.ts')],
     bundle: true,
     format: 'iife',
     globalName: 'pageClient',
@@ -155,7 +155,7 @@ export class App {
     })
   }
 
-  /** Sends one command exactly as ui/stores/client.ts does; answers {ok, value} or {ok, error}. */
+  /** Sends one command exactly as ui/bridge/client.ts does; answers {ok, value} or {ok, error}. */
   invoke(cmd, args = {}) {
     return this.evaluate(
       `${PAGE_CLIENT}

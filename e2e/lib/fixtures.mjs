@@ -44,7 +44,7 @@ export function pngPicture(width, height) {
   ])
 }
 
-/** The local file URL of an absolute path, built as ui/stores/client.ts builds it. */
+/** The local file URL of an absolute path, built as ui/bridge/client.ts builds it. */
 export function localFileUrl(path) {
   return 'asset://localhost/' + encodeURIComponent(path)
 }

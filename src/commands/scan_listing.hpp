@@ -8,7 +8,7 @@
 
 namespace meme {
 
-// A scan's pictures as the page reads them (ui/stores/scanListing.ts): a listing, in parts of
+// A scan's pictures as the page reads them (ui/bridge/scanListing.ts): a listing, in parts of
 // `first` pictures, then twice as many each time up to `most`. A part is an opening line of JSON,
 // [count] (in the first part [count, folder with its separator]), then the names of its pictures
 // as listed, joined by "/" (which no name holds), then four ASCII characters a picture: the start

@@ -45,7 +45,7 @@ std::u16string utf16_of(const std::string &text) {
   return out;
 }
 
-// The page's expansion of a scan's listing (ui/stores/scanListing.ts), as the records' JSON.
+// The page's expansion of a scan's listing (ui/bridge/scanListing.ts), as the records' JSON.
 // Parts as the listing writes them, before the bridge numbers them.
 std::string expanded_json(const std::vector<std::string> &parts) {
   std::string folder;

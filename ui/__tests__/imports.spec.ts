@@ -21,7 +21,9 @@ function importsOf(file: string): string[] {
   for (const [, specifier] of readFileSync(file, 'utf8').matchAll(IMPORT)) {
     if (!specifier || !(specifier.startsWith('.') || specifier.startsWith('@/'))) continue
     const base = specifier.startsWith('@/') ? join(root, specifier.slice(2)) : resolve(dirname(file), specifier)
-    const target = [base, `${base}.ts`, join(base, 'index.ts')].find((path) => /\.(ts|vue)$/.test(path) && existsSync(path))
+    const target = [base, `${base}.ts`, join(base, 'index.ts')].find(
+      (path) => /\.(ts|vue)$/.test(path) && existsSync(path),
+    )
     if (target) found.push(target)
   }
   return found

@@ -6,9 +6,9 @@ import OwLoading from './OwLoading.vue'
 /** Makes the widget kit available to every view under its tag names. */
 export const widgetKit = {
   install(app: App) {
-    app.component('ow-button', OwButton)
-    app.component('ow-input', OwInput)
-    app.component('ow-loading', OwLoading)
+    app.component('OwButton', OwButton)
+    app.component('OwInput', OwInput)
+    app.component('OwLoading', OwLoading)
   },
 }
 

@@ -1,6 +1,6 @@
 import { onBeforeUnmount, readonly, ref } from 'vue'
 import { setOwnDragRunning } from '@/composables/usePictureImport'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 
 /** What the host sends when a drag it began for start_file_drag has ended, dropped or not. */
 export const FILE_DRAG_ENDED_EVENT = 'file_drag_ended'
@@ -26,7 +26,7 @@ async function startDrag(path: string) {
   stopListening ??= onBackendEvent(FILE_DRAG_ENDED_EVENT, () => setRunning(false))
   setRunning(true)
   try {
-    await invokeCommand<null>('start_file_drag', { filePath: path })
+    await invokeCommand('start_file_drag', { filePath: path })
   } catch (error) {
     setRunning(false)
     console.error('Failed to start the drag:', error)

@@ -1,7 +1,7 @@
 import { onBeforeUnmount, onMounted } from 'vue'
-import { onBackendEvent } from '@/stores/client'
+import { onBackendEvent } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import type { FolderChange } from '@/stores/records'
+import type { FolderChange } from '@/domain/records'
 
 /** What the host sends when other programs changed the watched folder. */
 export const FOLDER_CHANGED_EVENT = 'folder_changed'

@@ -1,23 +1,19 @@
 import { onBeforeUnmount, onMounted } from 'vue'
 import { useRouter } from 'vue-router'
 import { useWindowListener } from '@/composables/useWindowListener'
-import { isInputMethodKey } from '@/composables/inputMethod'
+import { isInputMethodKey } from '@/domain/inputMethod'
+import { isValueField } from '@/domain/textField'
 import { useWebViewDrops } from '@/composables/useWebViewDrops'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
+import type { ImportOutcome } from '@/domain/records'
+import { errorText } from '@/domain/errorText'
+
+export type { ImportOutcome }
 
 /** What the host sends once pictures were dropped on the window from another program. */
 export const PICTURES_DROPPED_EVENT = 'pictures_dropped'
-
-/** The answer of import_clipboard and import_dropped. */
-export interface ImportOutcome {
-  added: string[]
-  existing: string[]
-  refused: string[]
-  /** the clipboard's text, when it held nothing else */
-  text: string | null
-}
 
 // a drag of our own pictures out of the window must never come back in as copies
 let ownDragRunning = false
@@ -34,10 +30,6 @@ export function importMessage(outcome: ImportOutcome): string {
   if (outcome.existing.length > 0) parts.push(`${outcome.existing.length} 张已在文件夹中`)
   if (outcome.refused.length > 0) parts.push(`${outcome.refused.length} 个没有添加：${outcome.refused[0]}`)
   return parts.join('，')
-}
-
-function isTextField(element: Element | null): element is HTMLInputElement | HTMLTextAreaElement {
-  return element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement
 }
 
 /** Puts text where the field's selection is, as a paste would, and tells the field's owner. */
@@ -81,13 +73,13 @@ export function usePictureImport() {
     }
     isImporting = true
     try {
-      const outcome = await invokeCommand<ImportOutcome>(command, { folderPath })
+      const outcome = await invokeCommand(command, { folderPath })
       if (outcome.text === null) await showKept(outcome)
       // only text: the paste the key would have made, where the user typed
-      else if (isTextField(field) && field.isConnected) pasteText(field, outcome.text)
+      else if (isValueField(field) && field.isConnected) pasteText(field, outcome.text)
       else if (router.currentRoute.value.name === 'tagging') notice.show('剪贴板中没有图片', 'error')
     } catch (error) {
-      notice.show(String(error), 'error')
+      notice.show(errorText(error), 'error')
     } finally {
       isImporting = false
     }

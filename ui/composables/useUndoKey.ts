@@ -1,4 +1,4 @@
-import { editsText } from '@/composables/textField'
+import { editsText } from '@/domain/textField'
 import { useWindowListener } from '@/composables/useWindowListener'
 import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'
@@ -10,7 +10,9 @@ export async function undoLastChange(): Promise<void> {
   try {
     const outcome = await memes.undoLast()
     if (!outcome) {
-      notice.show(memes.tagPass ? '请等当前的标签操作完成后再撤销' : memes.undoing ? '正在撤销，请稍候' : '没有可撤销的操作')
+      notice.show(
+        memes.tagPass ? '请等当前的标签操作完成后再撤销' : memes.undoing ? '正在撤销，请稍候' : '没有可撤销的操作',
+      )
       return
     }
     const failed = outcome.failed > 0 ? `（${outcome.failed} 张图片已被其他程序改动或移走，未能撤销）` : ''

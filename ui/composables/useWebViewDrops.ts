@@ -1,5 +1,5 @@
 import { useWindowListener } from '@/composables/useWindowListener'
-import { handDroppedFiles, pageTakesDrops } from '@/stores/client'
+import { handDroppedFiles, pageTakesDrops } from '@/bridge/client'
 import { useNoticeStore } from '@/stores/notice'
 
 /** What an older Windows web view shows when files are dropped, since it cannot pass them on. */

@@ -1,10 +1,12 @@
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { invokeCommand, onBackendEvent } from './client'
-import { fileNameOf, useMemeStore } from './memes'
-import { hostPlatform } from './platform'
-import type { DuplicateGroup, DuplicatePicture, DuplicatesFound, DuplicatesProgress } from './records'
-import { buildTaggedName, renameFailureText, tagListError } from './tagNames'
+import { invokeCommand, onBackendEvent } from '../bridge/client'
+import { fileNameOf } from '../domain/paths'
+import { useMemeStore } from './memes'
+import { hostPlatform } from '../bridge/platform'
+import type { DuplicateGroup, DuplicatePicture, DuplicatesProgress } from '../domain/records'
+import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagNames'
+import { errorText } from '../domain/errorText'
 import { useUndoStore, type TrashedPicture } from './undo'
 
 export const DUPLICATES_PROGRESS_EVENT = 'duplicates_progress'
@@ -37,10 +39,6 @@ export type KeepOutcome =
       addedTags: string[]
     }
 
-function errorText(error: unknown): string {
-  return typeof error === 'string' ? error : error instanceof Error ? error.message : String(error)
-}
-
 // The last search of the folder and the groups it found; the groups follow what the user keeps.
 export const useDuplicateStore = defineStore('duplicates', () => {
   const groups = shallowRef<DuplicateGroup[]>([])
@@ -68,7 +66,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
       if (isNewest()) progress.value = told
     })
     try {
-      const found = await invokeCommand<DuplicatesFound>('find_duplicates', { folderPath })
+      const found = await invokeCommand('find_duplicates', { folderPath })
       if (!isNewest()) return
       groups.value = found.groups
       searched.value = found.pictures
@@ -95,7 +93,7 @@ export const useDuplicateStore = defineStore('duplicates', () => {
     generation++
     isSearching.value = false
     progress.value = null
-    invokeCommand<null>('cancel_duplicates').catch((failure) => console.error('Failed to stop the search:', failure))
+    invokeCommand('cancel_duplicates').catch((failure) => console.error('Failed to stop the search:', failure))
   }
 
   // The groups as they are once `gone` left the folder and `kept` took its new path and tags.

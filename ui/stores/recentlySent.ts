@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { shallowRef } from 'vue'
-import { invokeCommand } from './client'
+import { invokeCommand } from '../bridge/client'
 
 /** The pictures copied last, newest first, as the backend keeps them (gone pictures left out). */
 export const useRecentlySentStore = defineStore('recentlySent', () => {
@@ -11,7 +11,7 @@ export const useRecentlySentStore = defineStore('recentlySent', () => {
   async function refresh(): Promise<void> {
     const run = ++generation
     try {
-      const list = await invokeCommand<string[]>('get_recently_sent')
+      const list = await invokeCommand('get_recently_sent')
       if (run === generation) paths.value = list
     } catch (error) {
       // the row is a convenience: without it the search works as before

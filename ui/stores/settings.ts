@@ -1,13 +1,13 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { invokeCommand } from './client'
+import { invokeCommand } from '../bridge/client'
 
 export const useSettingsStore = defineStore('settings', () => {
   const folderPath = ref<string | null>(null)
 
   async function loadSettings(): Promise<string | null> {
     try {
-      const saved = await invokeCommand<string | null>('load_settings')
+      const saved = await invokeCommand('load_settings')
       folderPath.value = saved
       return saved
     } catch (error) {
@@ -18,7 +18,7 @@ export const useSettingsStore = defineStore('settings', () => {
 
   async function saveSettings(path: string): Promise<void> {
     try {
-      await invokeCommand<null>('save_settings', { folderPath: path })
+      await invokeCommand('save_settings', { folderPath: path })
       folderPath.value = path
     } catch (error) {
       console.error('Failed to save settings:', error)
@@ -33,7 +33,7 @@ export const useSettingsStore = defineStore('settings', () => {
     if (isSelecting) return null
     isSelecting = true
     try {
-      const chosen = await invokeCommand<string | null>('select_folder')
+      const chosen = await invokeCommand('select_folder')
       if (!chosen) return null
       await saveSettings(chosen)
       return chosen

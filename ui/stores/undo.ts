@@ -46,7 +46,12 @@ export const useUndoStore = defineStore('undo', () => {
   const steps = shallowRef<UndoStep[]>([])
 
   function record(step: UndoStep) {
-    if (step.changes.length === 0 && step.trashed.length === 0 && step.addedTags.length === 0 && step.removedTags.length === 0)
+    if (
+      step.changes.length === 0 &&
+      step.trashed.length === 0 &&
+      step.addedTags.length === 0 &&
+      step.removedTags.length === 0
+    )
       return
     steps.value = [...steps.value.slice(-(UNDO_DEPTH - 1)), step]
   }

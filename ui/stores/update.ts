@@ -1,7 +1,7 @@
 import { defineStore } from 'pinia'
 import { ref } from 'vue'
-import { invokeCommand, onBackendEvent } from './client'
-import type { DownloadProgress, UpdateInfo } from './records'
+import { invokeCommand, onBackendEvent } from '../bridge/client'
+import type { DownloadProgress, UpdateInfo } from '../domain/records'
 
 export const DOWNLOAD_PROGRESS_EVENT = 'download_progress'
 
@@ -32,7 +32,7 @@ export const useUpdateStore = defineStore('update', () => {
 
   async function getCurrentVersion(): Promise<string> {
     try {
-      return await invokeCommand<string>('get_app_version')
+      return await invokeCommand('get_app_version')
     } catch (error) {
       console.error('Failed to get current version:', error)
       return '0.0.0'
@@ -42,7 +42,7 @@ export const useUpdateStore = defineStore('update', () => {
   async function checkForUpdates(): Promise<boolean> {
     try {
       const current = await getCurrentVersion()
-      const info = await invokeCommand<UpdateInfo | null>('check_for_updates')
+      const info = await invokeCommand('check_for_updates')
       if (info && isNewerVersion(info.version, current)) {
         updateInfo.value = info
         isUpdateAvailable.value = true
@@ -71,7 +71,7 @@ export const useUpdateStore = defineStore('update', () => {
       reportProgress(progress, info.size),
     )
     try {
-      await invokeCommand<null>('download_update', { downloadUrl: info.download_url })
+      await invokeCommand('download_update', { downloadUrl: info.download_url })
       isDownloading.value = false
       isUpdateAvailable.value = true
     } catch (error) {
@@ -86,7 +86,7 @@ export const useUpdateStore = defineStore('update', () => {
   async function applyUpdate(): Promise<void> {
     if (!isUpdateAvailable.value) return
     try {
-      await invokeCommand<null>('apply_update')
+      await invokeCommand('apply_update')
     } catch (error) {
       console.error('Failed to apply update:', error)
       throw error

@@ -1,5 +1,5 @@
 import { vi } from 'vitest'
-import { invokeCommand, type CommandArgs } from '@/stores/client'
+import { invokeCommand, type CommandArgs } from '@/bridge/client'
 
 export type { CommandArgs }
 

@@ -1,4 +1,4 @@
-import type { Platform } from '@/stores/platform'
+import type { Platform } from '@/domain/tagNames'
 
 /** Makes the page see the host of `platform`: Windows through a fake of its web view's channel. */
 export function showOn(platform: Platform) {

@@ -17,7 +17,7 @@ using drop_sink = std::function<void(picture_sources)>;
 void set_own_drag_running(bool running);
 
 // What the page posts, with the dropped File objects, once it took a drop of files
-// (ui/stores/webViewChannel.ts).
+// (ui/bridge/webViewChannel.ts).
 inline constexpr std::wstring_view dropped_files_message = L"dropped_files";
 
 // The paths of the File objects a message carries, in order; none for a message without them,

@@ -4,24 +4,33 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import EmojiGrid from '@/components/EmojiGrid.vue'
 import EmojiModal from '@/components/EmojiModal.vue'
 import { widgetKit } from '@/components/kit'
-import { invokeCommand } from '@/stores/client'
-import type { MemeFile } from '@/stores/records'
+import { invokeCommand } from '@/bridge/client'
+import type { MemeFile } from '@/domain/records'
 import { deferred, fakeBackend } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({
+vi.mock('@/bridge/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   gridPictureUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}?thumb`,
 }))
 
 function memes(count: number): MemeFile[] {
-  return Array.from({ length: count }, (_, i) => ({ name: `m${i}.png`, path: `/memes/m${i}.png`, is_tagged: false, tags: [] }))
+  return Array.from({ length: count }, (_, i) => ({
+    name: `m${i}.png`,
+    path: `/memes/m${i}.png`,
+    is_tagged: false,
+    tags: [],
+  }))
 }
 
 const mounted: ReturnType<typeof mount>[] = []
 
 function mountGrid(files: MemeFile[], selectedIndex = 0) {
-  const wrapper = mount(EmojiGrid, { props: { files, selectedIndex }, attachTo: document.body, global: { plugins: [widgetKit] } })
+  const wrapper = mount(EmojiGrid, {
+    props: { files, selectedIndex },
+    attachTo: document.body,
+    global: { plugins: [widgetKit] },
+  })
   mounted.push(wrapper)
   return wrapper
 }
@@ -72,7 +81,12 @@ describe('keyboard map', () => {
 
   test('other keys pass through; an empty page does nothing', () => {
     const wrapper = mountGrid(memes(4), 1)
-    for (const [key, init] of [['a', {}], ['C', { ctrlKey: true }], ['c', {}], ['Escape', {}]] as const) {
+    for (const [key, init] of [
+      ['a', {}],
+      ['C', { ctrlKey: true }],
+      ['c', {}],
+      ['Escape', {}],
+    ] as const) {
       expect(press(key, init).defaultPrevented).toBe(false)
     }
     expect(wrapper.emitted('select')).toBeUndefined()
@@ -135,7 +149,11 @@ describe('cells', () => {
     expect(cells[1]!.find('.emoji-badge').exists()).toBe(false)
     expect(cells[1]!.classes()).toContain('emoji-cell--selected')
     const img = cells[1]!.get('img')
-    expect(img.attributes()).toMatchObject({ src: 'asset://localhost/%2Fm%2Fb.png?thumb', alt: 'b.png', loading: 'lazy' })
+    expect(img.attributes()).toMatchObject({
+      src: 'asset://localhost/%2Fm%2Fb.png?thumb',
+      alt: 'b.png',
+      loading: 'lazy',
+    })
   })
 })
 
@@ -219,7 +237,12 @@ describe('Delete moves the selected picture to the trash', () => {
   async function gridOfStore(count: number, trash: (args: Record<string, unknown>) => unknown) {
     const { useMemeStore } = await import('@/stores/memes')
     const files = memes(count)
-    const sent = fakeBackend({ scan_folder: () => files, save_tags: () => null, load_tags: () => [], trash_picture: trash })
+    const sent = fakeBackend({
+      scan_folder: () => files,
+      save_tags: () => null,
+      load_tags: () => [],
+      trash_picture: trash,
+    })
     const store = useMemeStore()
     await store.scanFolder('/memes')
     return { store, sent }
@@ -255,7 +278,9 @@ describe('Delete moves the selected picture to the trash', () => {
     box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Delete', bubbles: true, cancelable: true }))
     await flushPromises()
     expect(store.allFiles).toHaveLength(2)
-    expect(useNoticeStore().current).toEqual(expect.objectContaining({ kind: 'error', text: '无法移到回收站，图片仍在原处：no trash' }))
+    expect(useNoticeStore().current).toEqual(
+      expect.objectContaining({ kind: 'error', text: '无法移到回收站，图片仍在原处：no trash' }),
+    )
   })
 
   test('the preview has a button that trashes the shown picture and closes', async () => {

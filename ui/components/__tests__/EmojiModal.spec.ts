@@ -2,14 +2,17 @@ import { mount } from '@vue/test-utils'
 import { afterEach, expect, test, vi } from 'vitest'
 import EmojiModal from '@/components/EmojiModal.vue'
 
-vi.mock('@/stores/client', () => ({ localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}` }))
+vi.mock('@/bridge/client', () => ({ localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}` }))
 
 afterEach(() => {
   document.body.innerHTML = ''
 })
 
 test('a picture that fails to load shows the failure text until another picture comes', async () => {
-  const wrapper = mount(EmojiModal, { props: { src: '/m/a.png', name: 'a.png', tags: [], show: true }, attachTo: document.body })
+  const wrapper = mount(EmojiModal, {
+    props: { src: '/m/a.png', name: 'a.png', tags: [], show: true },
+    attachTo: document.body,
+  })
   const body = () => document.body.querySelector('.modal-picture')!
   body().querySelector('img')!.dispatchEvent(new Event('error'))
   await wrapper.vm.$nextTick()
@@ -21,7 +24,10 @@ test('a picture that fails to load shows the failure text until another picture 
 })
 
 test('the backdrop and the close button close it; the panel does not', async () => {
-  const wrapper = mount(EmojiModal, { props: { src: '/m/a.png', name: 'a.png', tags: ['开心'], show: true }, attachTo: document.body })
+  const wrapper = mount(EmojiModal, {
+    props: { src: '/m/a.png', name: 'a.png', tags: ['开心'], show: true },
+    attachTo: document.body,
+  })
   ;(document.body.querySelector('.modal-panel') as HTMLElement).click()
   ;(document.body.querySelector('.modal-title') as HTMLElement).click()
   expect(wrapper.emitted('close')).toBeUndefined()

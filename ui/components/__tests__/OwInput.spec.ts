@@ -52,7 +52,10 @@ describe('OwInput', () => {
   })
 
   test('the prefix slot sits inside the box before the field; disabled takes no input', () => {
-    const wrapper = mount(OwInput, { props: { disabled: true, width: '100%' }, slots: { prefix: '<i class="icon">🔍</i>' } })
+    const wrapper = mount(OwInput, {
+      props: { disabled: true, width: '100%' },
+      slots: { prefix: '<i class="icon">🔍</i>' },
+    })
     const row = wrapper.get('.ow-input-wrapper')
     expect(row.element.firstElementChild?.className).toBe('ow-input-prefix')
     expect(row.get('.ow-input-prefix .icon').text()).toBe('🔍')
@@ -66,8 +69,12 @@ describe('OwInput', () => {
 })
 
 describe('OwInput plain', () => {
-  test('is the bare field: one input carrying the caller\'s class, no box and no prefix', () => {
-    const wrapper = mount(OwInput, { props: { plain: true, placeholder: '标签' }, attrs: { class: 'tag-input' }, slots: { prefix: '<i>🔍</i>' } })
+  test("is the bare field: one input carrying the caller's class, no box and no prefix", () => {
+    const wrapper = mount(OwInput, {
+      props: { plain: true, placeholder: '标签' },
+      attrs: { class: 'tag-input' },
+      slots: { prefix: '<i>🔍</i>' },
+    })
     expect(wrapper.element.tagName).toBe('INPUT')
     expect(wrapper.classes()).toEqual(['ow-text-field', 'tag-input'])
     expect(wrapper.attributes('placeholder')).toBe('标签')
@@ -87,15 +94,18 @@ describe('OwInput plain', () => {
   })
 })
 
-test.each([false, true])('plain %s: a composition that ends with no input event after it still raises input', async (plain) => {
-  const wrapper = mount(OwInput, { props: { plain } })
-  const field = wrapper.get('input')
-  const input = field.element as HTMLInputElement
-  await field.trigger('compositionstart')
-  input.value = 'kai xin'
-  await field.trigger('input', { isComposing: true })
-  input.value = '开心'
-  await field.trigger('compositionend', { data: '开心' })
-  await field.trigger('compositionend', { data: '开心' }) // nothing new: no second input
-  expect(wrapper.emitted('input')).toEqual([['kai xin'], ['开心']])
-})
+test.each([false, true])(
+  'plain %s: a composition that ends with no input event after it still raises input',
+  async (plain) => {
+    const wrapper = mount(OwInput, { props: { plain } })
+    const field = wrapper.get('input')
+    const input = field.element as HTMLInputElement
+    await field.trigger('compositionstart')
+    input.value = 'kai xin'
+    await field.trigger('input', { isComposing: true })
+    input.value = '开心'
+    await field.trigger('compositionend', { data: '开心' })
+    await field.trigger('compositionend', { data: '开心' }) // nothing new: no second input
+    expect(wrapper.emitted('input')).toEqual([['kai xin'], ['开心']])
+  },
+)

@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils'
 import { describe, expect, test } from 'vitest'
 import { widgetKit } from '@/components/kit'
-import { pageList } from '@/components/pageList'
+import { pageList } from '@/domain/pageList'
 import PaginationBar from '@/components/PaginationBar.vue'
 
 function mountBar(current: number, total: number) {
@@ -30,9 +30,22 @@ describe('PaginationBar', () => {
   test('buttons: previous, the list with the current page primary, next', () => {
     const wrapper = mountBar(4, 8)
     const buttons = wrapper.findAll('.ow-btn-wrapper')
-    expect(buttons.map((button) => button.text())).toEqual(['← 上一页', '1', '...', '3', '4', '5', '...', '8', '下一页 →'])
+    expect(buttons.map((button) => button.text())).toEqual([
+      '← 上一页',
+      '1',
+      '...',
+      '3',
+      '4',
+      '5',
+      '...',
+      '8',
+      '下一页 →',
+    ])
     expect(buttons.filter((button) => button.classes('ow-btn-wrapper--primary')).map((b) => b.text())).toEqual(['4'])
-    expect(buttons.filter((button) => button.classes('ow-btn-wrapper--disabled')).map((b) => b.text())).toEqual(['...', '...'])
+    expect(buttons.filter((button) => button.classes('ow-btn-wrapper--disabled')).map((b) => b.text())).toEqual([
+      '...',
+      '...',
+    ])
   })
 
   test.each([

@@ -1,9 +1,9 @@
 import { mount } from '@vue/test-utils'
 import { expect, test, vi } from 'vitest'
 import RecentlySentRow from '@/components/RecentlySentRow.vue'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 
-vi.mock('@/stores/client', () => ({
+vi.mock('@/bridge/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
   gridPictureUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}?thumb`,
@@ -19,7 +19,9 @@ test('shows the pictures in order, the selected one marked, GIFs badged, none dr
   expect(items.map((item) => item.classes().includes('recent-item--selected'))).toEqual([false, true, false])
   expect(items.map((item) => item.find('.recent-badge').exists())).toEqual([false, true, false])
   const pictures = wrapper.findAll('img')
-  expect(pictures.map((img) => img.attributes('src'))).toEqual(files.map((f) => `asset://localhost/${encodeURIComponent(f.path)}?thumb`))
+  expect(pictures.map((img) => img.attributes('src'))).toEqual(
+    files.map((f) => `asset://localhost/${encodeURIComponent(f.path)}?thumb`),
+  )
   expect(pictures.every((img) => img.attributes('draggable') === 'false')).toBe(true)
   expect(wrapper.text()).toContain('最近发送')
 })

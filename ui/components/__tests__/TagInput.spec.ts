@@ -3,12 +3,12 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { widgetKit } from '@/components/kit'
 import TagInput from '@/components/TagInput.vue'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { deferred, fakeBackend, namesOf, type SentCommand } from '@/test/commands'
 import { showOn } from '@/test/platform'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 let pinia: Pinia
 let sent: SentCommand[]
@@ -67,9 +67,11 @@ describe('choosing', () => {
     expect(chosenOf(picker)).toEqual(['c', 'd', 'new'])
     await chip(picker, 'a').trigger('click')
     expect(chosenOf(picker)).toEqual(['c', 'd', 'new', 'a'])
-    expect(chips(picker).filter((button) => button.classes('tag-chip--chosen')).map((b) => b.text())).toEqual([
-      'a', 'c', 'd', 'new',
-    ])
+    expect(
+      chips(picker)
+        .filter((button) => button.classes('tag-chip--chosen'))
+        .map((b) => b.text()),
+    ).toEqual(['a', 'c', 'd', 'new'])
     expect(picker.get('.tag-input-chosen-label').text()).toBe('已选择 (4):')
     expect(picker.findAll('.tag-input-pill').map((pill) => pill.text())).toEqual(['c×', 'd×', 'new×', 'a×'])
   })
@@ -198,7 +200,10 @@ describe('custom tag', () => {
 
 describe('with an input method on', () => {
   test.each([
-    ['a tag added with Enter', (field: Omit<DOMWrapper<Element>, 'exists'>) => field.trigger('keydown', { key: 'Enter' })],
+    [
+      'a tag added with Enter',
+      (field: Omit<DOMWrapper<Element>, 'exists'>) => field.trigger('keydown', { key: 'Enter' }),
+    ],
     ['Escape', (field: Omit<DOMWrapper<Element>, 'exists'>) => field.trigger('keydown', { key: 'Escape' })],
   ])('%s closes the field and the picker keeps the focus, outside any text field', async (_case, close) => {
     const picker = mountPicker([])
@@ -281,28 +286,31 @@ describe('names the file system refuses', () => {
     // three bytes each on Linux, one UTF-16 unit on Windows
     ['linux', '猫', '标签太长：文件名会超出系统上限 4 个字节，请减少或缩短标签'],
     ['windows', '猫', '标签太长：文件名会超出系统上限 2 个字符，请减少或缩短标签'],
-  ] as const)('on %s, a chip that makes the name too long is refused with how much (%s)', async (platform, extra, message) => {
-    showOn(platform)
-    const picker = mountPicker([long, extra, 'c'], [], 'p.png')
-    await chip(picker, long).trigger('click')
-    expect(chosenOf(picker)).toEqual([long])
-    expect(picker.find('.tag-input-error').exists()).toBe(false)
-    await chip(picker, extra).trigger('click')
-    expect(chosenOf(picker)).toEqual([long])
-    expect(picker.get('.tag-input-error').text()).toBe(message)
-    // a custom tag too; the vocabulary does not take it
-    await openAndType(picker, 'xy')
-    await picker.get('.tag-input-custom').trigger('keydown', { key: 'Enter' })
-    await flushPromises()
-    expect(chosenOf(picker)).toEqual([long])
-    expect(picker.get('.tag-input-error').text()).toContain('标签太长')
-    expect(namesOf(sent)).toEqual([])
-    // taking a tag off is always allowed and clears the message
-    await chip(picker, long).trigger('click')
-    expect(chosenOf(picker)).toEqual([])
-    await flushPromises()
-    expect(picker.find('.tag-input-error').exists()).toBe(false)
-  })
+  ] as const)(
+    'on %s, a chip that makes the name too long is refused with how much (%s)',
+    async (platform, extra, message) => {
+      showOn(platform)
+      const picker = mountPicker([long, extra, 'c'], [], 'p.png')
+      await chip(picker, long).trigger('click')
+      expect(chosenOf(picker)).toEqual([long])
+      expect(picker.find('.tag-input-error').exists()).toBe(false)
+      await chip(picker, extra).trigger('click')
+      expect(chosenOf(picker)).toEqual([long])
+      expect(picker.get('.tag-input-error').text()).toBe(message)
+      // a custom tag too; the vocabulary does not take it
+      await openAndType(picker, 'xy')
+      await picker.get('.tag-input-custom').trigger('keydown', { key: 'Enter' })
+      await flushPromises()
+      expect(chosenOf(picker)).toEqual([long])
+      expect(picker.get('.tag-input-error').text()).toContain('标签太长')
+      expect(namesOf(sent)).toEqual([])
+      // taking a tag off is always allowed and clears the message
+      await chip(picker, long).trigger('click')
+      expect(chosenOf(picker)).toEqual([])
+      await flushPromises()
+      expect(picker.find('.tag-input-error').exists()).toBe(false)
+    },
+  )
 
   test('a long picture name fits on Windows where its bytes would not on Linux', async () => {
     const tags = ['猫'.repeat(200)]

@@ -1,12 +1,17 @@
 import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
-import { DRAG_THRESHOLD_PX, FILE_DRAG_ENDED_EVENT, isDraggingFileOut, useFileDragOut } from '@/composables/useFileDragOut'
-import { invokeCommand } from '@/stores/client'
+import {
+  DRAG_THRESHOLD_PX,
+  FILE_DRAG_ENDED_EVENT,
+  isDraggingFileOut,
+  useFileDragOut,
+} from '@/composables/useFileDragOut'
+import { invokeCommand } from '@/bridge/client'
 import { deferred, fakeBackend, namesOf, type SentCommand } from '@/test/commands'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 

@@ -4,11 +4,11 @@ import { beforeEach, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { FOLDER_CHANGED_EVENT, useLiveFolder } from '@/composables/useLiveFolder'
 import { useMemeStore } from '@/stores/memes'
-import type { FolderChange } from '@/stores/records'
+import type { FolderChange } from '@/domain/records'
 import { fakeBackend } from '@/test/commands'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 

@@ -14,15 +14,19 @@ import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 
 // the search view's box, the tagging view's tag field and a button
 const ViewStub = defineComponent({
   setup: () => () =>
-    h('div', [h('input', { class: 'search' }), h('div', { class: 'tag-input' }, [h('input', { class: 'tag' })]), h('button')]),
+    h('div', [
+      h('input', { class: 'search' }),
+      h('div', { class: 'tag-input' }, [h('input', { class: 'tag' })]),
+      h('button'),
+    ]),
 })
 
 const Root = defineComponent({
@@ -192,7 +196,10 @@ test('without a folder nothing is imported', async () => {
 test.each([
   [outcome({ added: ['a'] }), '已添加 1 张图片'],
   [outcome({ existing: ['a', 'b'] }), '2 张已在文件夹中'],
-  [outcome({ added: ['a'], refused: ['「b」 已不存在', '「c」 不是图片'] }), '已添加 1 张图片，2 个没有添加：「b」 已不存在'],
+  [
+    outcome({ added: ['a'], refused: ['「b」 已不存在', '「c」 不是图片'] }),
+    '已添加 1 张图片，2 个没有添加：「b」 已不存在',
+  ],
 ])('the message of %j', (answer, message) => {
   expect(importMessage(answer)).toBe(message)
 })

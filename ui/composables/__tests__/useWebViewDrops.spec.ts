@@ -7,12 +7,12 @@ import { PICTURES_DROPPED_EVENT, setOwnDragRunning, usePictureImport } from '@/c
 import { OLD_RUNTIME_DROP_TEXT } from '@/composables/useWebViewDrops'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
-import { DROPPED_FILES_MESSAGE } from '@/stores/webViewChannel'
+import { DROPPED_FILES_MESSAGE } from '@/bridge/webViewChannel'
 import { fakeBackend, namesOf } from '@/test/commands'
 import { showOn } from '@/test/platform'
 
-vi.mock('@/stores/client', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 
@@ -78,7 +78,9 @@ afterEach(() => {
 
 test('on Windows the page takes a drop of files and hands the File objects to the host', async () => {
   showOnWindows(true)
-  const sent = fakeBackend({ import_dropped: () => ({ added: ['C:\\memes\\cat.png'], existing: [], refused: [], text: null }) })
+  const sent = fakeBackend({
+    import_dropped: () => ({ added: ['C:\\memes\\cat.png'], existing: [], refused: [], text: null }),
+  })
   await mountRoot()
   expect(drag('dragenter', ['Files']).taken).toBe(true)
   expect(drag('dragover', ['Files'])).toEqual({ taken: true, dropEffect: 'copy' })

@@ -1,14 +1,14 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DUPLICATES_PROGRESS_EVENT, SEARCH_STOPPED, unionOfTags, useDuplicateStore } from '@/stores/duplicates'
 import { useMemeStore } from '@/stores/memes'
-import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/stores/records'
+import type { DuplicateGroup, DuplicatePicture, MemeFile } from '@/domain/records'
 import { useUndoStore } from '@/stores/undo'
 import { deferred, fakeBackend, identityOf, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 
@@ -27,7 +27,12 @@ function group(kind: DuplicateGroup['kind'], ...pictures: DuplicatePicture[]): D
   return { kind, pictures }
 }
 
-const record = (p: DuplicatePicture): MemeFile => ({ name: p.name, path: p.path, is_tagged: p.tags.length > 0, tags: p.tags })
+const record = (p: DuplicatePicture): MemeFile => ({
+  name: p.name,
+  path: p.path,
+  is_tagged: p.tags.length > 0,
+  tags: p.tags,
+})
 
 // The tagged name the backend would give, in the same folder.
 function renamed(args: Record<string, unknown>): string {
@@ -57,11 +62,23 @@ async function searched(groups: DuplicateGroup[], handlers: Record<string, Comma
 
 test.each([
   [['a'], [['b'], ['c']], ['a', 'b', 'c']],
-  [['b', 'a'], [['a', 'c'], ['c', 'd', 'b']], ['b', 'a', 'c', 'd']],
+  [
+    ['b', 'a'],
+    [
+      ['a', 'c'],
+      ['c', 'd', 'b'],
+    ],
+    ['b', 'a', 'c', 'd'],
+  ],
   [[], [['x', 'y'], []], ['x', 'y']],
   [['a'], [], ['a']],
 ])('the kept %j with %j carry %j', (kept, others, union) => {
-  expect(unionOfTags(kept, others.map((tags, i) => picture(`${i}.png`, tags)))).toEqual(union)
+  expect(
+    unionOfTags(
+      kept,
+      others.map((tags, i) => picture(`${i}.png`, tags)),
+    ),
+  ).toEqual(union)
 })
 
 describe('keeping one of a group', () => {
@@ -171,7 +188,12 @@ describe('keeping one of a group', () => {
     const outcome = await duplicates.keep(duplicates.groups[0]!, a)
     expect(namesOf(sent)).toEqual(['rename_with_tags', 'save_tags', 'trash_picture'])
     const kept = { ...a, path: '/memes/a_taged_狗.png', name: 'a_taged_狗.png', tags: ['狗'] }
-    expect(outcome).toMatchObject({ kept, trashed: [], addedTags: ['狗'], failed: [{ picture: b, error: '图片已不在文件夹中' }] })
+    expect(outcome).toMatchObject({
+      kept,
+      trashed: [],
+      addedTags: ['狗'],
+      failed: [{ picture: b, error: '图片已不在文件夹中' }],
+    })
     expect(duplicates.groups).toEqual([group('identical', kept, b)])
   })
 
@@ -187,7 +209,11 @@ describe('keeping one of a group', () => {
   })
 
   test.each([
-    ['another picture holds it', 'Failed to rename file: File exists (os error 17)', '无法改名为「cat_taged_猫.png」：已有同名文件'],
+    [
+      'another picture holds it',
+      'Failed to rename file: File exists (os error 17)',
+      '无法改名为「cat_taged_猫.png」：已有同名文件',
+    ],
     [
       'another picture holds it on Windows',
       'Failed to rename file: Cannot create a file when that file already exists. (os error 183)',
@@ -214,7 +240,11 @@ describe('keeping one of a group', () => {
     expect(outcome).toEqual({ refused: `「cat.png」${why}，没有移走任何图片` })
     expect(namesOf(sent)).toEqual(['rename_with_tags'])
     expect(duplicates.groups).toEqual([group('identical', cat, copy)])
-    expect(useMemeStore().allFiles.map((file) => file.name).sort()).toEqual(['cat.png', 'copy_taged_猫.png'])
+    expect(
+      useMemeStore()
+        .allFiles.map((file) => file.name)
+        .sort(),
+    ).toEqual(['cat.png', 'copy_taged_猫.png'])
     expect(useUndoStore().steps).toEqual([])
   })
 
@@ -272,9 +302,12 @@ describe('keeping one of a group', () => {
   test('one group at a time', async () => {
     const trash = deferred<null>()
     const a = picture('a.png')
-    const { duplicates, sent } = await searched([group('identical', a, picture('b.png')), group('identical', picture('c.png'), picture('d.png'))], {
-      trash_picture: () => trash.promise,
-    })
+    const { duplicates, sent } = await searched(
+      [group('identical', a, picture('b.png')), group('identical', picture('c.png'), picture('d.png'))],
+      {
+        trash_picture: () => trash.promise,
+      },
+    )
     sent.length = 0
     const first = duplicates.keep(duplicates.groups[0]!, a)
     expect(await duplicates.keep(duplicates.groups[1]!, duplicates.groups[1]!.pictures[0]!)).toEqual({
@@ -302,7 +335,14 @@ describe('searching', () => {
     const groups = [group('identical', picture('a.png'), picture('b.png'))]
     answer.resolve(found(groups))
     await search
-    expect(duplicates).toMatchObject({ isSearching: false, progress: null, groups, searched: 7, skipped: 2, folder: '/memes' })
+    expect(duplicates).toMatchObject({
+      isSearching: false,
+      progress: null,
+      groups,
+      searched: 7,
+      skipped: 2,
+      folder: '/memes',
+    })
     tell({ phase: 'looks', done: 4, total: 9 })
     expect(duplicates.progress).toBe(null)
   })

@@ -1,12 +1,12 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
-import { loadPinyin, matchesPinyin, pinyinKeyOf } from '@/stores/pinyin'
+import type { MemeFile } from '@/domain/records'
+import { loadPinyin, matchesPinyin, pinyinKeyOf } from '@/domain/pinyin'
 import { fakeBackend } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }

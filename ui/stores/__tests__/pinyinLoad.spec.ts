@@ -1,10 +1,9 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { afterEach, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
 import { useMemeStore } from '@/stores/memes'
 import { fakeBackend } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 // the dictionary's chunk cannot be fetched
 vi.mock('pinyin-pro', () => {
   throw new Error('Failed to fetch dynamically imported module')
@@ -20,7 +19,10 @@ afterEach(() => {
 test('a pinyin dictionary that fails to load is logged, not left unhandled; the plain search works', async () => {
   setActivePinia(createPinia())
   const errorSpy = vi.spyOn(console, 'error').mockImplementation(() => {})
-  fakeBackend({ scan_folder: () => [{ name: '开心.png', path: '/m/开心.png', is_tagged: false, tags: [] }], save_tags: () => null })
+  fakeBackend({
+    scan_folder: () => [{ name: '开心.png', path: '/m/开心.png', is_tagged: false, tags: [] }],
+    save_tags: () => null,
+  })
   const store = useMemeStore()
   await store.scanFolder('/m')
   await store.pinyinKeysReady()

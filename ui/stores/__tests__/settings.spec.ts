@@ -1,10 +1,10 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 const denied = 'Failed to write settings: Permission denied (os error 13)'
 function failWith(text: string): CommandHandler {

@@ -1,13 +1,13 @@
 import { flushPromises } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
-import { invokeCommand } from '@/stores/client'
-import type { UpdateInfo } from '@/stores/records'
+import { invokeCommand } from '@/bridge/client'
+import type { UpdateInfo } from '@/domain/records'
 import { DOWNLOAD_PROGRESS_EVENT, isNewerVersion, useUpdateStore } from '@/stores/update'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
 }))
 
@@ -120,7 +120,12 @@ describe('downloadUpdate', () => {
 
     const percents: number[] = []
     // [500, null]: no length from the server, the published size stands in
-    for (const [received, total] of [[0, 4000], [1000, 4000], [500, null], [4000, 4000]] as const) {
+    for (const [received, total] of [
+      [0, 4000],
+      [1000, 4000],
+      [500, null],
+      [4000, 4000],
+    ] as const) {
       progress(received, total)
       percents.push(update.downloadProgress)
     }

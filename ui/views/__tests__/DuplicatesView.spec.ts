@@ -3,16 +3,16 @@ import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, expect, test, vi } from 'vitest'
 import { createMemoryHistory, createRouter } from 'vue-router'
 import { widgetKit } from '@/components/kit'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DUPLICATES_PROGRESS_EVENT } from '@/stores/duplicates'
 import { useNoticeStore } from '@/stores/notice'
-import type { DuplicateGroup, DuplicatePicture } from '@/stores/records'
+import type { DuplicateGroup, DuplicatePicture } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 import DuplicatesView from '@/views/DuplicatesView.vue'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
   gridPictureUrl: (path: string) => `grid:${path}`,
 }))
@@ -38,7 +38,12 @@ function picture(name: string, size: number, tags: string[] = [], width = 240, h
 
 async function mountView(handlers: Record<string, CommandHandler>, folder: string | null = '/memes') {
   useSettingsStore().folderPath = folder
-  const sent = fakeBackend({ trash_picture: () => null, save_tags: () => null, cancel_duplicates: () => null, ...handlers })
+  const sent = fakeBackend({
+    trash_picture: () => null,
+    save_tags: () => null,
+    cancel_duplicates: () => null,
+    ...handlers,
+  })
   const router = createRouter({
     history: createMemoryHistory(),
     routes: [
@@ -82,7 +87,10 @@ test('the view searches on entry, shows how far it got, then the groups side by 
   expect(groups.map((g) => g.get('.group-title').text())).toEqual(['完全相同 · 2 张', '看起来相似 · 2 张'])
   const cards = groups[1]!.findAll('.duplicate-card')
   expect(cards.map((card) => card.get('.card-size').text())).toEqual(['3.3 MB · 1600×1200', '79 KB · 800×600'])
-  expect(cards.map((card) => card.get('img').attributes('src'))).toEqual(['grid:/memes/海边.png', 'grid:/memes/海边 小.jpg'])
+  expect(cards.map((card) => card.get('img').attributes('src'))).toEqual([
+    'grid:/memes/海边.png',
+    'grid:/memes/海边 小.jpg',
+  ])
   expect(cards.map((card) => card.findAll('.card-tag').map((tag) => tag.text()))).toEqual([['旅行'], ['夏天']])
   const stickers = groups[0]!.findAll('.duplicate-card')
   expect(stickers.map((card) => card.get('.card-size').text())).toEqual(['900 B · 尺寸未知', '900 B · 尺寸未知'])
@@ -132,8 +140,12 @@ test.each([
   })
   expect(useNoticeStore().current).toMatchObject({ text, kind })
   expect(view.findAll('.duplicate-group')).toHaveLength(groupsLeft)
-  expect(view.find('.duplicates-empty').exists() && view.get('.duplicates-empty').text()).toBe(groupsLeft === 0 && '没有重复的图片了')
-  expect(view.get('.duplicates-summary').text()).toBe(groupsLeft === 0 ? '查找了 2 张图片' : '查找了 2 张图片，有 1 组重复：看起来相似 1 组')
+  expect(view.find('.duplicates-empty').exists() && view.get('.duplicates-empty').text()).toBe(
+    groupsLeft === 0 && '没有重复的图片了',
+  )
+  expect(view.get('.duplicates-summary').text()).toBe(
+    groupsLeft === 0 ? '查找了 2 张图片' : '查找了 2 张图片，有 1 组重复：看起来相似 1 组',
+  )
 })
 
 test('a kept name another picture holds: nothing moves and the notice says why', async () => {
@@ -211,7 +223,11 @@ test('a group of thousands draws its pictures a page at a time', async () => {
 test('a picture with other names in the folder shows them', async () => {
   const target = { ...picture('cat_taged_猫.png', 900, ['猫']), other_names: ['hard.png', 'link.png'] }
   const { view } = await mountView({
-    find_duplicates: () => ({ groups: [{ kind: 'identical', pictures: [target, picture('副本.png', 900)] }], pictures: 2, skipped: 0 }),
+    find_duplicates: () => ({
+      groups: [{ kind: 'identical', pictures: [target, picture('副本.png', 900)] }],
+      pictures: 2,
+      skipped: 0,
+    }),
   })
   const cards = view.findAll('.duplicate-card')
   expect(cards[0]!.get('.card-other-names').text()).toBe('又名 hard.png、link.png')

@@ -4,18 +4,27 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 import { useNoticeStore } from '@/stores/notice'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, type CommandHandler } from '@/test/commands'
 import GalleryView from '@/views/GalleryView.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: (path: string) => path, gridPictureUrl: (path: string) => path }))
+vi.mock('@/bridge/client', () => ({
+  invokeCommand: vi.fn(),
+  localFileUrl: (path: string) => path,
+  gridPictureUrl: (path: string) => path,
+}))
 
 function memes(count: number): MemeFile[] {
-  return Array.from({ length: count }, (_, i) => ({ name: `m${i}.png`, path: `/memes/m${i}.png`, is_tagged: false, tags: [] }))
+  return Array.from({ length: count }, (_, i) => ({
+    name: `m${i}.png`,
+    path: `/memes/m${i}.png`,
+    is_tagged: false,
+    tags: [],
+  }))
 }
 
 beforeEach(() => {
@@ -210,13 +219,23 @@ test('another program changing the folder keeps the page and the selected pictur
   expect(selected()).toBe('m23.png')
 
   const record = (name: string) => ({ name, path: `/memes/${name}`, is_tagged: false, tags: [] })
-  store.applyFolderChange({ folder: '/memes', renamed: [], removed: ['/memes/m0.png', '/memes/m1.png'], added: [record('new.png')] })
+  store.applyFolderChange({
+    folder: '/memes',
+    renamed: [],
+    removed: ['/memes/m0.png', '/memes/m1.png'],
+    added: [record('new.png')],
+  })
   await flushPromises()
   expect(store.currentPage).toBe(2)
   expect(titles()[0]).toBe('m22.png')
   expect(selected()).toBe('m23.png')
 
-  store.applyFolderChange({ folder: '/memes', renamed: [{ from: '/memes/m23.png', to: record('m23 改名.png') }], removed: [], added: [] })
+  store.applyFolderChange({
+    folder: '/memes',
+    renamed: [{ from: '/memes/m23.png', to: record('m23 改名.png') }],
+    removed: [],
+    added: [],
+  })
   await flushPromises()
   expect(selected()).toBe('m23 改名.png')
 
@@ -240,7 +259,10 @@ test('Ctrl+Z after a Delete brings the picture back from the trash into the list
   window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
   await flushPromises()
 
-  expect(vi.mocked(invokeCommand)).toHaveBeenCalledWith('restore_trashed', { filePaths: ['/memes/m1.png'], identities: ['trashed m1'] })
+  expect(vi.mocked(invokeCommand)).toHaveBeenCalledWith('restore_trashed', {
+    filePaths: ['/memes/m1.png'],
+    identities: ['trashed m1'],
+  })
   expect(store.allFiles.map((f) => f.name)).toEqual(['m0.png', 'm2.png', 'm1.png'])
   expect(useNoticeStore().current?.text).toBe('已撤销：删除「m1.png」')
 })

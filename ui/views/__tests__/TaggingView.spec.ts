@@ -4,14 +4,22 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory, type Router } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
+import type { MemeFile } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
-import { deferred, fakeBackend, identityOf, namesOf, renamedPath, type CommandHandler, type SentCommand } from '@/test/commands'
+import {
+  deferred,
+  fakeBackend,
+  identityOf,
+  namesOf,
+  renamedPath,
+  type CommandHandler,
+  type SentCommand,
+} from '@/test/commands'
 import TaggingView from '@/views/TaggingView.vue'
 
-vi.mock('@/stores/client', () => ({
+vi.mock('@/bridge/client', () => ({
   invokeCommand: vi.fn(),
   localFileUrl: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
 }))
@@ -23,7 +31,6 @@ function meme(name: string, tags: string[] = []): MemeFile {
 function untagged(count: number): MemeFile[] {
   return Array.from({ length: count }, (_, i) => meme(`p${i + 1}.png`))
 }
-
 
 let pinia: Pinia
 let alertSpy: ReturnType<typeof vi.fn>
@@ -97,7 +104,10 @@ async function clickButton(view: VueWrapper, text: string) {
 }
 
 async function chooseCategory(view: VueWrapper, label: string) {
-  await view.findAll('.tagging-categories .ow-btn').find((b) => b.text().startsWith(label))!.trigger('click')
+  await view
+    .findAll('.tagging-categories .ow-btn')
+    .find((b) => b.text().startsWith(label))!
+    .trigger('click')
   await flushPromises()
 }
 
@@ -189,7 +199,10 @@ describe('save and next', () => {
     await chip(view, 'a').trigger('click')
     expect(chosen(view)).toEqual(['b', 'a'])
     await press('Enter')
-    expect(sent.find((c) => c.name === 'rename_with_tags')!.args).toEqual({ filePath: '/memes/p1.png', tags: ['b', 'a'] })
+    expect(sent.find((c) => c.name === 'rename_with_tags')!.args).toEqual({
+      filePath: '/memes/p1.png',
+      tags: ['b', 'a'],
+    })
     expect(counter(view)).toBe('1 / 4')
     expect(shownName(view)).toBe('p2.png')
     expect(chosen(view)).toEqual([])
@@ -203,7 +216,11 @@ describe('save and next', () => {
     expect(view.get('.tagging-none').text()).toBe('当前分类没有表情包')
     expect(categoryLabels(view)).toEqual(['全部 (5)', '已打标签 (5)', '未打标签 (0)'])
     expect(useMemeStore().allFiles.map((file) => file.name)).toEqual([
-      'p1_taged_b_a.png', 'p2_taged_c.png', 'p3_taged_c.png', 'p4_taged_c.png', 'p5_taged_c.png',
+      'p1_taged_b_a.png',
+      'p2_taged_c.png',
+      'p3_taged_c.png',
+      'p4_taged_c.png',
+      'p5_taged_c.png',
     ])
   })
 
@@ -238,7 +255,10 @@ describe('save and next', () => {
   test('in 全部 each save moves on to the picture after the saved one, never back', async () => {
     const { view, router } = await mountView(untagged(3))
     await chooseCategory(view, '全部')
-    for (const [next, count] of [['p2.png', '1 / 2'], ['p3.png', '1 / 1']]) {
+    for (const [next, count] of [
+      ['p2.png', '1 / 2'],
+      ['p3.png', '1 / 1'],
+    ]) {
       await chip(view, 'a').trigger('click')
       await press('Enter')
       expect(shownName(view)).toBe(next)
@@ -298,7 +318,10 @@ describe('save and next', () => {
     await chip(view, 'a').trigger('click')
     await press('Enter')
     expect(alertSpy).toHaveBeenCalledWith('保存失败，请重试')
-    expect(errorSpy).toHaveBeenCalledWith('Failed to save tags:', 'Failed to rename file: Permission denied (os error 13)')
+    expect(errorSpy).toHaveBeenCalledWith(
+      'Failed to save tags:',
+      'Failed to rename file: Permission denied (os error 13)',
+    )
     expect(counter(view)).toBe('1 / 3')
     expect(chosen(view)).toEqual(['c', 'a'])
     expect(button(view, '保存并下一个 (Enter)')!.attributes('disabled')).toBeUndefined()
@@ -352,7 +375,10 @@ describe('edit mode and keys', () => {
     await chip(view, 'a').trigger('click')
     await chip(view, 'c').trigger('click')
     await press('Enter')
-    expect(sent.find((c) => c.name === 'rename_with_tags')!.args).toEqual({ filePath: '/memes/x_taged_a_b.png', tags: ['b', 'c'] })
+    expect(sent.find((c) => c.name === 'rename_with_tags')!.args).toEqual({
+      filePath: '/memes/x_taged_a_b.png',
+      tags: ['b', 'c'],
+    })
     expect(counter(view)).toBe('1 / 2')
     expect(shownName(view)).toBe('x_taged_b_c.png')
     expect(view.findAll('.card-tag').map((tag) => tag.text())).toEqual(['b', 'c'])
@@ -433,16 +459,19 @@ describe('edit mode and keys', () => {
 })
 
 describe('Delete on the card', () => {
-  test.each(['未打标签', '全部'])('in %s the picture goes to the trash and the next one takes its place; after the last the category is empty', async (category) => {
-    const { view, sent } = await mountView(untagged(2), { handlers: { trash_picture: () => null } })
-    await chooseCategory(view, category)
-    await press('Delete')
-    expect(sent.filter((c) => c.name === 'trash_picture').map((c) => c.args)).toEqual([{ filePath: '/memes/p1.png' }])
-    expect(counter(view)).toBe('1 / 1')
-    expect(shownName(view)).toBe('p2.png')
-    await press('Delete')
-    expect(view.find('.tagging-none').text()).toBe('当前分类没有表情包')
-  })
+  test.each(['未打标签', '全部'])(
+    'in %s the picture goes to the trash and the next one takes its place; after the last the category is empty',
+    async (category) => {
+      const { view, sent } = await mountView(untagged(2), { handlers: { trash_picture: () => null } })
+      await chooseCategory(view, category)
+      await press('Delete')
+      expect(sent.filter((c) => c.name === 'trash_picture').map((c) => c.args)).toEqual([{ filePath: '/memes/p1.png' }])
+      expect(counter(view)).toBe('1 / 1')
+      expect(shownName(view)).toBe('p2.png')
+      await press('Delete')
+      expect(view.find('.tagging-none').text()).toBe('当前分类没有表情包')
+    },
+  )
 
   test('Ctrl+Z after it brings the picture back from the trash, not an older save', async () => {
     const { useNoticeStore } = await import('@/stores/notice')
@@ -462,7 +491,10 @@ describe('Delete on the card', () => {
     await flushPromises()
 
     expect(namesOf(sent)).not.toContain('restore_names')
-    expect(sent.find((c) => c.name === 'restore_trashed')?.args).toEqual({ filePaths: ['/memes/p2.png'], identities: ['trashed p2'] })
+    expect(sent.find((c) => c.name === 'restore_trashed')?.args).toEqual({
+      filePaths: ['/memes/p2.png'],
+      identities: ['trashed p2'],
+    })
     expect(useNoticeStore().current?.text).toBe('已撤销：删除「p2.png」')
     expect(counter(view)).toBe('1 / 2')
   })
@@ -482,7 +514,7 @@ describe('Delete on the card', () => {
 })
 
 describe('Ctrl+Z', () => {
-  test('takes back the last save: the picture is untagged again and on the card; in a field holding text it is the field\'s', async () => {
+  test("takes back the last save: the picture is untagged again and on the card; in a field holding text it is the field's", async () => {
     const { useNoticeStore } = await import('@/stores/notice')
     const { view, sent } = await mountView(untagged(2), {
       handlers: {
@@ -527,7 +559,12 @@ describe('the live folder', () => {
     const record = (name: string, tags: string[] = []) => ({ ...meme(name, tags), is_tagged: name.includes('taged') })
     const shown = shownName(view)
     expect(shown).toBe('p2.png')
-    store.applyFolderChange({ folder: '/memes', renamed: [], removed: [], added: [record('new.png'), record('n_taged_b.png', ['b'])] })
+    store.applyFolderChange({
+      folder: '/memes',
+      renamed: [],
+      removed: [],
+      added: [record('new.png'), record('n_taged_b.png', ['b'])],
+    })
     await flushPromises()
     expect(shownName(view)).toBe(shown)
     expect(categoryLabels(view)).toEqual(['全部 (5)', '已打标签 (2)', '未打标签 (3)'])

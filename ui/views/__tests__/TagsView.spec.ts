@@ -2,16 +2,24 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { widgetKit } from '@/components/kit'
-import { TAG_PALETTE, tagColor } from '@/components/tagColor'
-import { invokeCommand } from '@/stores/client'
+import { TAG_PALETTE, tagColor } from '@/domain/tagColor'
+import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { useNoticeStore } from '@/stores/notice'
-import type { MemeFile } from '@/stores/records'
-import { batchOf, deferred, fakeBackend, namesOf, renamesOf, type CommandHandler, type SentCommand } from '@/test/commands'
+import type { MemeFile } from '@/domain/records'
+import {
+  batchOf,
+  deferred,
+  fakeBackend,
+  namesOf,
+  renamesOf,
+  type CommandHandler,
+  type SentCommand,
+} from '@/test/commands'
 import { showOn } from '@/test/platform'
 import TagsView from '@/views/TagsView.vue'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 let pinia: Pinia
 let wrapper: VueWrapper | undefined
@@ -52,7 +60,9 @@ async function mountView(
 const pills = (view: VueWrapper) => view.findAll('.tag-item')
 const names = (view: VueWrapper) => view.findAll('.tag-name').map((name) => name.text())
 const deleteButton = (view: VueWrapper, tag: string) =>
-  pills(view).find((pill) => pill.get('.tag-name').text() === tag)!.get('.tag-delete')
+  pills(view)
+    .find((pill) => pill.get('.tag-name').text() === tag)!
+    .get('.tag-delete')
 
 describe('tag colours', () => {
   test.each([
@@ -286,14 +296,20 @@ describe('renaming', () => {
   test.each([
     ['Escape', (field: DOMWrapperLike) => field.trigger('keydown', { key: 'Escape' })],
     ['leaving the field', (field: DOMWrapperLike) => field.trigger('blur')],
-    ['Enter with the old name', async (field: DOMWrapperLike) => {
-      await field.setValue('x')
-      await field.trigger('keydown', { key: 'Enter' })
-    }],
-    ['Enter with blanks only', async (field: DOMWrapperLike) => {
-      await field.setValue('  ')
-      await field.trigger('keydown', { key: 'Enter' })
-    }],
+    [
+      'Enter with the old name',
+      async (field: DOMWrapperLike) => {
+        await field.setValue('x')
+        await field.trigger('keydown', { key: 'Enter' })
+      },
+    ],
+    [
+      'Enter with blanks only',
+      async (field: DOMWrapperLike) => {
+        await field.setValue('  ')
+        await field.trigger('keydown', { key: 'Enter' })
+      },
+    ],
   ])('%s cancels: nothing is renamed', async (_case, cancel) => {
     const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
     await startRename(view, 'x', 'other')
@@ -328,23 +344,26 @@ describe('renaming', () => {
     ['windows', 'a|b', '标签不能包含字符 “|”'],
     ['windows', '<猫>', '标签不能包含字符 “<”'],
     ['windows', 'a.', '标签不能以 “.” 结尾'],
-  ] as const)('on %s, %j is refused in the field with a message naming the character', async (platform, text, message) => {
-    showOn(platform)
-    const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
-    await startRename(view, 'x', text)
-    expect(view.get('.tags-error').text()).toBe(message)
-    await renameField(view).trigger('keydown', { key: 'Enter' })
-    await flushPromises()
-    expect((renameField(view).element as HTMLInputElement).value).toBe(text)
-    expect(sent).toEqual([])
-    // the add field applies the same rules
-    await renameField(view).trigger('keydown', { key: 'Escape' })
-    await view.get('.tag-input').setValue(text)
-    await view.get('.tag-input').trigger('keyup', { key: 'Enter' })
-    await flushPromises()
-    expect(view.get('.tags-error--add').text()).toBe(message)
-    expect(names(view)).toEqual(['x'])
-  })
+  ] as const)(
+    'on %s, %j is refused in the field with a message naming the character',
+    async (platform, text, message) => {
+      showOn(platform)
+      const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })
+      await startRename(view, 'x', text)
+      expect(view.get('.tags-error').text()).toBe(message)
+      await renameField(view).trigger('keydown', { key: 'Enter' })
+      await flushPromises()
+      expect((renameField(view).element as HTMLInputElement).value).toBe(text)
+      expect(sent).toEqual([])
+      // the add field applies the same rules
+      await renameField(view).trigger('keydown', { key: 'Escape' })
+      await view.get('.tag-input').setValue(text)
+      await view.get('.tag-input').trigger('keyup', { key: 'Enter' })
+      await flushPromises()
+      expect(view.get('.tags-error--add').text()).toBe(message)
+      expect(names(view)).toEqual(['x'])
+    },
+  )
 
   test.each([
     ['Failed to rename file: File exists (os error 17)', '「a_taged_x.png」无法改名为「a_taged_w.png」：已有同名文件'],
@@ -352,23 +371,29 @@ describe('renaming', () => {
       'Failed to rename file: Permission denied (os error 13)',
       '「a_taged_x.png」改名失败：Failed to rename file: Permission denied (os error 13)',
     ],
-  ])('renames that fail are counted in a notice that says why the first failed (%s); the others are done', async (error, reason) => {
-    const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])]
-    const { view } = await mountView(['x'], {
-      files,
-      handlers: {
-        rename_batch: batchOf((args) => {
-          if (args.filePath === '/memes/a_taged_x.png') throw error
-          return renamed(args)
-        }),
-      },
-    })
-    await startRename(view, 'x', 'w')
-    await renameField(view).trigger('keydown', { key: 'Enter' })
-    await flushPromises()
-    expect(files.map((file) => file.name)).toEqual(['a_taged_x.png', 'b_taged_w.png'])
-    expect(useNoticeStore().current).toMatchObject({ text: `1 个表情包改名失败（${reason}），它们仍带有标签“x”`, kind: 'error' })
-  })
+  ])(
+    'renames that fail are counted in a notice that says why the first failed (%s); the others are done',
+    async (error, reason) => {
+      const files = [meme('a_taged_x.png', ['x']), meme('b_taged_x.png', ['x'])]
+      const { view } = await mountView(['x'], {
+        files,
+        handlers: {
+          rename_batch: batchOf((args) => {
+            if (args.filePath === '/memes/a_taged_x.png') throw error
+            return renamed(args)
+          }),
+        },
+      })
+      await startRename(view, 'x', 'w')
+      await renameField(view).trigger('keydown', { key: 'Enter' })
+      await flushPromises()
+      expect(files.map((file) => file.name)).toEqual(['a_taged_x.png', 'b_taged_w.png'])
+      expect(useNoticeStore().current).toMatchObject({
+        text: `1 个表情包改名失败（${reason}），它们仍带有标签“x”`,
+        kind: 'error',
+      })
+    },
+  )
 
   test('a rename that would make a name too long is refused before any rename, with the picture named', async () => {
     const { view, sent } = await mountView(['x'], { files: [meme('a_taged_x.png', ['x'])] })

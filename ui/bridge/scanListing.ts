@@ -2,7 +2,7 @@
 // records take several times longer to cross the bridge than to parse; it is expanded here into
 // exactly the records the plain JSON would give. A large folder's listing comes in parts: the page
 // expands each while the host lists and sends the rest.
-import type { MemeFile } from './records'
+import type { MemeFile } from '../domain/records'
 
 const NOT_A_LISTING = 'not a listing of pictures'
 
@@ -14,7 +14,10 @@ const PARTS_AHEAD = 2
  * The records of a scan. `post` sends one message and resolves with the reply text, or rejects
  * with an error text (a string); a part that is not a listing throws an Error.
  */
-export async function scanInParts(post: (message: string) => Promise<string>, args: Record<string, unknown>): Promise<MemeFile[]> {
+export async function scanInParts(
+  post: (message: string) => Promise<string>,
+  args: Record<string, unknown>,
+): Promise<MemeFile[]> {
   const files: MemeFile[] = []
   const first = await post(JSON.stringify({ cmd: 'scan_folder', args, parts: true }))
   const { next: number, folder } = expandListingPart(first, files)
@@ -26,7 +29,7 @@ export async function scanInParts(post: (message: string) => Promise<string>, ar
     asked.push(reply)
   }
   if (number !== 0) for (let i = 0; i < PARTS_AHEAD; i++) ask()
-  for (let next = number; next !== 0; ) {
+  for (let next = number; next !== 0;) {
     const part = expandListingPart(await (asked.shift() as Promise<string>), files, folder)
     if (part.next !== 0 && part.next !== number) throw new Error(NOT_A_LISTING)
     next = part.next
@@ -53,14 +56,12 @@ export function expandListingPart(text: string, files: MemeFile[], folder?: stri
   const lineEnd = text.indexOf('\n')
   if (lineEnd < 0) throw new Error(NOT_A_LISTING)
   const head: unknown = JSON.parse(text.slice(0, lineEnd))
-  if (!Array.isArray(head) || head.length !== (folder === undefined ? 3 : 2))
-    throw new Error(NOT_A_LISTING)
+  if (!Array.isArray(head) || head.length !== (folder === undefined ? 3 : 2)) throw new Error(NOT_A_LISTING)
   const [next, count] = head as unknown[]
   const base: unknown = folder ?? head[2]
   if (!isCount(next) || !isCount(count) || typeof base !== 'string') throw new Error(NOT_A_LISTING)
   const spansAt = text.length - 4 * count
-  if (spansAt < lineEnd + 1 || (count === 0 && spansAt !== lineEnd + 1))
-    throw new Error(NOT_A_LISTING)
+  if (spansAt < lineEnd + 1 || (count === 0 && spansAt !== lineEnd + 1)) throw new Error(NOT_A_LISTING)
   const names = count === 0 ? [] : text.slice(lineEnd + 1, spansAt).split('/')
   if (names.length !== count) throw new Error(NOT_A_LISTING)
   for (let i = 0, at = spansAt; i < count; i++, at += 4) {

@@ -1,6 +1,6 @@
 import { nextTick, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useRouter } from 'vue-router'
-import { invokeCommand, onBackendEvent } from '@/stores/client'
+import { invokeCommand, onBackendEvent } from '@/bridge/client'
 
 /** What the host sends once its global shortcut (Ctrl+Alt+M) has brought the window forward. */
 export const SEARCH_SHORTCUT_EVENT = 'search_shortcut'
@@ -32,5 +32,5 @@ export function onSearchShortcut(selectSearch: () => void) {
 
 /** Minimises the window, so the focus goes back to the program the user came from. */
 export async function minimizeWindow(): Promise<void> {
-  await invokeCommand<null>('minimize_window')
+  await invokeCommand('minimize_window')
 }

@@ -1,18 +1,26 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { computed } from 'vue'
-import { invokeCommand } from '@/stores/client'
-import { DEFAULT_TAGS, RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
-import type { MemeFile } from '@/stores/records'
+import { invokeCommand } from '@/bridge/client'
+import { RENAME_BATCH, mergeTag, useMemeStore } from '@/stores/memes'
+import type { MemeFile } from '@/domain/records'
 import { useSettingsStore } from '@/stores/settings'
-import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath, renamesOf, type CommandArgs } from '@/test/commands'
+import {
+  batchOf,
+  deferred,
+  fakeBackend,
+  identityOf,
+  namesOf,
+  renamedPath,
+  renamesOf,
+  type CommandArgs,
+} from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 function meme(name: string, tags: string[] = []): MemeFile {
   return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
 }
-
 
 let errorSpy: ReturnType<typeof vi.spyOn>
 
@@ -29,209 +37,6 @@ async function storeWith(files: MemeFile[], tags: string[] = []) {
   await store.scanFolder('/memes')
   return store
 }
-
-describe('search filter', () => {
-  const files = [
-    meme('Cat.PNG'),
-    meme('dog happy.jpg', ['开心']),
-    meme('x_taged_搞笑_Funny Cat.gif', ['搞笑', 'Funny Cat']),
-    meme('photo.png'),
-    meme('猫猫.webp', ['可爱']),
-    meme('ÉCLAIR.jpeg', ['Été']),
-  ]
-
-  test.each([
-    ['', files.map((file) => file.name)],
-    [' ', ['dog happy.jpg', 'x_taged_搞笑_Funny Cat.gif']],
-    ['PNG', ['Cat.PNG', 'photo.png']],
-    ['funny', ['x_taged_搞笑_Funny Cat.gif']],
-    ['cAt', ['Cat.PNG', 'x_taged_搞笑_Funny Cat.gif']],
-    ['可爱', ['猫猫.webp']],
-    ['开心', ['dog happy.jpg']],
-    ['éclair', ['ÉCLAIR.jpeg']],
-    ['été', ['ÉCLAIR.jpeg']],
-    [' cat', ['x_taged_搞笑_Funny Cat.gif']],
-  ])('query %j finds %j', async (query, expected) => {
-    const store = await storeWith(files)
-    store.setSearchQuery(query)
-    expect(store.searchQuery).toBe(query)
-    expect(store.filteredFiles.map((file) => file.name)).toEqual(expected)
-  })
-
-  test('results are the scanned records themselves', async () => {
-    const store = await storeWith(files)
-    store.setSearchQuery('png')
-    expect(store.filteredFiles[0]).toBe(files[0])
-    expect(store.allFiles).toBe(files)
-  })
-
-  test('41 matches give 3 pages; pages out of range change nothing', async () => {
-    const matching = Array.from({ length: 41 }, (_, i) => meme(`match-${i}.png`))
-    const store = await storeWith([meme('other-a.gif'), ...matching, meme('other-b.gif')])
-    store.goToPage(2)
-    store.setSearchQuery('MATCH')
-    expect(store.currentPage).toBe(1)
-    expect(store.totalPages).toBe(3)
-    expect(store.paginatedFiles.map((file) => file.name)).toEqual(
-      matching.slice(0, 20).map((file) => file.name),
-    )
-    store.goToPage(3)
-    expect(store.paginatedFiles.map((file) => file.name)).toEqual(['match-40.png'])
-    for (const page of [4, 0, -1, 2.5]) {
-      store.goToPage(page)
-      expect(store.currentPage).toBe(3)
-    }
-  })
-
-  test('nothing matching gives no pages and stays on page 1', async () => {
-    const store = await storeWith([meme('a.png'), meme('b.png')])
-    store.setSearchQuery('zzz')
-    expect(store.totalPages).toBe(0)
-    expect(store.paginatedFiles).toEqual([])
-    store.goToPage(1)
-    expect(store.currentPage).toBe(1)
-  })
-
-  test('untagged and tagged lists keep folder order', async () => {
-    const store = await storeWith([meme('a.png', ['x']), meme('b.png'), meme('c.png', ['y'])])
-    expect(store.taggedFiles.map((file) => file.name)).toEqual(['a.png', 'c.png'])
-    expect(store.untaggedFiles.map((file) => file.name)).toEqual(['b.png'])
-  })
-})
-
-describe('scanFolder', () => {
-  test('keeps the delivered records, goes to page 1, merges and saves a sorted vocabulary', async () => {
-    const files = [meme('b.png', ['b', 'Z']), meme('a.png', ['a'])]
-    const store = useMemeStore()
-    const seenLoading: boolean[] = []
-    const sent = fakeBackend({
-      load_tags: () => [],
-      scan_folder: () => {
-        seenLoading.push(store.isLoading)
-        return files
-      },
-      save_tags: () => {
-        seenLoading.push(store.isLoading)
-        return null
-      },
-    })
-    await store.loadTagsFromStorage()
-    expect(store.allTags).toEqual([...DEFAULT_TAGS])
-    await store.scanFolder('/memes')
-
-    expect(store.allFiles).toBe(files)
-    expect(store.currentPage).toBe(1)
-    expect(store.isLoading).toBe(false)
-    expect(seenLoading).toEqual([false, true, true])
-    const sorted = [...DEFAULT_TAGS, 'Z', 'a', 'b'].sort()
-    expect(store.allTags).toEqual(sorted)
-    expect(sent.at(-1)).toEqual({ name: 'save_tags', args: { tags: sorted } })
-    expect(sent[2]).toEqual({ name: 'scan_folder', args: { folderPath: '/memes' } })
-    expect(JSON.stringify(files[0])).toBe('{"name":"b.png","path":"/memes/b.png","is_tagged":true,"tags":["b","Z"]}')
-  })
-
-  test('a failing scan is logged and passed on; the old records stay', async () => {
-    const store = await storeWith([meme('a.png')])
-    fakeBackend({
-      scan_folder: () => {
-        throw 'Folder does not exist'
-      },
-    })
-    await expect(store.scanFolder('/gone')).rejects.toBe('Folder does not exist')
-    expect(errorSpy).toHaveBeenCalledWith('Failed to scan folder:', 'Folder does not exist')
-    expect(store.allFiles.map((file) => file.name)).toEqual(['a.png'])
-    expect(store.isLoading).toBe(false)
-  })
-})
-
-describe('loadTagsFromStorage', () => {
-  test.each([
-    ['an empty list', []],
-    ['null', null],
-  ])('%s installs the default vocabulary in its order and saves it', async (_, stored) => {
-    const sent = fakeBackend({ load_tags: () => stored, save_tags: () => null })
-    const store = useMemeStore()
-    await store.loadTagsFromStorage()
-    expect(store.allTags).toEqual([...DEFAULT_TAGS])
-    expect(store.allTags[0]).toBe('开心')
-    expect(sent).toEqual([
-      { name: 'load_tags', args: {} },
-      { name: 'save_tags', args: { tags: [...DEFAULT_TAGS] } },
-    ])
-  })
-
-  test('a stored vocabulary is sorted by code units and not written back', async () => {
-    const sent = fakeBackend({ load_tags: () => ['b', '开心', 'B', 'a', 'Ä'] })
-    const store = useMemeStore()
-    await store.loadTagsFromStorage()
-    expect(store.allTags).toEqual(['B', 'a', 'b', 'Ä', '开心'])
-    expect(namesOf(sent)).toEqual(['load_tags'])
-  })
-
-  test('a failing load uses the defaults and saves nothing', async () => {
-    const sent = fakeBackend({
-      load_tags: () => {
-        throw 'Failed to read tags: Permission denied (os error 13)'
-      },
-    })
-    const store = useMemeStore()
-    await store.loadTagsFromStorage()
-    expect(store.allTags).toEqual([...DEFAULT_TAGS])
-    expect(namesOf(sent)).toEqual(['load_tags'])
-    expect(errorSpy).toHaveBeenCalledWith(
-      'Failed to load tags:',
-      'Failed to read tags: Permission denied (os error 13)',
-    )
-  })
-
-  test('a vocabulary already known sends nothing', async () => {
-    const sent = fakeBackend({})
-    const store = useMemeStore()
-    store.allTags = ['x']
-    await store.loadTagsFromStorage()
-    expect(sent).toEqual([])
-  })
-
-  test('a failing save is logged and swallowed', async () => {
-    fakeBackend({
-      load_tags: () => [],
-      save_tags: () => {
-        throw 'Failed to write tags: No space left on device (os error 28)'
-      },
-    })
-    const store = useMemeStore()
-    await store.loadTagsFromStorage()
-    expect(errorSpy).toHaveBeenCalledWith(
-      'Failed to save tags:',
-      'Failed to write tags: No space left on device (os error 28)',
-    )
-  })
-})
-
-describe('addTag', () => {
-  test.each([
-    ['a trimmed duplicate', '  开心 \t'],
-    ['blanks only', '   '],
-    ['an empty text', ''],
-  ])('%s changes and saves nothing', async (_, text) => {
-    const sent = fakeBackend({})
-    const store = useMemeStore()
-    store.allTags = ['可爱', '开心']
-    await store.addTag(text)
-    expect(store.allTags).toEqual(['可爱', '开心'])
-    expect(sent).toEqual([])
-  })
-
-  test('a new tag is trimmed, sorted in and saved', async () => {
-    const sent = fakeBackend({ save_tags: () => null })
-    const store = useMemeStore()
-    store.allTags = ['b', 'd']
-    await store.addTag(' c ')
-    expect(store.allTags).toEqual(['b', 'c', 'd'])
-    expect(sent).toEqual([{ name: 'save_tags', args: { tags: ['b', 'c', 'd'] } }])
-  })
-})
-
 describe('tagFile', () => {
   test.each([
     ['/memes/cat_taged_x_y.png', 'cat_taged_x_y.png'],
@@ -391,12 +196,27 @@ describe('deleteTag', () => {
 describe('renameTag', () => {
   test.each([
     [['猫'], ['猫咪']],
-    [['a', '猫', 'b'], ['a', '猫咪', 'b']],
+    [
+      ['a', '猫', 'b'],
+      ['a', '猫咪', 'b'],
+    ],
     // a picture carrying both keeps one, at the place of the first
-    [['猫', 'a', '猫咪'], ['猫咪', 'a']],
-    [['猫咪', 'a', '猫'], ['猫咪', 'a']],
-    [['a', '猫', '猫', 'b', '猫咪'], ['a', '猫咪', 'b']],
-    [['a', 'a', '猫'], ['a', 'a', '猫咪']],
+    [
+      ['猫', 'a', '猫咪'],
+      ['猫咪', 'a'],
+    ],
+    [
+      ['猫咪', 'a', '猫'],
+      ['猫咪', 'a'],
+    ],
+    [
+      ['a', '猫', '猫', 'b', '猫咪'],
+      ['a', '猫咪', 'b'],
+    ],
+    [
+      ['a', 'a', '猫'],
+      ['a', 'a', '猫咪'],
+    ],
   ])('%j becomes %j', (tags, merged) => {
     expect(mergeTag(tags, '猫', '猫咪')).toEqual(merged)
   })
@@ -498,21 +318,24 @@ describe('under quick hands', () => {
     ['answers first', ['/old', '/new'], true],
     ['fails last', ['/new', '/old!'], false],
     ['fails first', ['/old!', '/new'], true],
-  ])('overlapping scans, the older %s: only the newest applies and ends the loading', async (_, order, loadingAfterFirst) => {
-    const { answer } = scansByHand()
-    const store = useMemeStore()
-    const older = store.scanFolder('/old')
-    const newer = store.scanFolder('/new')
-    for (const folder of order) {
-      const path = folder.replace('!', '')
-      await answer(path, folder.endsWith('!') ? 'Folder does not exist' : [inFolder(path, 'a.png')])
-      if (folder === order[0]) expect(store.isLoading).toBe(loadingAfterFirst)
-    }
-    expect(store.allFiles.map((file) => file.path)).toEqual(['/new/a.png'])
-    expect(store.isLoading).toBe(false)
-    await expect(older).resolves.toBe(false)
-    await expect(newer).resolves.toBe(true)
-  })
+  ])(
+    'overlapping scans, the older %s: only the newest applies and ends the loading',
+    async (_, order, loadingAfterFirst) => {
+      const { answer } = scansByHand()
+      const store = useMemeStore()
+      const older = store.scanFolder('/old')
+      const newer = store.scanFolder('/new')
+      for (const folder of order) {
+        const path = folder.replace('!', '')
+        await answer(path, folder.endsWith('!') ? 'Folder does not exist' : [inFolder(path, 'a.png')])
+        if (folder === order[0]) expect(store.isLoading).toBe(loadingAfterFirst)
+      }
+      expect(store.allFiles.map((file) => file.path)).toEqual(['/new/a.png'])
+      expect(store.isLoading).toBe(false)
+      await expect(older).resolves.toBe(false)
+      await expect(newer).resolves.toBe(true)
+    },
+  )
 
   test('another folder keeps the listing on screen; the newest scan still wins', async () => {
     const { answer } = scansByHand()
@@ -667,7 +490,11 @@ describe('undoLast', () => {
     expect(UNDO_DEPTH).toBeGreaterThanOrEqual(20)
     const files = Array.from({ length: UNDO_DEPTH + 1 }, (_, i) => meme(`p${i}.png`))
     const store = await storeWith(files)
-    fakeBackend({ rename_with_tags: renamedPath, save_tags: () => null, restore_names: () => Promise.reject('bridge down') })
+    fakeBackend({
+      rename_with_tags: renamedPath,
+      save_tags: () => null,
+      restore_names: () => Promise.reject('bridge down'),
+    })
     for (const file of files) await store.tagFile(file.path, ['t'])
 
     await expect(store.undoLast()).rejects.toBe('bridge down')
@@ -738,10 +565,14 @@ describe('undoLast', () => {
     const sent = fakeBackend({
       rename_with_tags: renamedPath,
       rename_batch: (args) =>
-        (args.renames as CommandArgs[]).map((rename) => ({ path: renamedPath(rename), identity: `left ${renamedPath(rename)}` })),
+        (args.renames as CommandArgs[]).map((rename) => ({
+          path: renamedPath(rename),
+          identity: `left ${renamedPath(rename)}`,
+        })),
       save_tags: () => null,
       // the backend finds another file than the one the step left
-      restore_names: (args) => (args.filePaths as string[]).map(() => ({ error: 'The file was replaced by another since' })),
+      restore_names: (args) =>
+        (args.filePaths as string[]).map(() => ({ error: 'The file was replaced by another since' })),
     })
     await change(store)
     const before = store.allFiles.map((f) => f.name)

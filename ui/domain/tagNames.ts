@@ -1,8 +1,10 @@
 // The page's side of the rules a tag meets in a file name, checked before any rename is asked
 // for; the backend builds names the same way and refuses what the host would refuse.
-import type { Platform } from './platform'
 
 /** The longest file name: 255 bytes of UTF-8 on Linux, 255 UTF-16 units on Windows. */
+/** The system whose file-name rules apply. */
+export type Platform = 'linux' | 'windows'
+
 export const LONGEST_NAME = 255
 
 const MARKER = 'taged'

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
-import { invokeCommand, localFileUrl } from '@/stores/client'
+import { invokeCommand, localFileUrl } from '@/bridge/client'
 
 // The Windows host's web view channel, played by the test: it keeps what the page posts and
 // answers whenever the test says, in any order.

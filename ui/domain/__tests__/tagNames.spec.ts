@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import type { Platform } from '@/stores/platform'
-import { buildTaggedName, nameLength, tagCharacterError, tagListError } from '@/stores/tagNames'
+import type { Platform } from '@/domain/tagNames'
+import { buildTaggedName, nameLength, tagCharacterError, tagListError } from '@/domain/tagNames'
 
 describe('buildTaggedName builds what the backend builds', () => {
   test.each([
@@ -37,7 +37,10 @@ describe('the name-length boundary', () => {
   ] as const)('on %s, a tag of %#', (platform, tag, over) => {
     const error = tagListError('p.png', [tag], platform)
     if (over === null) expect(error).toBeNull()
-    else expect(error).toBe(`标签太长：文件名会超出系统上限 ${over} ${platform === 'windows' ? '个字符' : '个字节'}，请减少或缩短标签`)
+    else
+      expect(error).toBe(
+        `标签太长：文件名会超出系统上限 ${over} ${platform === 'windows' ? '个字符' : '个字节'}，请减少或缩短标签`,
+      )
   })
 
   test('the separators between tags count', () => {
@@ -55,7 +58,11 @@ describe('characters a name cannot hold', () => {
     ['linux', 'a:b<>|?*"', null],
     ['linux', 'a.', null],
     ['linux', '开心 😀', null],
-    ...[...'<>:"/\\|?*'].map((char): [Platform, string, string] => ['windows', `a${char}b`, `标签不能包含字符 “${char}”`]),
+    ...[...'<>:"/\\|?*'].map((char): [Platform, string, string] => [
+      'windows',
+      `a${char}b`,
+      `标签不能包含字符 “${char}”`,
+    ]),
     ['windows', 'a\tb', '标签不能包含控制字符 U+0009'],
     ['windows', 'a.', '标签不能以 “.” 结尾'],
     ['windows', 'a ', '标签不能以空格结尾'],

@@ -71,3 +71,18 @@ export interface DuplicatesProgress {
   done: number
   total: number
 }
+
+/** The answer of import_clipboard and import_dropped. */
+export interface ImportOutcome {
+  added: string[]
+  existing: string[]
+  refused: string[]
+  /** the clipboard's text, when it held nothing else */
+  text: string | null
+}
+
+/**
+ * What rename_batch, restore_names and restore_trashed answer for each picture: where it is now
+ * and the identity of the file there, or why it stayed.
+ */
+export type RenameOutcome = { path: string; identity?: string | null } | { error: string }

@@ -2,7 +2,7 @@ import { flushPromises, mount } from '@vue/test-utils'
 import { afterEach, expect, test, vi } from 'vitest'
 import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, RouterView } from 'vue-router'
-import { onSearchShortcut, SEARCH_SHORTCUT_EVENT, useSearchShortcut } from '@/composables/sendKeys'
+import { onSearchShortcut, SEARCH_SHORTCUT_EVENT, useSearchShortcut } from '@/composables/useSearchShortcut'
 
 const selectSearch = vi.fn()
 
@@ -43,17 +43,20 @@ function pressShortcut() {
 
 afterEach(() => selectSearch.mockReset())
 
-test.each(['/tags', '/', '/gallery'])('from %s the shortcut opens the search view and selects its search', async (path) => {
-  const { wrapper, router } = await mountAt(path)
-  pressShortcut()
-  await flushPromises()
-  expect(router.currentRoute.value.name).toBe('gallery')
-  expect(selectSearch).toHaveBeenCalledTimes(1)
-  pressShortcut()
-  await flushPromises()
-  expect(selectSearch).toHaveBeenCalledTimes(2)
-  wrapper.unmount()
-})
+test.each(['/tags', '/', '/gallery'])(
+  'from %s the shortcut opens the search view and selects its search',
+  async (path) => {
+    const { wrapper, router } = await mountAt(path)
+    pressShortcut()
+    await flushPromises()
+    expect(router.currentRoute.value.name).toBe('gallery')
+    expect(selectSearch).toHaveBeenCalledTimes(1)
+    pressShortcut()
+    await flushPromises()
+    expect(selectSearch).toHaveBeenCalledTimes(2)
+    wrapper.unmount()
+  },
+)
 
 test('once the page is gone the shortcut does nothing', async () => {
   const { wrapper, router } = await mountAt('/tags')

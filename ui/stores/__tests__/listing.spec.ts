@@ -1,14 +1,14 @@
 import { createPinia, setActivePinia } from 'pinia'
 import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { watchEffect } from 'vue'
-import { invokeCommand } from '@/stores/client'
-import { useMemeStore } from '@/stores/memes'
-import { pictureRevision } from '@/stores/pictureRevisions'
-import type { FolderChange, MemeFile } from '@/stores/records'
+import { invokeCommand } from '@/bridge/client'
+import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
+import { pictureRevision } from '@/bridge/pictureRevisions'
+import type { FolderChange, MemeFile } from '@/domain/records'
 import { useUndoStore } from '@/stores/undo'
 import { batchOf, deferred, fakeBackend, identityOf, namesOf, renamedPath } from '@/test/commands'
 
-vi.mock('@/stores/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
+vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
 
 // A record as the host makes it from a name: the tags after "_taged_".
 function meme(name: string, folder = '/memes'): MemeFile {
@@ -30,7 +30,6 @@ function change(
     changed: (parts.changed ?? []).map((name) => `${folder}/${name}`),
   }
 }
-
 
 let errorSpy: ReturnType<typeof vi.spyOn>
 
@@ -69,7 +68,9 @@ describe('changes from other programs', () => {
     const listing = store.allFiles
     const c = store.allFiles[2]
     const updates = updatesOf(store)
-    store.applyFolderChange(change({ renamed: [['c.png', 'c_taged_猫.png']], removed: ['b.png'], added: ['new 开心.gif', 'e.png'] }))
+    store.applyFolderChange(
+      change({ renamed: [['c.png', 'c_taged_猫.png']], removed: ['b.png'], added: ['new 开心.gif', 'e.png'] }),
+    )
     expect(updates.count).toBe(1)
     expect(names(store.allFiles)).toEqual(['a.png', 'c_taged_猫.png', 'd.png', 'new 开心.gif', 'e.png'])
     expect(store.allFiles).toBe(listing) // the same listing: views keep their page and selection
@@ -95,7 +96,14 @@ describe('changes from other programs', () => {
   })
 
   test.each([
-    ['two pictures that swapped names', [['a.png', 'b.png'], ['b.png', 'a.png']], ['b.png', 'a.png', 'c.png']],
+    [
+      'two pictures that swapped names',
+      [
+        ['a.png', 'b.png'],
+        ['b.png', 'a.png'],
+      ],
+      ['b.png', 'a.png', 'c.png'],
+    ],
     ['a rename onto a listed name: one record stays', [['a.png', 'c.png']], ['b.png', 'c.png']],
     ['a rename of a picture the listing lacks: it comes', [['x.png', 'y.png']], ['a.png', 'b.png', 'c.png', 'y.png']],
   ] as [string, [string, string][], string[]][])('%s', async (_, renamed, expected) => {
@@ -189,7 +197,11 @@ describe('pictures written by other programs', () => {
 
   test.each([
     ['written', change({ changed: ['a.png'] }), ['a.png']],
-    ['renamed and written: loaded again under its new name', change({ renamed: [['a.png', 'r.png']], changed: ['r.png'] }), ['a.png', 'r.png']],
+    [
+      'renamed and written: loaded again under its new name',
+      change({ renamed: [['a.png', 'r.png']], changed: ['r.png'] }),
+      ['a.png', 'r.png'],
+    ],
     ['another renamed over it', change({ renamed: [['a.png', 'b.png']] }), ['a.png', 'b.png']],
     ['saved through a temporary file: added again', change({ added: ['b.png'] }), ['b.png']],
     ['removed: whatever comes under its name later is other content', change({ removed: ['b.png'] }), ['b.png']],
@@ -244,7 +256,10 @@ describe('while the folder is being read', () => {
     expect(store.isLoading).toBe(false)
     store.applyFolderChange(change({ added: ['late.png'] })) // after the rescan's listing
     // the system lists in its own order: the grid keeps its own
-    rescan.resolve([...Array.from({ length: 25 }, (_, i) => meme(`m${24 - i}.png`)).filter((f) => f.name !== 'm1.png'), meme('x.png')])
+    rescan.resolve([
+      ...Array.from({ length: 25 }, (_, i) => meme(`m${24 - i}.png`)).filter((f) => f.name !== 'm1.png'),
+      meme('x.png'),
+    ])
     await vi.waitFor(() => expect(store.allFiles.at(-1)?.name).toBe('late.png'))
     expect(namesOf(sent)).toEqual(['scan_folder', 'scan_folder'])
     expect(store.allFiles).toBe(listing)
@@ -278,7 +293,9 @@ describe('while the folder is being read', () => {
       },
     })
     store.applyFolderChange({ folder: '/memes', rescan: true })
-    await vi.waitFor(() => expect(errorSpy).toHaveBeenCalledWith('Failed to scan folder again:', 'Folder does not exist'))
+    await vi.waitFor(() =>
+      expect(errorSpy).toHaveBeenCalledWith('Failed to scan folder again:', 'Folder does not exist'),
+    )
     expect(names(store.allFiles)).toEqual(['a.png'])
     store.applyFolderChange(change({ added: ['b.png'] }))
     expect(names(store.allFiles)).toEqual(['a.png', 'b.png'])
@@ -319,13 +336,17 @@ describe('the watch', () => {
 })
 
 // The application's own renames show as changes too, before or after the command's answer.
-describe('the application\'s own renames', () => {
+describe("the application's own renames", () => {
   type Arrival = 'before' | 'after'
   const orders: [string, Arrival, (from: string, to: string) => FolderChange[]][] = [
     ['as a rename, before the answer', 'before', (from, to) => [change({ renamed: [[from, to]] })]],
     ['as a rename, after the answer', 'after', (from, to) => [change({ renamed: [[from, to]] })]],
     ['as gone and come, before the answer', 'before', (from, to) => [change({ removed: [from], added: [to] })]],
-    ['the new name first, the old one gone later', 'before', (from, to) => [change({ added: [to] }), change({ removed: [from] })]],
+    [
+      'the new name first, the old one gone later',
+      'before',
+      (from, to) => [change({ added: [to] }), change({ removed: [from] })],
+    ],
   ]
 
   // the changes that come before the answer, and those that come after it
@@ -333,49 +354,69 @@ describe('the application\'s own renames', () => {
     return arrival === 'before' ? [events.slice(0, 1), events.slice(1)] : [[], events]
   }
 
-  test.each(orders)('a save %s: one record under the new name, and the undo step knows the old tags', async (_, arrival, changes) => {
-    const store = await storeWith(['a_taged_旧.png', 'b.png'], ['旧'])
-    const answer = deferred<string>()
-    fakeBackend({ rename_with_tags: () => answer.promise, save_tags: () => null })
-    const saved = store.tagFile('/memes/a_taged_旧.png', ['新'])
-    const [first, later] = split(arrival, changes('a_taged_旧.png', 'a_taged_新.png'))
-    first.forEach(store.applyFolderChange)
-    answer.resolve('/memes/a_taged_新.png')
-    await saved
-    later.forEach(store.applyFolderChange)
-    expect(names(store.allFiles).sort()).toEqual(['a_taged_新.png', 'b.png'])
-    expect(store.allFiles.find((file) => file.name === 'a_taged_新.png')).toEqual(meme('a_taged_新.png'))
-    expect(useUndoStore().steps.at(-1)?.changes).toEqual([{ path: '/memes/a_taged_新.png', oldName: 'a_taged_旧.png', oldTags: ['旧'], identity: identityOf('/memes/a_taged_旧.png') }])
-    expect(pictureRevision('/memes/a_taged_新.png')).toBe(0) // the picture it saved is not loaded again
-  })
+  test.each(orders)(
+    'a save %s: one record under the new name, and the undo step knows the old tags',
+    async (_, arrival, changes) => {
+      const store = await storeWith(['a_taged_旧.png', 'b.png'], ['旧'])
+      const answer = deferred<string>()
+      fakeBackend({ rename_with_tags: () => answer.promise, save_tags: () => null })
+      const saved = store.tagFile('/memes/a_taged_旧.png', ['新'])
+      const [first, later] = split(arrival, changes('a_taged_旧.png', 'a_taged_新.png'))
+      first.forEach(store.applyFolderChange)
+      answer.resolve('/memes/a_taged_新.png')
+      await saved
+      later.forEach(store.applyFolderChange)
+      expect(names(store.allFiles).sort()).toEqual(['a_taged_新.png', 'b.png'])
+      expect(store.allFiles.find((file) => file.name === 'a_taged_新.png')).toEqual(meme('a_taged_新.png'))
+      expect(useUndoStore().steps.at(-1)?.changes).toEqual([
+        {
+          path: '/memes/a_taged_新.png',
+          oldName: 'a_taged_旧.png',
+          oldTags: ['旧'],
+          identity: identityOf('/memes/a_taged_旧.png'),
+        },
+      ])
+      expect(pictureRevision('/memes/a_taged_新.png')).toBe(0) // the picture it saved is not loaded again
+    },
+  )
 
-  test.each(orders)('a tag pass %s, then its undo: one record a picture, under the name put back', async (_, arrival, changes) => {
-    const store = await storeWith(['a_taged_x.png', 'b_taged_x_y.png', 'c.png'], ['x', 'y'])
-    const passed: [string, string][] = [['a_taged_x.png', 'a_taged_.png'], ['b_taged_x_y.png', 'b_taged_y.png']]
-    const events = passed.map(([from, to]) => split(arrival, changes(from, to)))
-    const undone = passed.map(([from, to]) => split(arrival, changes(to, from)))
-    fakeBackend({
-      rename_batch: async (args) => {
-        const outcomes = await batchOf(renamedPath)(args)
-        for (const [first] of events) first.forEach(store.applyFolderChange)
-        return outcomes
-      },
-      restore_names: (args) => {
-        for (const [first] of undone) first.forEach(store.applyFolderChange)
-        return (args.names as string[]).map((name) => ({ path: `/memes/${name}` }))
-      },
-      save_tags: () => null,
-    })
-    await store.deleteTag('x')
-    for (const [, later] of events) later.forEach(store.applyFolderChange)
-    expect(names(store.allFiles).sort()).toEqual(['a_taged_.png', 'b_taged_y.png', 'c.png'])
-    expect(useUndoStore().steps.at(-1)?.changes.map((c) => c.oldTags)).toEqual([['x'], ['x', 'y']])
+  test.each(orders)(
+    'a tag pass %s, then its undo: one record a picture, under the name put back',
+    async (_, arrival, changes) => {
+      const store = await storeWith(['a_taged_x.png', 'b_taged_x_y.png', 'c.png'], ['x', 'y'])
+      const passed: [string, string][] = [
+        ['a_taged_x.png', 'a_taged_.png'],
+        ['b_taged_x_y.png', 'b_taged_y.png'],
+      ]
+      const events = passed.map(([from, to]) => split(arrival, changes(from, to)))
+      const undone = passed.map(([from, to]) => split(arrival, changes(to, from)))
+      fakeBackend({
+        rename_batch: async (args) => {
+          const outcomes = await batchOf(renamedPath)(args)
+          for (const [first] of events) first.forEach(store.applyFolderChange)
+          return outcomes
+        },
+        restore_names: (args) => {
+          for (const [first] of undone) first.forEach(store.applyFolderChange)
+          return (args.names as string[]).map((name) => ({ path: `/memes/${name}` }))
+        },
+        save_tags: () => null,
+      })
+      await store.deleteTag('x')
+      for (const [, later] of events) later.forEach(store.applyFolderChange)
+      expect(names(store.allFiles).sort()).toEqual(['a_taged_.png', 'b_taged_y.png', 'c.png'])
+      expect(
+        useUndoStore()
+          .steps.at(-1)
+          ?.changes.map((c) => c.oldTags),
+      ).toEqual([['x'], ['x', 'y']])
 
-    await store.undoLast()
-    for (const [, later] of undone) later.forEach(store.applyFolderChange)
-    expect(names(store.allFiles).sort()).toEqual(['a_taged_x.png', 'b_taged_x_y.png', 'c.png'])
-    expect(store.allFiles.find((file) => file.name === 'b_taged_x_y.png')?.tags).toEqual(['x', 'y'])
-  })
+      await store.undoLast()
+      for (const [, later] of undone) later.forEach(store.applyFolderChange)
+      expect(names(store.allFiles).sort()).toEqual(['a_taged_x.png', 'b_taged_x_y.png', 'c.png'])
+      expect(store.allFiles.find((file) => file.name === 'b_taged_x_y.png')?.tags).toEqual(['x', 'y'])
+    },
+  )
 
   test('a picture moved to the trash, its removal seen first: the listing loses it once', async () => {
     const store = await storeWith(['a.png', 'b.png', 'c.png'])
@@ -387,5 +428,63 @@ describe('the application\'s own renames', () => {
     await trashing
     store.applyFolderChange(change({ removed: ['b.png'] }))
     expect(names(store.allFiles)).toEqual(['a.png', 'c.png'])
+  })
+})
+
+// A record with the tags given, whatever its name says.
+function record(name: string, tags: string[] = []): MemeFile {
+  return { name, path: `/memes/${name}`, is_tagged: tags.length > 0, tags }
+}
+
+async function storeWithRecords(files: MemeFile[], tags: string[] = []) {
+  fakeBackend({ scan_folder: () => files, save_tags: () => null })
+  const store = useMemeStore()
+  store.allTags = tags
+  await store.scanFolder('/memes')
+  return store
+}
+
+describe('scanFolder', () => {
+  test('keeps the delivered records, goes to page 1, merges and saves a sorted vocabulary', async () => {
+    const files = [record('b.png', ['b', 'Z']), record('a.png', ['a'])]
+    const store = useMemeStore()
+    const seenLoading: boolean[] = []
+    const sent = fakeBackend({
+      load_tags: () => [],
+      scan_folder: () => {
+        seenLoading.push(store.isLoading)
+        return files
+      },
+      save_tags: () => {
+        seenLoading.push(store.isLoading)
+        return null
+      },
+    })
+    await store.loadTagsFromStorage()
+    expect(store.allTags).toEqual([...DEFAULT_TAGS])
+    await store.scanFolder('/memes')
+
+    expect(store.allFiles).toBe(files)
+    expect(store.currentPage).toBe(1)
+    expect(store.isLoading).toBe(false)
+    expect(seenLoading).toEqual([false, true, true])
+    const sorted = [...DEFAULT_TAGS, 'Z', 'a', 'b'].sort()
+    expect(store.allTags).toEqual(sorted)
+    expect(sent.at(-1)).toEqual({ name: 'save_tags', args: { tags: sorted } })
+    expect(sent[2]).toEqual({ name: 'scan_folder', args: { folderPath: '/memes' } })
+    expect(JSON.stringify(files[0])).toBe('{"name":"b.png","path":"/memes/b.png","is_tagged":true,"tags":["b","Z"]}')
+  })
+
+  test('a failing scan is logged and passed on; the old records stay', async () => {
+    const store = await storeWithRecords([record('a.png')])
+    fakeBackend({
+      scan_folder: () => {
+        throw 'Folder does not exist'
+      },
+    })
+    await expect(store.scanFolder('/gone')).rejects.toBe('Folder does not exist')
+    expect(errorSpy).toHaveBeenCalledWith('Failed to scan folder:', 'Folder does not exist')
+    expect(store.allFiles.map((file) => file.name)).toEqual(['a.png'])
+    expect(store.isLoading).toBe(false)
   })
 })

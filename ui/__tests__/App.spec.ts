@@ -4,15 +4,15 @@ import { beforeEach, describe, expect, test, vi } from 'vitest'
 import { createMemoryHistory } from 'vue-router'
 import { widgetKit } from '@/components/kit'
 import { createAppRouter } from '@/router'
-import { invokeCommand } from '@/stores/client'
+import { invokeCommand } from '@/bridge/client'
 import { DEFAULT_TAGS, useMemeStore } from '@/stores/memes'
 import { useSettingsStore } from '@/stores/settings'
 import { deferred, fakeBackend, namesOf, type CommandHandler } from '@/test/commands'
 import { DOWNLOAD_PROGRESS_EVENT } from '@/stores/update'
-import App from '@/views/App.vue'
+import App from '@/App.vue'
 
-vi.mock('@/stores/client', async (original) => ({
-  ...(await original<typeof import('@/stores/client')>()),
+vi.mock('@/bridge/client', async (original) => ({
+  ...(await original<typeof import('@/bridge/client')>()),
   invokeCommand: vi.fn(),
   localFileUrl: vi.fn(),
 }))
@@ -62,7 +62,12 @@ describe('start sequence', () => {
     expect(wrapper.get('.welcome-title').text()).toBe('表情包管理器')
     expect(wrapper.get('.version-label').text()).toBe('v0.0.9')
     expect(wrapper.find('.sidebar-path').exists()).toBe(false)
-    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([false, false, false, false])
+    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([
+      false,
+      false,
+      false,
+      false,
+    ])
   })
 
   test('with a saved folder it opens the search view and shows the path', async () => {
@@ -76,13 +81,20 @@ describe('start sequence', () => {
     expect(router.currentRoute.value.path).toBe('/gallery')
     expect(wrapper.get('.gallery-title').text()).toBe('搜索')
     expect(wrapper.get('.sidebar-path').text()).toBe('/home/u/表情包')
-    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([true, false, false, false])
+    expect(navButtons(wrapper).map((button) => button.classes('ow-btn-wrapper--primary'))).toEqual([
+      true,
+      false,
+      false,
+      false,
+    ])
   })
 
   test('failing requests fall back: version 0.0.0, welcome page, default vocabulary', async () => {
-    const fail = (text: string): CommandHandler => () => {
-      throw text
-    }
+    const fail =
+      (text: string): CommandHandler =>
+      () => {
+        throw text
+      }
     const { wrapper, router, pinia } = await mountApp({
       get_app_version: fail('no version'),
       load_settings: fail('Failed to read settings: Permission denied (os error 13)'),
@@ -129,7 +141,12 @@ describe('navigation', () => {
         expected.map((_, i) => i === index),
       )
     }
-    expect(navButtons(wrapper).map((button) => button.text())).toEqual(['🔍 搜索', '🏷️ 打标签', '📚 标签管理', '📑 重复'])
+    expect(navButtons(wrapper).map((button) => button.text())).toEqual([
+      '🔍 搜索',
+      '🏷️ 打标签',
+      '📚 标签管理',
+      '📑 重复',
+    ])
   })
 
   test.each([
@@ -180,7 +197,12 @@ describe('update flow', () => {
   const release = { version: '0.0.10', download_url: 'https://u.example/software/nuonuo/s.exe', changelog: '', size: 0 }
 
   async function startedApp(handlers: Record<string, CommandHandler>) {
-    const app = await mountApp({ get_app_version: () => '0.0.9', load_settings: () => null, load_tags: () => [], ...handlers })
+    const app = await mountApp({
+      get_app_version: () => '0.0.9',
+      load_settings: () => null,
+      load_tags: () => [],
+      ...handlers,
+    })
     await flushPromises()
     return app
   }
@@ -191,7 +213,12 @@ describe('update flow', () => {
   })
 
   test.each([
-    ['the check fails', () => { throw 'Failed to fetch update info: x' }],
+    [
+      'the check fails',
+      () => {
+        throw 'Failed to fetch update info: x'
+      },
+    ],
     ['there is no update information', () => null],
     ['the published version is the running one', () => ({ ...release, version: '0.0.9' })],
   ])('when %s the footer keeps only the version', async (_, check) => {
@@ -213,7 +240,11 @@ describe('update flow', () => {
     expect(footer(wrapper).indicator.element.textContent).toBe(' * ')
     expect(footer(wrapper).percentage.text()).toBe('(0%)')
 
-    for (const [received, shown] of [[1, '(0%)'], [333, '(33%)'], [1000, '(100%)']] as const) {
+    for (const [received, shown] of [
+      [1, '(0%)'],
+      [333, '(33%)'],
+      [1000, '(100%)'],
+    ] as const) {
       window.dispatchEvent(new CustomEvent(DOWNLOAD_PROGRESS_EVENT, { detail: { received, total: 1000 } }))
       await flushPromises()
       expect(wrapper.get('.download-progress').element.textContent).toBe(` ${shown} `)
@@ -228,8 +259,12 @@ describe('update flow', () => {
   test('after a failed download " * " stays, and a click that fails is only logged', async () => {
     const { wrapper, sent } = await startedApp({
       check_for_updates: () => release,
-      download_update: () => { throw 'Failed to start download: x' },
-      apply_update: () => { throw 'Update file not found' },
+      download_update: () => {
+        throw 'Failed to start download: x'
+      },
+      apply_update: () => {
+        throw 'Update file not found'
+      },
     })
     expect(footer(wrapper).percentage.exists()).toBe(false)
     expect(console.error).toHaveBeenCalledWith('Update download failed:', 'Failed to start download: x')

@@ -40,7 +40,9 @@ export interface PinyinKey {
 
 const readingsCache = new Map<number, readonly string[] | null>()
 const LATIN = /^[a-z]+$/
-const letterReadings: readonly (readonly string[])[] = Array.from({ length: 26 }, (_, i) => [String.fromCharCode(97 + i)])
+const letterReadings: readonly (readonly string[])[] = Array.from({ length: 26 }, (_, i) => [
+  String.fromCharCode(97 + i),
+])
 
 function isHan(code: number): boolean {
   return (code >= 0x4e00 && code <= 0x9fff) || (code >= 0x3400 && code <= 0x4dbf) || (code >= 0xf900 && code <= 0xfaff)
@@ -98,7 +100,12 @@ function runsFrom(text: string, position: number, query: string, done: number): 
   if (!readings) return false
   for (const reading of readings) {
     let common = 0
-    while (common < reading.length && done + common < query.length && reading.charCodeAt(common) === query.charCodeAt(done + common)) common++
+    while (
+      common < reading.length &&
+      done + common < query.length &&
+      reading.charCodeAt(common) === query.charCodeAt(done + common)
+    )
+      common++
     // the longest piece first: a full spelling is the likelier reading of what was typed
     for (let length = common; length >= 1; length--) if (runsFrom(text, position + 1, query, done + length)) return true
   }

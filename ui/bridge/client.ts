@@ -1,8 +1,9 @@
 // The one module that reaches the backend: commands over the host's message bridge,
 // pictures through the host's asset scheme.
+import { errorText } from '../domain/errorText'
 import { pictureRevision } from './pictureRevisions'
 import { hostPlatform } from './platform'
-import { scanInParts } from './scanListing'
+import { decoderOf, type ArgsOf, type CommandName, type ResultOf } from './commands'
 import { DROPPED_FILES_MESSAGE, webViewHandler, type WebViewChannel } from './webViewChannel'
 
 interface IpcHandler {
@@ -28,20 +29,17 @@ function ipcHandler(): IpcHandler | undefined {
   return windows ? webViewHandler(windows) : undefined
 }
 
-function errorText(error: unknown): string {
-  if (typeof error === 'string') return error
-  if (error instanceof Error) return error.message
-  return String(error)
-}
+// A command without arguments may leave them out.
+type ArgsParameter<N extends CommandName> =
+  Record<string, never> extends ArgsOf<N> ? [args?: ArgsOf<N>] : [args: ArgsOf<N>]
 
 /** Sends one command; resolves with its decoded result, rejects with its error text (a string). */
-export async function invokeCommand<T>(name: string, args: CommandArgs = {}): Promise<T> {
+export async function invokeCommand<N extends CommandName>(name: N, ...[args]: ArgsParameter<N>): Promise<ResultOf<N>> {
   const handler = ipcHandler()
   if (!handler) throw `${BRIDGE_MISSING}: ${name}`
   const post = (message: string) => send(handler, name, message)
   try {
-    if (name === 'scan_folder') return (await scanInParts(post, args)) as T
-    return JSON.parse(await post(JSON.stringify({ cmd: name, args }))) as T
+    return await decoderOf(name)(post, name, args ?? {})
   } catch (error) {
     // a text is the host's answer or the bridge's; anything else is a reply that did not decode
     if (typeof error === 'string') throw error

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest'
-import type { MemeFile } from '@/stores/records'
-import { expandListingPart, scanInParts } from '@/stores/scanListing'
+import type { MemeFile } from '@/domain/records'
+import { expandListingPart, scanInParts } from '@/bridge/scanListing'
 
 // Listings as the host writes them (names as they are, UTF-16 offsets of the tag text as two
 // base-64 digits from '0'), against the plain records.
@@ -85,7 +85,7 @@ describe('a listing in one part', () => {
   })
 })
 
-test('later parts add to the records under the first part\'s folder', () => {
+test("later parts add to the records under the first part's folder", () => {
   const files: MemeFile[] = []
   expect(expandListingPart('[7,1,"/m/"]\na.png0000', files)).toEqual({ next: 7, folder: '/m/' })
   expect(expandListingPart(`[0,1]\nb_taged_x.png${span(8, 9)}`, files, '/m/')).toEqual({

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from 'vitest'
-import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/stores/client'
-import { bumpPictureRevision } from '@/stores/pictureRevisions'
+import { BRIDGE_MISSING, gridPictureUrl, invokeCommand, localFileUrl } from '@/bridge/client'
+import { bumpPictureRevision } from '@/bridge/pictureRevisions'
 
 describe('localFileUrl', () => {
   test.each([
@@ -48,10 +48,13 @@ describe('invokeCommand', () => {
     ['"0.0.9"', '0.0.9'],
     ['null', null],
     ['["开心","a\\"b"]', ['开心', 'a"b']],
-    ['[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]', [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }]],
+    [
+      '[{"name":"a.png","path":"/a.png","is_tagged":false,"tags":[]}]',
+      [{ name: 'a.png', path: '/a.png', is_tagged: false, tags: [] }],
+    ],
   ])('the reply %s resolves to its JSON value', async (reply, value) => {
     bridge(async () => reply)
-    await expect(invokeCommand('any')).resolves.toEqual(value)
+    await expect(invokeCommand('load_tags')).resolves.toEqual(value)
   })
 
   test('posts the name and the arguments as one JSON text; no arguments send {}', async () => {
@@ -82,7 +85,7 @@ describe('invokeCommand', () => {
 
     test('asks for the first part, then the rest ahead, and resolves with every record', async () => {
       const postMessage = partsHost(['a.png', 'b.png', 'c.png', 'd.png'])
-      const files = await invokeCommand<{ path: string }[]>('scan_folder', { folderPath: '/表情' })
+      const files = await invokeCommand('scan_folder', { folderPath: '/表情' })
       expect(files.map((f) => f.path)).toEqual(['/表情/a.png', '/表情/b.png', '/表情/c.png', '/表情/d.png'])
       const sent = postMessage.mock.calls.map(([message]) => message)
       expect(sent[0]).toBe('{"cmd":"scan_folder","args":{"folderPath":"/表情"},"parts":true}')
@@ -97,8 +100,16 @@ describe('invokeCommand', () => {
     })
 
     test.each([
-      ['an error in a later part rejects with its text', new Error('Failed to read entry: x'), 'Failed to read entry: x'],
-      ['a part under another number is refused', '[9,1]\nb.png0000', 'Invalid reply to scan_folder: not a listing of pictures'],
+      [
+        'an error in a later part rejects with its text',
+        new Error('Failed to read entry: x'),
+        'Failed to read entry: x',
+      ],
+      [
+        'a part under another number is refused',
+        '[9,1]\nb.png0000',
+        'Invalid reply to scan_folder: not a listing of pictures',
+      ],
     ])('%s', async (_, second, rejection) => {
       bridge(async (message) => {
         if (message.startsWith('{"cmd"')) return '[5,1,"/m/"]\na.png0000'

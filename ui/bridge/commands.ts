@@ -1,0 +1,62 @@
+// Every command the page sends: its arguments and its result, declared once, and how its reply is
+// decoded. invokeCommand is checked against this map, so no call names its own result type.
+import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
+import { scanInParts } from './scanListing'
+
+type None = Record<string, never>
+
+export interface Commands {
+  load_settings: { args: None; result: string | null }
+  save_settings: { args: { folderPath: string }; result: null }
+  select_folder: { args: None; result: string | null }
+  load_tags: { args: None; result: string[] | null }
+  save_tags: { args: { tags: string[] }; result: null }
+  scan_folder: { args: { folderPath: string }; result: MemeFile[] }
+  watch_folder: { args: { folderPath: string }; result: null }
+  identify_files: { args: { filePaths: string[] }; result: (string | null)[] }
+  rename_with_tags: { args: { filePath: string; tags: string[] }; result: string }
+  rename_batch: { args: { renames: { filePath: string; tags: string[] }[] }; result: RenameOutcome[] }
+  restore_names: {
+    args: { filePaths: string[]; names: string[]; identities: (string | null)[] }
+    result: RenameOutcome[]
+  }
+  trash_picture: { args: { filePath: string; spareIdentity?: string }; result: string | null }
+  restore_trashed: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
+  copy_image_file: { args: { filePath: string }; result: null }
+  get_recently_sent: { args: None; result: string[] }
+  import_clipboard: { args: { folderPath: string }; result: ImportOutcome }
+  import_dropped: { args: { folderPath: string }; result: ImportOutcome }
+  start_file_drag: { args: { filePath: string }; result: null }
+  find_duplicates: { args: { folderPath: string }; result: DuplicatesFound }
+  cancel_duplicates: { args: None; result: null }
+  minimize_window: { args: None; result: null }
+  get_app_version: { args: None; result: string }
+  check_for_updates: { args: None; result: UpdateInfo | null }
+  download_update: { args: { downloadUrl: string }; result: null }
+  apply_update: { args: None; result: null }
+}
+
+export type CommandName = keyof Commands
+export type ArgsOf<N extends CommandName> = Commands[N]['args']
+export type ResultOf<N extends CommandName> = Commands[N]['result']
+
+/**
+ * Turns one command into its result: `post` sends one message and resolves with the reply text,
+ * or rejects with an error text (a string); a reply that does not decode throws an Error.
+ */
+export type Decoder<T> = (post: (message: string) => Promise<string>, name: string, args: object) => Promise<T>
+
+/** The reply is the result's JSON text. */
+export async function jsonReply<T>(post: (message: string) => Promise<string>, name: string, args: object): Promise<T> {
+  return JSON.parse(await post(JSON.stringify({ cmd: name, args }))) as T
+}
+
+// Commands whose reply is not one JSON text. The scan's comes as a listing, in parts.
+const decoders: { [N in CommandName]?: Decoder<ResultOf<N>> } = {
+  scan_folder: (post, _name, args) => scanInParts(post, args as Record<string, unknown>),
+}
+
+/** How the reply of `name` is decoded. */
+export function decoderOf<N extends CommandName>(name: N): Decoder<ResultOf<N>> {
+  return (decoders[name] as Decoder<ResultOf<N>> | undefined) ?? jsonReply
+}

@@ -1,0 +1,163 @@
+import { defineStore } from 'pinia'
+import { computed, ref } from 'vue'
+import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from '../domain/pinyin'
+import type { MemeFile } from '../domain/records'
+import { useListingStore } from './listing'
+
+export const PAGE_SIZE = 20
+
+// Lower-cased search texts of a record, made when it arrives or changes, never per keystroke.
+interface SearchKey {
+  name: string
+  tags: string[]
+  nameLower: string
+  tagsLower: string[]
+  // built after the list arrives, off the first page's path; undefined until then
+  pinyin?: PinyinKey | null
+}
+
+// not enumerable: the record still reads and compares as the plain record the backend sent
+const SEARCH_KEY = Symbol('search key')
+type KeyedFile = MemeFile & { [SEARCH_KEY]?: SearchKey }
+
+function searchKeyOf(file: MemeFile): SearchKey {
+  return {
+    name: file.name,
+    tags: file.tags,
+    nameLower: file.name.toLowerCase(),
+    tagsLower: file.tags.map((tag) => tag.toLowerCase()),
+  }
+}
+
+function pinyinOf(key: SearchKey): PinyinKey | null {
+  if (key.pinyin === undefined) key.pinyin = pinyinKeyOf([key.name, ...key.tags])
+  return key.pinyin
+}
+
+// Records keyed per slice of the background build, small enough not to hold up a frame.
+const PINYIN_SLICE = 2000
+
+function anyContains(texts: string[], query: string): boolean {
+  for (const text of texts) if (text.includes(query)) return true
+  return false
+}
+
+// The search box's query over the listing, and the page of its results the grid shows.
+export const useSearchStore = defineStore('search', () => {
+  const listing = useListingStore()
+  const searchQuery = ref('')
+  const currentPage = ref(1)
+  const pageSize = PAGE_SIZE
+
+  // Each record's keys go with the record itself, under a hidden property (a WeakMap's look-up
+  // doubles a keystroke over 100,000 records): a record that leaves the listing takes its keys
+  // along, and one renamed in place (or changed behind the store's back) gets fresh ones.
+  function keyOf(file: MemeFile): SearchKey {
+    const keyed = file as KeyedFile
+    let key = keyed[SEARCH_KEY]
+    if (key === undefined || key.name !== file.name || key.tags !== file.tags) {
+      key = searchKeyOf(file)
+      if (keyed[SEARCH_KEY] === undefined) Object.defineProperty(file, SEARCH_KEY, { value: key, writable: true })
+      else keyed[SEARCH_KEY] = key
+    }
+    return key
+  }
+
+  let pinyinBuild: Promise<void> = Promise.resolve()
+  // set once the dictionary has loaded: a pinyin search typed before that is answered again then
+  const pinyinReady = ref(isPinyinLoaded())
+
+  // Pinyin keys take long for a large folder: built in slices after the first page is shown.
+  // A pinyin search that comes first builds the keys it still lacks itself.
+  function buildPinyinKeysLater(files: MemeFile[]) {
+    pinyinBuild = loadPinyin().then(
+      () => {
+        pinyinReady.value = true
+        return buildPinyinKeysInSlices(files)
+      },
+      // the plain search works without it; the next scan tries again
+      (error: unknown) => console.error('Failed to load pinyin data:', error),
+    )
+  }
+
+  function buildPinyinKeysInSlices(files: MemeFile[]): Promise<void> {
+    return new Promise((done) => {
+      let next = 0
+      const slice = () => {
+        if (listing.allFiles !== files) return done()
+        const end = Math.min(next + PINYIN_SLICE, files.length)
+        for (; next < end; next++) pinyinOf(keyOf(files[next] as MemeFile))
+        if (next < files.length) setTimeout(slice, 0)
+        else done()
+      }
+      setTimeout(slice, 0)
+    })
+  }
+
+  /** Settles when the pinyin keys of the last scan are all built. */
+  function pinyinKeysReady(): Promise<void> {
+    return pinyinBuild
+  }
+
+  const filteredFiles = computed<MemeFile[]>(() => {
+    const files = listing.allFiles
+    // a fresh array even when unfiltered, so views re-render after a record changed in place
+    if (searchQuery.value === '') return files.slice()
+    const query = searchQuery.value.toLowerCase()
+    const byPinyin = isPinyinQuery(query) && pinyinReady.value
+    const result: MemeFile[] = []
+    for (let i = 0; i < files.length; i++) {
+      const file = files[i] as MemeFile
+      const key = keyOf(file)
+      if (key.nameLower.includes(query) || anyContains(key.tagsLower, query)) result.push(file)
+      else if (byPinyin) {
+        const pinyin = pinyinOf(key)
+        if (pinyin && matchesPinyin(pinyin, query)) result.push(file)
+      }
+    }
+    return result
+  })
+
+  const totalPages = computed(() => Math.ceil(filteredFiles.value.length / pageSize))
+
+  const paginatedFiles = computed(() => {
+    const start = (currentPage.value - 1) * pageSize
+    return filteredFiles.value.slice(start, start + pageSize)
+  })
+
+  listing.follow({
+    // a new listing: its keys now, its pinyin keys in the background, and the first page
+    replaced(files) {
+      for (let i = 0; i < files.length; i++) keyOf(files[i] as MemeFile)
+      buildPinyinKeysLater(files)
+      currentPage.value = 1
+    },
+    // pictures that came: the pinyin keys of the new records after this frame, as after a scan;
+    // the page stays unless it is past the last one now
+    changed(arrived) {
+      if (pinyinReady.value && arrived.length > 0) setTimeout(() => arrived.forEach((file) => pinyinOf(keyOf(file))), 0)
+      if (currentPage.value > Math.max(totalPages.value, 1)) currentPage.value = Math.max(totalPages.value, 1)
+    },
+  })
+
+  function setSearchQuery(text: string) {
+    searchQuery.value = text
+    currentPage.value = 1
+  }
+
+  function goToPage(page: number) {
+    if (Number.isInteger(page) && page >= 1 && page <= totalPages.value) currentPage.value = page
+  }
+
+  return {
+    searchQuery,
+    currentPage,
+    pageSize,
+    filteredFiles,
+    paginatedFiles,
+    totalPages,
+    setSearchQuery,
+    goToPage,
+    pinyinKeysReady,
+  }
+})
