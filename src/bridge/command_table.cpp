@@ -43,7 +43,7 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &) -> result<std::string> {
        auto folder_path = arg<std::string>(args, "folderPath");
        // A listing, not records: a hundred thousand records cross the page's bridge in a
-       // fraction of the time, and the page expands them (ui/stores/scanListing.ts).
+       // fraction of the time, and the page expands them (ui/bridge/scanListing.ts).
        return scan_folder_listing(folder_path).transform([](const std::string &listing) {
          return numbered_part(listing, 0);
        });
