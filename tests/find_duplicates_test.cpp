@@ -648,7 +648,7 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   EXPECT_EQ(changed.size(), 2u);
 
   // A damaged cache is only made again.
-  put(cache, "picture hashes 1\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
+  put(cache, "picture hashes 2\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 }

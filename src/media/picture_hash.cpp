@@ -1,6 +1,7 @@
 #include "media/picture_hash.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -8,41 +9,56 @@ namespace meme::media {
 
 namespace {
 
-// The run [first, last) of source pixels that cell `i` of `cells` covers: at least one pixel,
-// so a picture smaller than the grid repeats its pixels.
-std::pair<std::uint32_t, std::uint32_t> span_of(std::uint32_t i, std::uint32_t cells,
-                                                std::uint32_t size) {
-  const auto first = static_cast<std::uint32_t>(std::uint64_t{i} * size / cells);
-  const auto last = static_cast<std::uint32_t>(std::uint64_t{i + 1} * size / cells);
-  return {std::min(first, size - 1), std::min(std::max(last, first + 1), size)};
-}
-
 bool is_whole(const rgba_image &image) {
   return image.width != 0 && image.height != 0 &&
          image.pixels.size() >= std::size_t{image.width} * image.height * 4;
 }
 
-// Calls f(cell index, sums of red, green, blue over white in 1/255 of a level, pixel count) for
-// each cell of a columns x rows grid over the picture.
-template <typename F>
-void for_each_cell(const rgba_image &image, std::uint32_t columns, std::uint32_t rows, F &&f) {
-  for (std::uint32_t cy = 0; cy < rows; ++cy) {
-    const auto [y0, y1] = span_of(cy, rows, image.height);
-    for (std::uint32_t cx = 0; cx < columns; ++cx) {
-      const auto [x0, x1] = span_of(cx, columns, image.width);
-      std::uint64_t sum[3] = {0, 0, 0}, count = 0;
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint8_t *px = &image.pixels[(std::size_t{y} * image.width + x0) * 4];
-        for (std::uint32_t x = x0; x < x1; ++x, px += 4) {
-          const unsigned a = px[3];
-          for (int c = 0; c < 3; ++c)
-            sum[c] += px[c] * a + 255u * (255u - a);
-          ++count;
-        }
-      }
-      f(cy * columns + cx, sum, count);
+// Calls add(cell, pixel, part) for each of `pixels` in a row (or a column) that cell `cell` of
+// `cells` covers, with the part of the cell that pixel makes: a pixel on a cell's edge counts in
+// both by the part of it each covers, so that the cells are the same fractions of a picture at
+// any size it was decoded at.
+template <typename F> void spread(std::size_t cells, std::size_t pixels, F &&add) {
+  const double per_cell = double(pixels) / double(cells);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const double from = double(cell) * per_cell, to = double(cell + 1) * per_cell;
+    for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
+      const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
+      add(cell, p, static_cast<float>(part / per_cell));
     }
   }
+}
+
+// The exact average over each cell of a columns x rows grid of `values` (`channels` floats a
+// pixel, rows from the top), in the same layout.
+std::vector<float> cell_averages(const std::vector<float> &values, std::size_t width,
+                                 std::size_t height, std::size_t channels, std::size_t columns,
+                                 std::size_t rows) {
+  std::vector<float> across(columns * height * channels, 0.0f); // per source row, the columns
+  for (std::size_t y = 0; y < height; ++y)
+    spread(columns, width, [&](std::size_t cell, std::size_t x, float part) {
+      for (std::size_t c = 0; c < channels; ++c)
+        across[(y * columns + cell) * channels + c] +=
+            values[(y * width + x) * channels + c] * part;
+    });
+  std::vector<float> cells(columns * rows * channels, 0.0f);
+  spread(rows, height, [&](std::size_t cell, std::size_t y, float part) {
+    for (std::size_t i = 0; i < columns * channels; ++i)
+      cells[cell * columns * channels + i] += across[y * columns * channels + i] * part;
+  });
+  return cells;
+}
+
+// Red, green and blue of each pixel over white, in levels.
+std::vector<float> over_white(const rgba_image &image) {
+  std::vector<float> colours(std::size_t{image.width} * image.height * 3);
+  for (std::size_t i = 0; i < colours.size() / 3; ++i) {
+    const std::uint8_t *px = &image.pixels[i * 4];
+    const float a = px[3] / 255.0f;
+    for (int c = 0; c < 3; ++c)
+      colours[i * 3 + c] = px[c] * a + 255.0f * (1.0f - a);
+  }
+  return colours;
 }
 
 constexpr std::uint32_t hash_columns = 9;
@@ -55,20 +71,18 @@ constexpr int least_step = 2;     // levels
 std::optional<std::uint64_t> difference_hash(const rgba_image &image) {
   if (!is_whole(image))
     return std::nullopt;
-  std::array<int, hash_columns * hash_rows> grey{}; // levels times 255
-  for_each_cell(image, hash_columns, hash_rows,
-                [&](std::uint32_t i, const std::uint64_t *sum, std::uint64_t count) {
-                  // 77 + 150 + 29 = 256
-                  grey[i] =
-                      static_cast<int>((77 * sum[0] + 150 * sum[1] + 29 * sum[2]) / 256 / count);
-                });
+  const std::vector<float> cells = cell_averages(over_white(image), image.width, image.height, 3,
+                                                 hash_columns, hash_rows);
+  std::array<float, hash_columns * hash_rows> grey{}; // levels
+  for (std::size_t i = 0; i < grey.size(); ++i)
+    grey[i] = (77 * cells[i * 3] + 150 * cells[i * 3 + 1] + 29 * cells[i * 3 + 2]) / 256;
   const auto [lowest, highest] = std::minmax_element(grey.begin(), grey.end());
-  if (*highest - *lowest < least_contrast * 255)
+  if (*highest - *lowest < least_contrast)
     return std::nullopt;
   std::uint64_t hash = 0;
   for (std::uint32_t cy = 0; cy < hash_rows; ++cy)
     for (std::uint32_t cx = 0; cx + 1 < hash_columns; ++cx)
-      if (grey[cy * hash_columns + cx] - grey[cy * hash_columns + cx + 1] > least_step * 255)
+      if (grey[cy * hash_columns + cx] - grey[cy * hash_columns + cx + 1] > least_step)
         hash |= std::uint64_t{1} << (cy * 8 + cx);
   return hash;
 }
@@ -77,12 +91,10 @@ miniature colour_miniature(const rgba_image &image) {
   miniature cells{};
   if (!is_whole(image))
     return cells;
-  const auto side = static_cast<std::uint32_t>(miniature_side);
-  for_each_cell(image, side, side,
-                [&](std::uint32_t i, const std::uint64_t *sum, std::uint64_t count) {
-                  for (int c = 0; c < 3; ++c)
-                    cells[i * 3 + c] = static_cast<std::uint8_t>(sum[c] / 255 / count);
-                });
+  const std::vector<float> averages =
+      cell_averages(over_white(image), image.width, image.height, 3, miniature_side, miniature_side);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::uint8_t>(std::clamp(averages[i] + 0.5f, 0.0f, 255.0f));
   return cells;
 }
 
@@ -93,35 +105,14 @@ detail grey_detail(const rgba_image &image) {
   made.width = image.width;
   made.height = image.height;
   auto &cells = made.cells;
-  const std::size_t width = image.width, height = image.height, side = detail_side;
-  // Grey over white first, then the rows' cells with the pixels each cell covers in part
-  // weighed by that part, then the same down the columns.
-  std::vector<float> grey(width * height);
+  std::vector<float> grey(std::size_t{image.width} * image.height);
   for (std::size_t i = 0; i < grey.size(); ++i) {
     const std::uint8_t *px = &image.pixels[i * 4];
     const float a = px[3] / 255.0f;
     grey[i] = (0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2]) * a + 255.0f * (1.0f - a);
   }
-  const auto spread = [](std::size_t cells_count, std::size_t pixels, auto &&add) {
-    const double per_cell = double(pixels) / double(cells_count);
-    for (std::size_t cell = 0; cell < cells_count; ++cell) {
-      const double from = cell * per_cell, to = (cell + 1) * per_cell;
-      for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
-        const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
-        add(cell, p, static_cast<float>(part / per_cell));
-      }
-    }
-  };
-  std::vector<float> rows(side * height, 0.0f); // per source row, the detail's columns
-  for (std::size_t y = 0; y < height; ++y)
-    spread(side, width, [&](std::size_t cell, std::size_t x, float part) {
-      rows[y * side + cell] += grey[y * width + x] * part;
-    });
-  std::vector<float> sums(side * side, 0.0f);
-  spread(side, height, [&](std::size_t cell, std::size_t y, float part) {
-    for (std::size_t column = 0; column < side; ++column)
-      sums[cell * side + column] += rows[y * side + column] * part;
-  });
+  const std::vector<float> sums =
+      cell_averages(grey, image.width, image.height, 1, detail_side, detail_side);
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
   return made;
