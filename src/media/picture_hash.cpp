@@ -14,51 +14,58 @@ bool is_whole(const rgba_image &image) {
          image.pixels.size() >= std::size_t{image.width} * image.height * 4;
 }
 
-// Calls add(cell, pixel, part) for each of `pixels` in a row (or a column) that cell `cell` of
-// `cells` covers, with the part of the cell that pixel makes: a pixel on a cell's edge counts in
-// both by the part of it each covers, so that the cells are the same fractions of a picture at
-// any size it was decoded at.
-template <typename F> void spread(std::size_t cells, std::size_t pixels, F &&add) {
+// The part of a cell that a pixel makes, for each pixel a cell of `cells` over `pixels` covers:
+// a pixel on a cell's edge counts in both by the part of it each covers, so that the cells are
+// the same fractions of a picture at any size it was decoded at.
+struct share {
+  std::uint32_t cell, pixel;
+  float part;
+};
+
+std::vector<share> shares(std::size_t cells, std::size_t pixels) {
+  std::vector<share> made;
+  made.reserve(cells + pixels);
   const double per_cell = double(pixels) / double(cells);
   for (std::size_t cell = 0; cell < cells; ++cell) {
     const double from = double(cell) * per_cell, to = double(cell + 1) * per_cell;
     for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
       const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
-      add(cell, p, static_cast<float>(part / per_cell));
+      made.push_back({static_cast<std::uint32_t>(cell), static_cast<std::uint32_t>(p),
+                      static_cast<float>(part / per_cell)});
     }
   }
+  return made;
 }
 
-// The exact average over each cell of a columns x rows grid of `values` (`channels` floats a
-// pixel, rows from the top), in the same layout.
-std::vector<float> cell_averages(const std::vector<float> &values, std::size_t width,
-                                 std::size_t height, std::size_t channels, std::size_t columns,
-                                 std::size_t rows) {
-  std::vector<float> across(columns * height * channels, 0.0f); // per source row, the columns
-  for (std::size_t y = 0; y < height; ++y)
-    spread(columns, width, [&](std::size_t cell, std::size_t x, float part) {
+// The exact average over each cell of a columns x rows grid of the picture's `channels` values
+// a pixel (as `value(pixel index, values)` writes them), in rows from the top.
+template <std::size_t channels, typename F>
+std::vector<float> cell_averages(const rgba_image &image, std::size_t columns, std::size_t rows,
+                                 F &&value) {
+  const std::size_t width = image.width, height = image.height;
+  const std::vector<share> across = shares(columns, width), down = shares(rows, height);
+  std::vector<float> row(width * channels), in_rows(columns * height * channels, 0.0f);
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x)
+      value(y * width + x, &row[x * channels]);
+    float *out = &in_rows[y * columns * channels];
+    for (const share &s : across)
       for (std::size_t c = 0; c < channels; ++c)
-        across[(y * columns + cell) * channels + c] +=
-            values[(y * width + x) * channels + c] * part;
-    });
+        out[s.cell * channels + c] += row[s.pixel * channels + c] * s.part;
+  }
   std::vector<float> cells(columns * rows * channels, 0.0f);
-  spread(rows, height, [&](std::size_t cell, std::size_t y, float part) {
+  for (const share &s : down)
     for (std::size_t i = 0; i < columns * channels; ++i)
-      cells[cell * columns * channels + i] += across[y * columns * channels + i] * part;
-  });
+      cells[s.cell * columns * channels + i] += in_rows[s.pixel * columns * channels + i] * s.part;
   return cells;
 }
 
-// Red, green and blue of each pixel over white, in levels.
-std::vector<float> over_white(const rgba_image &image) {
-  std::vector<float> colours(std::size_t{image.width} * image.height * 3);
-  for (std::size_t i = 0; i < colours.size() / 3; ++i) {
-    const std::uint8_t *px = &image.pixels[i * 4];
-    const float a = px[3] / 255.0f;
-    for (int c = 0; c < 3; ++c)
-      colours[i * 3 + c] = px[c] * a + 255.0f * (1.0f - a);
-  }
-  return colours;
+// Red, green and blue of a pixel over white, in levels.
+void over_white(const rgba_image &image, std::size_t i, float *rgb) {
+  const std::uint8_t *px = &image.pixels[i * 4];
+  const float a = px[3] / 255.0f;
+  for (int c = 0; c < 3; ++c)
+    rgb[c] = px[c] * a + 255.0f * (1.0f - a);
 }
 
 constexpr std::uint32_t hash_columns = 9;
@@ -71,8 +78,9 @@ constexpr int least_step = 2;     // levels
 std::optional<std::uint64_t> difference_hash(const rgba_image &image) {
   if (!is_whole(image))
     return std::nullopt;
-  const std::vector<float> cells = cell_averages(over_white(image), image.width, image.height, 3,
-                                                 hash_columns, hash_rows);
+  const std::vector<float> cells = cell_averages<3>(
+      image, hash_columns, hash_rows,
+      [&](std::size_t i, float *rgb) { over_white(image, i, rgb); });
   std::array<float, hash_columns * hash_rows> grey{}; // levels
   for (std::size_t i = 0; i < grey.size(); ++i)
     grey[i] = (77 * cells[i * 3] + 150 * cells[i * 3 + 1] + 29 * cells[i * 3 + 2]) / 256;
@@ -91,8 +99,9 @@ miniature colour_miniature(const rgba_image &image) {
   miniature cells{};
   if (!is_whole(image))
     return cells;
-  const std::vector<float> averages =
-      cell_averages(over_white(image), image.width, image.height, 3, miniature_side, miniature_side);
+  const std::vector<float> averages = cell_averages<3>(
+      image, miniature_side, miniature_side,
+      [&](std::size_t i, float *rgb) { over_white(image, i, rgb); });
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(averages[i] + 0.5f, 0.0f, 255.0f));
   return cells;
@@ -105,14 +114,12 @@ detail grey_detail(const rgba_image &image) {
   made.width = image.width;
   made.height = image.height;
   auto &cells = made.cells;
-  std::vector<float> grey(std::size_t{image.width} * image.height);
-  for (std::size_t i = 0; i < grey.size(); ++i) {
-    const std::uint8_t *px = &image.pixels[i * 4];
-    const float a = px[3] / 255.0f;
-    grey[i] = (0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2]) * a + 255.0f * (1.0f - a);
-  }
   const std::vector<float> sums =
-      cell_averages(grey, image.width, image.height, 1, detail_side, detail_side);
+      cell_averages<1>(image, detail_side, detail_side, [&](std::size_t i, float *grey) {
+        float rgb[3];
+        over_white(image, i, rgb);
+        *grey = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+      });
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
   return made;
