@@ -714,6 +714,12 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   put(cache, "picture hashes 2\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
+
+  // Hashes made the way of an earlier version, under the files as they are, are made again.
+  const std::string kept = read_file(cache);
+  put(cache, "picture hashes 1" + kept.substr(kept.find('\n')));
+  EXPECT_EQ(groups_now(), changed);
+  EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 }
 
 TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {

@@ -14,58 +14,80 @@ bool is_whole(const rgba_image &image) {
          image.pixels.size() >= std::size_t{image.width} * image.height * 4;
 }
 
-// The part of a cell that a pixel makes, for each pixel a cell of `cells` over `pixels` covers:
-// a pixel on a cell's edge counts in both by the part of it each covers, so that the cells are
-// the same fractions of a picture at any size it was decoded at.
+// How much of a cell of `cells` over `pixels` each pixel it covers takes, the pixels and cells
+// measured in one unit (a pixel `cells` long, a cell `pixels` long): a pixel on a cell's edge
+// counts in both by the part of it each covers, so that the cells are the same fractions of a
+// picture at any size it was decoded at. By cell, and so by pixel too.
 struct share {
   std::uint32_t cell, pixel;
-  float part;
+  std::uint64_t length;
 };
 
-std::vector<share> shares(std::size_t cells, std::size_t pixels) {
+std::vector<share> shares(std::uint64_t cells, std::uint64_t pixels) {
   std::vector<share> made;
   made.reserve(cells + pixels);
-  const double per_cell = double(pixels) / double(cells);
-  for (std::size_t cell = 0; cell < cells; ++cell) {
-    const double from = double(cell) * per_cell, to = double(cell + 1) * per_cell;
-    for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
-      const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
+  for (std::uint64_t cell = 0; cell < cells; ++cell) {
+    const std::uint64_t from = cell * pixels, to = from + pixels;
+    for (std::uint64_t p = from / cells; p < pixels && p * cells < to; ++p)
       made.push_back({static_cast<std::uint32_t>(cell), static_cast<std::uint32_t>(p),
-                      static_cast<float>(part / per_cell)});
-    }
+                      std::min(to, (p + 1) * cells) - std::max(from, p * cells)});
   }
   return made;
 }
 
 // The exact average over each cell of a columns x rows grid of the picture's `channels` values
-// a pixel (as `value(pixel index, values)` writes them), in rows from the top.
+// a pixel (as `value(rgba, values)` writes them from its RGBA, in 1/255 of a level), in levels,
+// rows from the top. A row at a time: its pixels into the columns' cells, those into the cells
+// of the rows it falls in; in integers, so that no sum waits for the one before.
 template <std::size_t channels, typename F>
+  requires(channels == 1 || channels == 3)
 std::vector<float> cell_averages(const rgba_image &image, std::size_t columns, std::size_t rows,
                                  F &&value) {
-  const std::size_t width = image.width, height = image.height;
-  const std::vector<share> across = shares(columns, width), down = shares(rows, height);
-  std::vector<float> row(width * channels), in_rows(columns * height * channels, 0.0f);
-  for (std::size_t y = 0; y < height; ++y) {
-    for (std::size_t x = 0; x < width; ++x)
-      value(y * width + x, &row[x * channels]);
-    float *out = &in_rows[y * columns * channels];
-    for (const share &s : across)
-      for (std::size_t c = 0; c < channels; ++c)
-        out[s.cell * channels + c] += row[s.pixel * channels + c] * s.part;
+  const std::vector<share> across = shares(columns, image.width), down = shares(rows, image.height);
+  std::vector<std::uint64_t> in_row(columns * channels), sums(columns * rows * channels, 0);
+  auto next_down = down.begin();
+  for (std::size_t y = 0; y < image.height; ++y) {
+    const std::uint8_t *pixels = &image.pixels[y * image.width * 4];
+    // Each cell's run of shares with its sums in registers: the channels spelt out, as loops
+    // over them would keep the sums in memory.
+    for (std::size_t k = 0; k < across.size();) {
+      const std::uint32_t cell = across[k].cell;
+      std::uint64_t first = 0, second = 0, third = 0;
+      for (; k < across.size() && across[k].cell == cell; ++k) {
+        std::uint32_t v[channels];
+        value(pixels + std::size_t{across[k].pixel} * 4, v);
+        first += std::uint64_t{v[0]} * across[k].length;
+        if constexpr (channels == 3) {
+          second += std::uint64_t{v[1]} * across[k].length;
+          third += std::uint64_t{v[2]} * across[k].length;
+        }
+      }
+      in_row[cell * channels] = first;
+      if constexpr (channels == 3) {
+        in_row[cell * channels + 1] = second;
+        in_row[cell * channels + 2] = third;
+      }
+    }
+    for (; next_down != down.end() && next_down->pixel == y; ++next_down) {
+      std::uint64_t *out = &sums[next_down->cell * columns * channels];
+      for (std::size_t i = 0; i < columns * channels; ++i)
+        out[i] += in_row[i] * next_down->length;
+    }
   }
-  std::vector<float> cells(columns * rows * channels, 0.0f);
-  for (const share &s : down)
-    for (std::size_t i = 0; i < columns * channels; ++i)
-      cells[s.cell * columns * channels + i] += in_rows[s.pixel * columns * channels + i] * s.part;
+  // Each cell's lengths add up to the pixels across times the pixels down.
+  const double whole = 255.0 * double(image.width) * double(image.height);
+  std::vector<float> cells(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    cells[i] = static_cast<float>(double(sums[i]) / whole);
   return cells;
 }
 
-// Red, green and blue of a pixel over white, in levels.
-void over_white(const rgba_image &image, std::size_t i, float *rgb) {
-  const std::uint8_t *px = &image.pixels[i * 4];
-  const float a = px[3] / 255.0f;
-  for (int c = 0; c < 3; ++c)
-    rgb[c] = px[c] * a + 255.0f * (1.0f - a);
+// Red, green and blue of a pixel over white, in 1/255 of a level.
+void over_white(const std::uint8_t *px, std::uint32_t *rgb) {
+  const std::uint32_t a = px[3], white = 255u * (255u - a);
+  rgb[0] = px[0] * a + white;
+  rgb[1] = px[1] * a + white;
+  rgb[2] = px[2] * a + white;
 }
 
 constexpr std::uint32_t hash_columns = 9;
@@ -80,7 +102,7 @@ std::optional<std::uint64_t> difference_hash(const rgba_image &image) {
     return std::nullopt;
   const std::vector<float> cells = cell_averages<3>(
       image, hash_columns, hash_rows,
-      [&](std::size_t i, float *rgb) { over_white(image, i, rgb); });
+      over_white);
   std::array<float, hash_columns * hash_rows> grey{}; // levels
   for (std::size_t i = 0; i < grey.size(); ++i)
     grey[i] = (77 * cells[i * 3] + 150 * cells[i * 3 + 1] + 29 * cells[i * 3 + 2]) / 256;
@@ -101,7 +123,7 @@ miniature colour_miniature(const rgba_image &image) {
     return cells;
   const std::vector<float> averages = cell_averages<3>(
       image, miniature_side, miniature_side,
-      [&](std::size_t i, float *rgb) { over_white(image, i, rgb); });
+      over_white);
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(averages[i] + 0.5f, 0.0f, 255.0f));
   return cells;
@@ -115,10 +137,11 @@ detail grey_detail(const rgba_image &image) {
   made.height = image.height;
   auto &cells = made.cells;
   const std::vector<float> sums =
-      cell_averages<1>(image, detail_side, detail_side, [&](std::size_t i, float *grey) {
-        float rgb[3];
-        over_white(image, i, rgb);
-        *grey = 0.299f * rgb[0] + 0.587f * rgb[1] + 0.114f * rgb[2];
+      cell_averages<1>(image, detail_side, detail_side, [](const std::uint8_t *px, std::uint32_t *grey) {
+        std::uint32_t rgb[3];
+        over_white(px, rgb);
+        // 0.299, 0.587 and 0.114 in 1/1024
+        *grey = (306 * rgb[0] + 601 * rgb[1] + 117 * rgb[2] + 512) / 1024;
       });
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
