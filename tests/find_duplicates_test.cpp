@@ -367,7 +367,8 @@ rgba_image boxed(std::uint32_t seed) {
       const bool box = x >= 50 && x < 190 && y >= 30 && y < 150;
       const double dx = x - 95.0, ex = x - 145.0, dy = y - 80.0;
       const bool eye = dx * dx + dy * dy < 144 || ex * ex + dy * dy < 144;
-      px[0] = box && !eye ? 111 : 255, px[1] = box && !eye ? 168 : 255, px[2] = box && !eye ? 220 : 255;
+      px[0] = box && !eye ? 111 : 255, px[1] = box && !eye ? 168 : 255,
+      px[2] = box && !eye ? 220 : 255;
     }
   return image;
 }
@@ -379,10 +380,9 @@ TEST(FindDuplicates, ACopyAtThreeQuartersSavedAsJpegIsFound) {
     const char *name;
     rgba_image (*sticker)(std::uint32_t);
   };
-  for (const template_case t : {template_case{"a round face", [](std::uint32_t seed) {
-                                                return captioned(seed);
-                                              }},
-                                {"a box", boxed}}) {
+  for (const template_case t :
+       {template_case{"a round face", [](std::uint32_t seed) { return captioned(seed); }},
+        {"a box", boxed}}) {
     SCOPED_TRACE(t.name);
     temp_dir dir;
     std::vector<std::string> expected;

@@ -38,11 +38,12 @@ std::vector<share> shares(std::uint64_t cells, std::uint64_t pixels) {
 // The exact average over each cell of a columns x rows grid of the picture's `channels` values
 // a pixel (as `value(rgba, values)` writes them from its RGBA, in 1/255 of a level), in levels,
 // rows from the top. A row at a time: its pixels into the columns' cells, those into the cells
-// of the rows it falls in; in integers, so that no sum waits for the one before.
+// of the rows it falls in, in integers: exact, whatever the order.
 template <std::size_t channels, typename F>
-  requires(channels == 1 || channels == 3)
-std::vector<float> cell_averages(const rgba_image &image, std::size_t columns, std::size_t rows,
-                                 F &&value) {
+requires(channels == 1 || channels == 3) std::vector<float> cell_averages(const rgba_image &image,
+                                                                          std::size_t columns,
+                                                                          std::size_t rows,
+                                                                          F &&value) {
   const std::vector<share> across = shares(columns, image.width), down = shares(rows, image.height);
   std::vector<std::uint64_t> in_row(columns * channels), sums(columns * rows * channels, 0);
   auto next_down = down.begin();
@@ -100,9 +101,7 @@ constexpr int least_step = 2;     // levels
 std::optional<std::uint64_t> difference_hash(const rgba_image &image) {
   if (!is_whole(image))
     return std::nullopt;
-  const std::vector<float> cells = cell_averages<3>(
-      image, hash_columns, hash_rows,
-      over_white);
+  const std::vector<float> cells = cell_averages<3>(image, hash_columns, hash_rows, over_white);
   std::array<float, hash_columns * hash_rows> grey{}; // levels
   for (std::size_t i = 0; i < grey.size(); ++i)
     grey[i] = (77 * cells[i * 3] + 150 * cells[i * 3 + 1] + 29 * cells[i * 3 + 2]) / 256;
@@ -121,9 +120,8 @@ miniature colour_miniature(const rgba_image &image) {
   miniature cells{};
   if (!is_whole(image))
     return cells;
-  const std::vector<float> averages = cell_averages<3>(
-      image, miniature_side, miniature_side,
-      over_white);
+  const std::vector<float> averages =
+      cell_averages<3>(image, miniature_side, miniature_side, over_white);
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(averages[i] + 0.5f, 0.0f, 255.0f));
   return cells;
@@ -136,8 +134,8 @@ detail grey_detail(const rgba_image &image) {
   made.width = image.width;
   made.height = image.height;
   auto &cells = made.cells;
-  const std::vector<float> sums =
-      cell_averages<1>(image, detail_side, detail_side, [](const std::uint8_t *px, std::uint32_t *grey) {
+  const std::vector<float> sums = cell_averages<1>(
+      image, detail_side, detail_side, [](const std::uint8_t *px, std::uint32_t *grey) {
         std::uint32_t rgb[3];
         over_white(px, rgb);
         // 0.299, 0.587 and 0.114 in 1/1024
