@@ -367,8 +367,8 @@ rgba_image boxed(std::uint32_t seed) {
       const bool box = x >= 50 && x < 190 && y >= 30 && y < 150;
       const double dx = x - 95.0, ex = x - 145.0, dy = y - 80.0;
       const bool eye = dx * dx + dy * dy < 144 || ex * ex + dy * dy < 144;
-      px[0] = box && !eye ? 111 : 255, px[1] = box && !eye ? 168 : 255,
-      px[2] = box && !eye ? 220 : 255;
+      const bool blue = box && !eye;
+      px[0] = blue ? 111 : 255, px[1] = blue ? 168 : 255, px[2] = blue ? 220 : 255;
     }
   return image;
 }
