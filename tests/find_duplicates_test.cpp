@@ -335,6 +335,69 @@ TEST(FindDuplicates, OneTemplateWithOtherWordsNeverGroupsAndItsTrueCopiesDo) {
                                   }));
 }
 
+// The picture at three quarters of its size, each pixel the exact average of the area it
+// covers, as an image program makes a smaller copy.
+rgba_image three_quarters(const rgba_image &image) {
+  const std::uint32_t width = image.width * 3 / 4, height = image.height * 3 / 4;
+  rgba_image out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  const auto weight = [](std::uint32_t o, std::uint32_t s) { // of source pixel s in output o
+    const double from = o * 4.0 / 3, to = (o + 1) * 4.0 / 3;
+    return std::max(0.0, std::min<double>(s + 1, to) - std::max<double>(s, from)) * 0.75;
+  };
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x)
+      for (int c = 0; c < 4; ++c) {
+        double sum = 0;
+        for (std::uint32_t sy = y * 4 / 3; sy <= (y + 1) * 4 / 3 && sy < image.height; ++sy)
+          for (std::uint32_t sx = x * 4 / 3; sx <= (x + 1) * 4 / 3 && sx < image.width; ++sx)
+            sum += weight(y, sy) * weight(x, sx) *
+                   image.pixels[(std::size_t{sy} * image.width + sx) * 4 + c];
+        out.pixels[(std::size_t{y} * width + x) * 4 + c] =
+            static_cast<std::uint8_t>(std::clamp(sum + 0.5, 0.0, 255.0));
+      }
+  return out;
+}
+
+// A sticker whose face is a box with sharp edges on a white ground, and a caption under it.
+rgba_image boxed(std::uint32_t seed) {
+  rgba_image image = captioned(seed);
+  for (std::uint32_t y = 0; y < 160; ++y)
+    for (std::uint32_t x = 0; x < 240; ++x) {
+      std::uint8_t *px = &image.pixels[(std::size_t{y} * 240 + x) * 4];
+      const bool box = x >= 50 && x < 190 && y >= 30 && y < 150;
+      const double dx = x - 95.0, ex = x - 145.0, dy = y - 80.0;
+      const bool eye = dx * dx + dy * dy < 144 || ex * ex + dy * dy < 144;
+      const bool blue = box && !eye;
+      px[0] = blue ? 111 : 255, px[1] = blue ? 168 : 255, px[2] = blue ? 220 : 255;
+    }
+  return image;
+}
+
+// A copy at three quarters of the size, saved as JPEG, is decoded in steps other than the PNG it
+// was made of (scaled by the JPEG decoder, then reduced): its looks are the same all the same.
+TEST(FindDuplicates, ACopyAtThreeQuartersSavedAsJpegIsFound) {
+  struct template_case {
+    const char *name;
+    rgba_image (*sticker)(std::uint32_t);
+  };
+  for (const template_case t :
+       {template_case{"a round face", [](std::uint32_t seed) { return captioned(seed); }},
+        {"a box", boxed}}) {
+    SCOPED_TRACE(t.name);
+    temp_dir dir;
+    std::vector<std::string> expected;
+    for (std::uint32_t i = 0; i < 6; ++i) {
+      const std::string name = "字" + std::to_string(i);
+      put(in(dir, name + ".png"), png(t.sticker(i)));
+      put(in(dir, name + " small.jpg"), jpeg_lossy(three_quarters(t.sticker(i))));
+      expected.push_back("similar: " + name + " small.jpg " + name + ".png");
+    }
+    auto found = search(dir.path());
+    ASSERT_TRUE(found) << found.error();
+    EXPECT_EQ(shown(found.value()), expected);
+  }
+}
+
 // Under 100 pixels the words are a few pixels high, and faint ones fainter still: stickers that
 // small are told apart too.
 TEST(FindDuplicates, SmallStickersWithOtherFaintWordsNeverGroup) {
@@ -648,7 +711,13 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   EXPECT_EQ(changed.size(), 2u);
 
   // A damaged cache is only made again.
-  put(cache, "picture hashes 1\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
+  put(cache, "picture hashes 2\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
+  EXPECT_EQ(groups_now(), changed);
+  EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
+
+  // Hashes made the way of an earlier version, under the files as they are, are made again.
+  const std::string kept = read_file(cache);
+  put(cache, "picture hashes 1" + kept.substr(kept.find('\n')));
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 }

@@ -13,7 +13,8 @@ namespace {
 // One line a picture: size, modification time, the hash in 16 hexadecimal digits or "-" for a
 // picture without one, and the name, which ends the line. Miniatures are not kept: they are made
 // only for the few pictures whose hashes are close, and cost more to keep than to make again.
-constexpr std::string_view cache_head = "picture hashes 1\n";
+// The head's number tells hashes made another way, which are made again.
+constexpr std::string_view cache_head = "picture hashes 2\n";
 
 // The next field of `line`, up to a space, which is taken off too.
 std::optional<std::string_view> take_field(std::string_view &line) {

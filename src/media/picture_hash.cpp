@@ -1,6 +1,7 @@
 #include "media/picture_hash.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -8,41 +9,86 @@ namespace meme::media {
 
 namespace {
 
-// The run [first, last) of source pixels that cell `i` of `cells` covers: at least one pixel,
-// so a picture smaller than the grid repeats its pixels.
-std::pair<std::uint32_t, std::uint32_t> span_of(std::uint32_t i, std::uint32_t cells,
-                                                std::uint32_t size) {
-  const auto first = static_cast<std::uint32_t>(std::uint64_t{i} * size / cells);
-  const auto last = static_cast<std::uint32_t>(std::uint64_t{i + 1} * size / cells);
-  return {std::min(first, size - 1), std::min(std::max(last, first + 1), size)};
-}
-
 bool is_whole(const rgba_image &image) {
   return image.width != 0 && image.height != 0 &&
          image.pixels.size() >= std::size_t{image.width} * image.height * 4;
 }
 
-// Calls f(cell index, sums of red, green, blue over white in 1/255 of a level, pixel count) for
-// each cell of a columns x rows grid over the picture.
-template <typename F>
-void for_each_cell(const rgba_image &image, std::uint32_t columns, std::uint32_t rows, F &&f) {
-  for (std::uint32_t cy = 0; cy < rows; ++cy) {
-    const auto [y0, y1] = span_of(cy, rows, image.height);
-    for (std::uint32_t cx = 0; cx < columns; ++cx) {
-      const auto [x0, x1] = span_of(cx, columns, image.width);
-      std::uint64_t sum[3] = {0, 0, 0}, count = 0;
-      for (std::uint32_t y = y0; y < y1; ++y) {
-        const std::uint8_t *px = &image.pixels[(std::size_t{y} * image.width + x0) * 4];
-        for (std::uint32_t x = x0; x < x1; ++x, px += 4) {
-          const unsigned a = px[3];
-          for (int c = 0; c < 3; ++c)
-            sum[c] += px[c] * a + 255u * (255u - a);
-          ++count;
+// How much of a cell of `cells` over `pixels` each pixel it covers takes, the pixels and cells
+// measured in one unit (a pixel `cells` long, a cell `pixels` long): a pixel on a cell's edge
+// counts in both by the part of it each covers, so that the cells are the same fractions of a
+// picture at any size it was decoded at. By cell, and so by pixel too.
+struct share {
+  std::uint32_t cell, pixel;
+  std::uint64_t length;
+};
+
+std::vector<share> shares(std::uint64_t cells, std::uint64_t pixels) {
+  std::vector<share> made;
+  made.reserve(cells + pixels);
+  for (std::uint64_t cell = 0; cell < cells; ++cell) {
+    const std::uint64_t from = cell * pixels, to = from + pixels;
+    for (std::uint64_t p = from / cells; p < pixels && p * cells < to; ++p)
+      made.push_back({static_cast<std::uint32_t>(cell), static_cast<std::uint32_t>(p),
+                      std::min(to, (p + 1) * cells) - std::max(from, p * cells)});
+  }
+  return made;
+}
+
+// The exact average over each cell of a columns x rows grid of the picture's `channels` values
+// a pixel (as `value(rgba, values)` writes them from its RGBA, in 1/255 of a level), in levels,
+// rows from the top. A row at a time: its pixels into the columns' cells, those into the cells
+// of the rows it falls in, in integers: exact, whatever the order.
+template <std::size_t channels, typename F>
+requires(channels == 1 || channels == 3) std::vector<float> cell_averages(const rgba_image &image,
+                                                                          std::size_t columns,
+                                                                          std::size_t rows,
+                                                                          F &&value) {
+  const std::vector<share> across = shares(columns, image.width), down = shares(rows, image.height);
+  std::vector<std::uint64_t> in_row(columns * channels), sums(columns * rows * channels, 0);
+  auto next_down = down.begin();
+  for (std::size_t y = 0; y < image.height; ++y) {
+    const std::uint8_t *pixels = &image.pixels[y * image.width * 4];
+    // Each cell's run of shares with its sums in registers: the channels spelt out, as loops
+    // over them would keep the sums in memory.
+    for (std::size_t k = 0; k < across.size();) {
+      const std::uint32_t cell = across[k].cell;
+      std::uint64_t first = 0, second = 0, third = 0;
+      for (; k < across.size() && across[k].cell == cell; ++k) {
+        std::uint32_t v[channels];
+        value(pixels + std::size_t{across[k].pixel} * 4, v);
+        first += std::uint64_t{v[0]} * across[k].length;
+        if constexpr (channels == 3) {
+          second += std::uint64_t{v[1]} * across[k].length;
+          third += std::uint64_t{v[2]} * across[k].length;
         }
       }
-      f(cy * columns + cx, sum, count);
+      in_row[cell * channels] = first;
+      if constexpr (channels == 3) {
+        in_row[cell * channels + 1] = second;
+        in_row[cell * channels + 2] = third;
+      }
+    }
+    for (; next_down != down.end() && next_down->pixel == y; ++next_down) {
+      std::uint64_t *out = &sums[next_down->cell * columns * channels];
+      for (std::size_t i = 0; i < columns * channels; ++i)
+        out[i] += in_row[i] * next_down->length;
     }
   }
+  // Each cell's lengths add up to the pixels across times the pixels down.
+  const double whole = 255.0 * double(image.width) * double(image.height);
+  std::vector<float> cells(sums.size());
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    cells[i] = static_cast<float>(double(sums[i]) / whole);
+  return cells;
+}
+
+// Red, green and blue of a pixel over white, in 1/255 of a level.
+void over_white(const std::uint8_t *px, std::uint32_t *rgb) {
+  const std::uint32_t a = px[3], white = 255u * (255u - a);
+  rgb[0] = px[0] * a + white;
+  rgb[1] = px[1] * a + white;
+  rgb[2] = px[2] * a + white;
 }
 
 constexpr std::uint32_t hash_columns = 9;
@@ -55,20 +101,17 @@ constexpr int least_step = 2;     // levels
 std::optional<std::uint64_t> difference_hash(const rgba_image &image) {
   if (!is_whole(image))
     return std::nullopt;
-  std::array<int, hash_columns * hash_rows> grey{}; // levels times 255
-  for_each_cell(image, hash_columns, hash_rows,
-                [&](std::uint32_t i, const std::uint64_t *sum, std::uint64_t count) {
-                  // 77 + 150 + 29 = 256
-                  grey[i] =
-                      static_cast<int>((77 * sum[0] + 150 * sum[1] + 29 * sum[2]) / 256 / count);
-                });
+  const std::vector<float> cells = cell_averages<3>(image, hash_columns, hash_rows, over_white);
+  std::array<float, hash_columns * hash_rows> grey{}; // levels
+  for (std::size_t i = 0; i < grey.size(); ++i)
+    grey[i] = (77 * cells[i * 3] + 150 * cells[i * 3 + 1] + 29 * cells[i * 3 + 2]) / 256;
   const auto [lowest, highest] = std::minmax_element(grey.begin(), grey.end());
-  if (*highest - *lowest < least_contrast * 255)
+  if (*highest - *lowest < least_contrast)
     return std::nullopt;
   std::uint64_t hash = 0;
   for (std::uint32_t cy = 0; cy < hash_rows; ++cy)
     for (std::uint32_t cx = 0; cx + 1 < hash_columns; ++cx)
-      if (grey[cy * hash_columns + cx] - grey[cy * hash_columns + cx + 1] > least_step * 255)
+      if (grey[cy * hash_columns + cx] - grey[cy * hash_columns + cx + 1] > least_step)
         hash |= std::uint64_t{1} << (cy * 8 + cx);
   return hash;
 }
@@ -77,12 +120,10 @@ miniature colour_miniature(const rgba_image &image) {
   miniature cells{};
   if (!is_whole(image))
     return cells;
-  const auto side = static_cast<std::uint32_t>(miniature_side);
-  for_each_cell(image, side, side,
-                [&](std::uint32_t i, const std::uint64_t *sum, std::uint64_t count) {
-                  for (int c = 0; c < 3; ++c)
-                    cells[i * 3 + c] = static_cast<std::uint8_t>(sum[c] / 255 / count);
-                });
+  const std::vector<float> averages =
+      cell_averages<3>(image, miniature_side, miniature_side, over_white);
+  for (std::size_t i = 0; i < cells.size(); ++i)
+    cells[i] = static_cast<std::uint8_t>(std::clamp(averages[i] + 0.5f, 0.0f, 255.0f));
   return cells;
 }
 
@@ -93,35 +134,13 @@ detail grey_detail(const rgba_image &image) {
   made.width = image.width;
   made.height = image.height;
   auto &cells = made.cells;
-  const std::size_t width = image.width, height = image.height, side = detail_side;
-  // Grey over white first, then the rows' cells with the pixels each cell covers in part
-  // weighed by that part, then the same down the columns.
-  std::vector<float> grey(width * height);
-  for (std::size_t i = 0; i < grey.size(); ++i) {
-    const std::uint8_t *px = &image.pixels[i * 4];
-    const float a = px[3] / 255.0f;
-    grey[i] = (0.299f * px[0] + 0.587f * px[1] + 0.114f * px[2]) * a + 255.0f * (1.0f - a);
-  }
-  const auto spread = [](std::size_t cells_count, std::size_t pixels, auto &&add) {
-    const double per_cell = double(pixels) / double(cells_count);
-    for (std::size_t cell = 0; cell < cells_count; ++cell) {
-      const double from = cell * per_cell, to = (cell + 1) * per_cell;
-      for (auto p = static_cast<std::size_t>(from); p < pixels && double(p) < to; ++p) {
-        const double part = std::min<double>(double(p) + 1, to) - std::max<double>(double(p), from);
-        add(cell, p, static_cast<float>(part / per_cell));
-      }
-    }
-  };
-  std::vector<float> rows(side * height, 0.0f); // per source row, the detail's columns
-  for (std::size_t y = 0; y < height; ++y)
-    spread(side, width, [&](std::size_t cell, std::size_t x, float part) {
-      rows[y * side + cell] += grey[y * width + x] * part;
-    });
-  std::vector<float> sums(side * side, 0.0f);
-  spread(side, height, [&](std::size_t cell, std::size_t y, float part) {
-    for (std::size_t column = 0; column < side; ++column)
-      sums[cell * side + column] += rows[y * side + column] * part;
-  });
+  const std::vector<float> sums = cell_averages<1>(
+      image, detail_side, detail_side, [](const std::uint8_t *px, std::uint32_t *grey) {
+        std::uint32_t rgb[3];
+        over_white(px, rgb);
+        // 0.299, 0.587 and 0.114 in 1/1024
+        *grey = (306 * rgb[0] + 601 * rgb[1] + 117 * rgb[2] + 512) / 1024;
+      });
   for (std::size_t i = 0; i < cells.size(); ++i)
     cells[i] = static_cast<std::uint8_t>(std::clamp(sums[i] + 0.5f, 0.0f, 255.0f));
   return made;

@@ -22,7 +22,9 @@ inline constexpr std::uint32_t detail_decode_side = 256;
 
 // The difference hash: bit 8 * row + column is set when cell (column, row) of the picture's
 // 9 x 8 greyscale reduction is brighter by more than 2 of 255 levels than the cell to its right,
-// so that the faint noise of a saved copy flips no bit. Transparent pixels count as white.
+// so that the faint noise of a saved copy flips no bit. Each cell is the exact average of the
+// area it covers, so that a copy decoded at another size, in other steps, gives the same cells.
+// Transparent pixels count as white.
 // nullopt for a picture of almost one shade (its cells differ by less than 8 levels), whose bits
 // would say nothing.
 [[nodiscard]] std::optional<std::uint64_t> difference_hash(const rgba_image &image);
@@ -32,7 +34,8 @@ inline constexpr std::uint32_t detail_decode_side = 256;
   return std::popcount(a ^ b);
 }
 
-// The picture reduced to 16 x 16 cells of red, green and blue over white, rows from the top.
+// The picture reduced to 16 x 16 cells of red, green and blue over white, rows from the top,
+// each the exact average of the area it covers.
 inline constexpr std::size_t miniature_side = 16;
 using miniature = std::array<std::uint8_t, miniature_side * miniature_side * 3>;
 [[nodiscard]] miniature colour_miniature(const rgba_image &image);
