@@ -156,6 +156,11 @@ result<rgba_image> decode_png(const std::string &bytes) {
   return decode_png_from(input, 0);
 }
 
+result<rgba_image> decode_png_within(std::string_view bytes, std::uint32_t max_side) {
+  picture_stream input(bytes);
+  return decode_png_from(input, max_side);
+}
+
 // --- JPEG ----------------------------------------------------------------------------------
 
 int exif_orientation(std::string_view jpeg) {

@@ -43,9 +43,8 @@ inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 27; // 134 megap
                                                        std::uint32_t max_side);
 
 // The same on the bytes of a file already read, whose format `path` names.
-[[nodiscard]] result<rgba_image> decode_bytes_within(const std::string &path,
-                                                     const std::string &bytes,
-                                                     std::uint32_t max_side);
+[[nodiscard]] result<rgba_image>
+decode_bytes_within(const std::string &path, const std::string &bytes, std::uint32_t max_side);
 
 // The size that `width` x `height` takes when made to fit within max_side × max_side, aspect
 // kept, never enlarged, at least 1 pixel a side.
@@ -67,6 +66,8 @@ struct picture_size {
 
 // The same decoders, on the bytes of a file already read.
 [[nodiscard]] result<rgba_image> decode_png(const std::string &bytes);
+// A PNG's bytes decoded within max_side, a row at a time (every row read, one row held).
+[[nodiscard]] result<rgba_image> decode_png_within(std::string_view bytes, std::uint32_t max_side);
 [[nodiscard]] result<rgba_image> decode_jpeg(const std::string &bytes);
 [[nodiscard]] result<rgba_image> decode_webp(const std::string &bytes);
 [[nodiscard]] result<rgba_image> decode_bmp(const std::string &bytes);

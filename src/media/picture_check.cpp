@@ -1,14 +1,13 @@
 #include "media/picture_check.hpp"
 
+#include "media/bmp.hpp"
 #include "media/picture.hpp"
+#include "media/picture_stream.hpp"
 
-#include <png.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
-#include <csetjmp>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,66 +22,6 @@ result<void> check_size(std::uint64_t width, std::uint64_t height) {
   if (width * height > max_pixels)
     return fail("The image is too large (" + std::to_string(width) + " x " +
                 std::to_string(height) + " pixels)");
-  return {};
-}
-
-// --- PNG: every row through libpng, which checks each chunk's CRC and the compressed stream ---
-
-struct png_check {
-  std::string_view bytes;
-  std::size_t offset = 0;
-  std::string error;
-  std::vector<png_byte> row;
-  std::jmp_buf jump;
-};
-
-void on_png_error(png_structp png, png_const_charp message) {
-  auto *check = static_cast<png_check *>(png_get_error_ptr(png));
-  check->error = message;
-  std::longjmp(check->jump, 1);
-}
-
-void on_png_warning(png_structp, png_const_charp) {}
-
-void read_png_bytes(png_structp png, png_bytep out, png_size_t length) {
-  auto *check = static_cast<png_check *>(png_get_io_ptr(png));
-  if (check->bytes.size() - check->offset < length)
-    png_error(png, "The file ends before the image data does");
-  std::memcpy(out, check->bytes.data() + check->offset, length);
-  check->offset += length;
-}
-
-result<void> check_png(std::string_view bytes) {
-  if (bytes.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(bytes.data()), 0, 8) != 0)
-    return fail("Not a PNG file");
-  // What a longjmp back here must find intact lives in `check`; nothing with a destructor is
-  // made after setjmp.
-  png_check check;
-  check.bytes = bytes;
-  png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, &check, on_png_error, on_png_warning);
-  if (png == nullptr)
-    return fail("Out of memory");
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr || setjmp(check.jump) != 0) {
-    png_destroy_read_struct(&png, info == nullptr ? nullptr : &info, nullptr);
-    return fail(check.error.empty() ? std::string("Out of memory") : check.error);
-  }
-  png_set_read_fn(png, &check, read_png_bytes);
-  png_set_user_limits(png, 1u << 24, 1u << 24);
-  png_read_info(png, info);
-  const png_uint_32 width = png_get_image_width(png, info);
-  const png_uint_32 height = png_get_image_height(png, info);
-  if (std::uint64_t{width} * height > max_pixels)
-    png_error(png, "The image is too large");
-  const int passes = png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  check.row.resize(png_get_rowbytes(png, info));
-  for (int pass = 0; pass < passes; ++pass)
-    for (png_uint_32 y = 0; y < height; ++y)
-      png_read_row(png, check.row.data(), nullptr);
-  png_read_end(png, nullptr);
-  png_destroy_read_struct(&png, &info, nullptr);
   return {};
 }
 
@@ -236,11 +175,18 @@ result<void> check_gif(std::string_view b) {
   return {};
 }
 
+result<void> decoded(result<rgba_image> picture) {
+  if (!picture)
+    return fail(std::move(picture).error());
+  return {};
+}
+
 } // namespace
 
 result<void> check_picture(std::string_view bytes, std::string_view extension) {
+  // Within one pixel: every row is read and checked, and only a row is held.
   if (extension == "png")
-    return check_png(bytes);
+    return decoded(decode_png_within(bytes, 1));
   if (extension == "jpg" || extension == "jpeg")
     return check_jpeg(bytes);
   if (extension == "webp")
@@ -248,10 +194,8 @@ result<void> check_picture(std::string_view bytes, std::string_view extension) {
   if (extension == "gif")
     return check_gif(bytes);
   if (extension == "bmp") {
-    auto decoded = decode_bmp(std::string(bytes));
-    if (!decoded)
-      return fail(std::move(decoded).error());
-    return {};
+    picture_stream input(bytes);
+    return decoded(decode_bmp_from(input, 1));
   }
   return fail("The image format could not be determined");
 }
