@@ -1,24 +1,26 @@
 #include "commands/restore_names.hpp"
 
 #include "commands/follow_renames.hpp"
-#include "commands/identify_files.hpp"
 #include "commands/rename_with_tags.hpp"
 #include "core/file_identity.hpp"
 
 namespace meme {
 
-std::vector<result<std::string>> restore_names(const std::vector<name_restore> &restores) {
-  std::vector<result<std::string>> outcomes;
-  outcomes.reserve(restores.size());
+picture_outcomes restore_names(const std::vector<name_restore> &restores) {
+  picture_outcomes outcomes;
+  outcomes.paths.reserve(restores.size());
+  outcomes.identities.reserve(restores.size());
   for (const auto &restore : restores) {
     const auto left = restore.identity ? parse_identity(*restore.identity) : std::nullopt;
+    // asked once: it is what the check compares and what the rename keeps for the answer
     const auto now = identity_of(restore.file_path);
+    outcomes.identities.push_back(now);
     if (!now)
-      outcomes.push_back(fail("File does not exist"));
+      outcomes.paths.push_back(fail("File does not exist"));
     else if (!left || *left != *now)
-      outcomes.push_back(fail(replaced_since));
+      outcomes.paths.push_back(fail(replaced_since));
     else
-      outcomes.push_back(rename_to_name(restore.file_path, restore.name));
+      outcomes.paths.push_back(rename_to_name(restore.file_path, restore.name));
   }
   return outcomes;
 }
@@ -32,9 +34,7 @@ result<picture_outcomes> restore_names(app_handle &app, const std::vector<std::s
   restores.reserve(file_paths.size());
   for (std::size_t i = 0; i < file_paths.size(); ++i)
     restores.push_back({file_paths[i], names[i], identities[i]});
-  picture_outcomes outcomes;
-  outcomes.identities = identify_files(file_paths);
-  outcomes.paths = restore_names(restores);
+  picture_outcomes outcomes = restore_names(restores);
   follow_renames(app, file_paths, outcomes.paths);
   return outcomes;
 }

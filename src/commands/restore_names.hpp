@@ -23,13 +23,12 @@ inline constexpr const char *replaced_since = "The file was replaced by another 
 
 // Gives each picture its old name back when the file at its path is still the one the step left
 // (device, inode, size and modification time): another file there (written by another program
-// under that name) is left alone. Never replaces a file. One outcome per request, in order.
-[[nodiscard]] std::vector<result<std::string>>
-restore_names(const std::vector<name_restore> &restores);
+// under that name) is left alone. Never replaces a file. One outcome per request, in order, with
+// the identity of the file at its path before the restore (the rename keeps it).
+[[nodiscard]] picture_outcomes restore_names(const std::vector<name_restore> &restores);
 
-// The command: `file_paths`, `names` and `identities` match one for one. Each outcome comes with
-// the identity of the file at its path before the restore (the rename keeps it), then what
-// follows every rename (follow_renames).
+// The command: `file_paths`, `names` and `identities` match one for one; then what follows every
+// rename (follow_renames).
 [[nodiscard]] result<picture_outcomes>
 restore_names(app_handle &app, const std::vector<std::string> &file_paths,
               const std::vector<std::string> &names,
