@@ -19,14 +19,20 @@
 
 namespace meme::media {
 
-namespace {
-
-result<rgba_image> blank_image(std::uint64_t width, std::uint64_t height) {
+result<void> check_pixel_count(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0)
     return fail("The image has no pixels");
   if (width * height > max_pixels)
     return fail("The image is too large (" + std::to_string(width) + " x " +
                 std::to_string(height) + " pixels)");
+  return {};
+}
+
+namespace {
+
+result<rgba_image> blank_image(std::uint64_t width, std::uint64_t height) {
+  if (auto fits = check_pixel_count(width, height); !fits)
+    return fail(std::move(fits).error());
   rgba_image image;
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);

@@ -20,6 +20,9 @@ struct rgba_image {
 // Pictures larger than this are refused rather than decoded into gigabytes of memory.
 inline constexpr std::uint64_t max_pixels = std::uint64_t{1} << 27; // 134 megapixels
 
+// Whether a picture of `width` x `height` may be decoded: some pixels, at most max_pixels.
+[[nodiscard]] result<void> check_pixel_count(std::uint64_t width, std::uint64_t height);
+
 // Decodes a PNG, JPEG, WebP or BMP file to RGBA. The format comes from the file's extension
 // (ASCII letters in any case), never from its content. Grey is spread over the colour channels,
 // a picture without alpha is opaque, deeper samples are scaled to 8 bits. An error is the

@@ -16,15 +16,6 @@ namespace meme::media {
 
 namespace {
 
-result<void> check_size(std::uint64_t width, std::uint64_t height) {
-  if (width == 0 || height == 0)
-    return fail("The image has no pixels");
-  if (width * height > max_pixels)
-    return fail("The image is too large (" + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels)");
-  return {};
-}
-
 // --- JPEG: the whole stream decoded at the decoder's smallest scale ---
 
 result<void> check_jpeg(std::string_view bytes) {
@@ -38,7 +29,8 @@ result<void> check_jpeg(std::string_view bytes) {
     return fail(tjGetErrorStr2(tj.get()));
   if (width <= 0 || height <= 0)
     return fail("The image has no pixels");
-  if (auto fits = check_size(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
+  if (auto fits =
+          check_pixel_count(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
       !fits)
     return fits;
   int count = 0;
@@ -100,8 +92,8 @@ result<void> check_webp(std::string_view bytes) {
   if (status != VP8_STATUS_OK)
     return fail(status == VP8_STATUS_NOT_ENOUGH_DATA ? "The WebP data is incomplete"
                                                      : "Not a WebP file");
-  if (auto fits = check_size(static_cast<std::uint64_t>(config.input.width),
-                             static_cast<std::uint64_t>(config.input.height));
+  if (auto fits = check_pixel_count(static_cast<std::uint64_t>(config.input.width),
+                                    static_cast<std::uint64_t>(config.input.height));
       !fits)
     return fits;
   if (config.input.has_animation)
