@@ -99,7 +99,8 @@ TEST(ImportPictures, PictureDataIsWrittenAsItCameUnderThePastedName) {
       {webp_rgba(sample), "image/webp", "粘贴_20261218_130509.webp"},
       // the bytes decide, not the type the offer claimed
       {tiny_gif(), "image/png", "粘贴_20261218_130509.gif"},
-      {png_interlaced(sample), "image/png", "粘贴_20261218_130509.png"},
+      {png_form(sample, PNG_COLOR_TYPE_RGB_ALPHA, 8, true), "image/png",
+       "粘贴_20261218_130509.png"},
       {animated_webp(webp_rgba(sample), 3, 2), "image/webp", "粘贴_20261218_130509.webp"},
       {tiny_gif().substr(0, tiny_gif().size() - 1), "image/gif", "粘贴_20261218_130509.gif"},
   };

@@ -160,28 +160,6 @@ inline std::string animated_webp(const std::string &still, std::uint32_t width,
   return "RIFF" + le(body.size(), 4) + body;
 }
 
-// An Adam7-interlaced 8-bit RGBA PNG, as some programs still write them.
-inline std::string png_interlaced(const rgba_image &image) {
-  std::string out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        static_cast<std::string *>(png_get_io_ptr(p))->append(reinterpret_cast<char *>(data), n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  std::vector<png_bytep> rows(image.height);
-  for (std::uint32_t y = 0; y < image.height; ++y)
-    rows[y] = const_cast<png_bytep>(&image.pixels[std::size_t{y} * image.width * 4]);
-  png_set_rows(png, info, rows.data());
-  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
-
 // Lossy, as cameras and chat programs write WebP.
 inline std::string webp_lossy(const rgba_image &image) {
   std::uint8_t *out = nullptr;
