@@ -1,0 +1,75 @@
+#include "commands/folder_facts.hpp"
+
+#include "commands/scan_folder.hpp"
+#include "core/file_name.hpp"
+#include "core/md5.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace meme {
+
+namespace {
+
+// The folders opened last, newest at the end.
+constexpr std::size_t folders_kept = 4;
+std::mutex registry_mutex;
+std::vector<std::shared_ptr<picture_facts_index>> registry;
+
+} // namespace
+
+std::optional<std::vector<listed_picture>>
+list_folder_pictures(const std::string &folder, const std::function<bool()> &stopped) {
+  picture_listing listing;
+  if (!listing.open(folder))
+    return std::nullopt;
+  const std::string prefix = folder_prefix(folder);
+  std::vector<listed_picture> pictures;
+  std::size_t count = 0;
+  for (std::string_view name; listing.next(name);) {
+    if (++count % 1024 == 0 && stopped && stopped())
+      return std::nullopt;
+    std::string held(name);
+    auto identity = identity_of_target(prefix + held);
+    pictures.push_back(listed_picture{std::move(held), identity});
+  }
+  if (!listing.finish())
+    return std::nullopt;
+  return pictures;
+}
+
+std::shared_ptr<picture_facts_index>
+open_folder_facts(const std::string &folder, std::optional<std::filesystem::path> file) {
+  std::lock_guard held(registry_mutex);
+  const auto found = std::find_if(registry.begin(), registry.end(),
+                                  [&](const auto &index) { return index->folder() == folder; });
+  if (found != registry.end()) {
+    std::rotate(found, found + 1, registry.end());
+    return registry.back();
+  }
+  registry.push_back(
+      std::make_shared<picture_facts_index>(folder, std::move(file), list_folder_pictures));
+  if (registry.size() > folders_kept) {
+    registry.front()->save();
+    registry.erase(registry.begin());
+  }
+  return registry.back();
+}
+
+std::shared_ptr<picture_facts_index> open_folder_facts(app_handle &app, const std::string &folder) {
+  std::optional<std::filesystem::path> file;
+  if (auto dir = app.app_data_dir())
+    if (auto key = md5_hex(folder))
+      file = dir.value() / "picture_facts" / (key.value() + ".txt");
+  return open_folder_facts(folder, std::move(file));
+}
+
+std::shared_ptr<picture_facts_index> find_folder_facts(const std::string &folder) {
+  std::lock_guard held(registry_mutex);
+  const auto found = std::find_if(registry.begin(), registry.end(),
+                                  [&](const auto &index) { return index->folder() == folder; });
+  return found != registry.end() ? *found : nullptr;
+}
+
+} // namespace meme
