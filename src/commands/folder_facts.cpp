@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 namespace meme {
@@ -60,8 +61,12 @@ open_folder_facts(const std::string &folder, std::optional<std::filesystem::path
 std::shared_ptr<picture_facts_index> open_folder_facts(app_handle &app, const std::string &folder) {
   std::optional<std::filesystem::path> file;
   if (auto dir = app.app_data_dir())
-    if (auto key = md5_hex(folder))
+    if (auto key = md5_hex(folder)) {
       file = dir.value() / "picture_facts" / (key.value() + ".txt");
+      // the look hashes an earlier version kept on their own are in the facts now
+      std::error_code ignored;
+      std::filesystem::remove(dir.value() / "picture_hashes" / (key.value() + ".txt"), ignored);
+    }
   return open_folder_facts(folder, std::move(file));
 }
 
