@@ -6,6 +6,7 @@
 #include "facts/facts_file.hpp"
 #include "facts/facts_index.hpp"
 #include "media/clipboard_encodings.hpp"
+#include "web/asset_path.hpp"
 #include "picture_files.hpp"
 #include "temp_dir.hpp"
 
@@ -235,4 +236,26 @@ TEST(FactsIndex, ImportFindsTheSamePictureWhateverTheIndexKnows) {
   ASSERT_TRUE(kept);
   ASSERT_EQ(kept.value().existing.size(), 1u);
   EXPECT_EQ(last_component(kept.value().existing[0]), "other.png");
+}
+
+TEST(FactsIndex, TheGridTakesAPicturesSizeFromTheFactsAndKeepsItThere) {
+  temp_dir dir;
+  rgba_image large{700, 500, std::vector<std::uint8_t>(700 * 500 * 4, 200)};
+  write_file(dir / "large.png", media::encode_png(large).value());
+  const std::string path = join_name(dir.str(), "large.png");
+  auto index = open_folder_facts(dir.str(), std::nullopt);
+  const auto identity = *identity_of_target(path);
+
+  auto answer = open_grid_picture(path, dir / "thumbnails");
+  EXPECT_FALSE(answer.thumbnail.empty()) << "larger than a cell: a thumbnail";
+  const auto known = index->facts_of("large.png", identity);
+  ASSERT_TRUE(known);
+  EXPECT_EQ(known->width, 700u);
+  EXPECT_EQ(known->height, 500u);
+
+  // what the facts say is what the grid goes by, without reading the header again
+  index->set_pixel_size("large.png", identity, 100, 80);
+  answer = open_grid_picture(path, dir / "thumbnails");
+  EXPECT_TRUE(answer.thumbnail.empty());
+  EXPECT_EQ(answer.asset.status, 200);
 }

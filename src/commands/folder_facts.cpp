@@ -4,21 +4,10 @@
 #include "core/file_name.hpp"
 #include "core/md5.hpp"
 
-#include <algorithm>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
 namespace meme {
-
-namespace {
-
-// The folders opened last, newest at the end.
-constexpr std::size_t folders_kept = 4;
-std::mutex registry_mutex;
-std::vector<std::shared_ptr<picture_facts_index>> registry;
-
-} // namespace
 
 std::optional<std::vector<listed_picture>>
 list_folder_pictures(const std::string &folder, const std::function<bool()> &stopped) {
@@ -42,20 +31,7 @@ list_folder_pictures(const std::string &folder, const std::function<bool()> &sto
 
 std::shared_ptr<picture_facts_index>
 open_folder_facts(const std::string &folder, std::optional<std::filesystem::path> file) {
-  std::lock_guard held(registry_mutex);
-  const auto found = std::find_if(registry.begin(), registry.end(),
-                                  [&](const auto &index) { return index->folder() == folder; });
-  if (found != registry.end()) {
-    std::rotate(found, found + 1, registry.end());
-    return registry.back();
-  }
-  registry.push_back(
-      std::make_shared<picture_facts_index>(folder, std::move(file), list_folder_pictures));
-  if (registry.size() > folders_kept) {
-    registry.front()->save();
-    registry.erase(registry.begin());
-  }
-  return registry.back();
+  return open_picture_facts(folder, std::move(file), list_folder_pictures);
 }
 
 std::shared_ptr<picture_facts_index> open_folder_facts(app_handle &app, const std::string &folder) {
@@ -71,10 +47,7 @@ std::shared_ptr<picture_facts_index> open_folder_facts(app_handle &app, const st
 }
 
 std::shared_ptr<picture_facts_index> find_folder_facts(const std::string &folder) {
-  std::lock_guard held(registry_mutex);
-  const auto found = std::find_if(registry.begin(), registry.end(),
-                                  [&](const auto &index) { return index->folder() == folder; });
-  return found != registry.end() ? *found : nullptr;
+  return find_picture_facts(folder);
 }
 
 } // namespace meme

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
-#include "facts/facts_index.hpp"
+#include "facts/facts_registry.hpp"
 
 #include <memory>
 #include <string>

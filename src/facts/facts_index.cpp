@@ -6,8 +6,15 @@
 #include "facts/facts_file.hpp"
 
 #include <algorithm>
+#include <chrono>
 
 namespace meme {
+
+namespace {
+
+constexpr std::chrono::seconds save_interval{30};
+
+} // namespace
 
 picture_facts_index::picture_facts_index(std::string folder,
                                          std::optional<std::filesystem::path> file,
@@ -158,7 +165,13 @@ void picture_facts_index::run_refresher() {
   lower_this_thread_priority();
   lock held(m_mutex);
   for (;;) {
-    m_wake.wait(held, [&] { return m_closing || m_refresh_asked; });
+    // facts learnt meanwhile (sizes, hashes, words, the watch's changes) are written now and then
+    if (!m_wake.wait_for(held, save_interval, [&] { return m_closing || m_refresh_asked; })) {
+      held.unlock();
+      save();
+      held.lock();
+      continue;
+    }
     if (m_closing)
       return;
     m_refresh_asked = false;

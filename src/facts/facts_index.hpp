@@ -50,6 +50,8 @@ public:
   picture_facts_index &operator=(const picture_facts_index &) = delete;
 
   [[nodiscard]] const std::string &folder() const { return m_folder; }
+  // The folder's path as its pictures' paths start (folder_prefix).
+  [[nodiscard]] const std::string &prefix() const { return m_prefix; }
 
   // The folder's watch: began, ended, and lost notices (every one of which starts a refresh).
   void watch_began();

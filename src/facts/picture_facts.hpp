@@ -14,7 +14,7 @@ namespace meme {
 struct picture_facts {
   std::string name;
   file_identity identity;
-  std::uint32_t width = 0; // 0 x 0: not known yet
+  std::uint32_t width = 0; // as it is shown (a JPEG turned by its orientation); 0 x 0: not known
   std::uint32_t height = 0;
   bool hashed = false;                  // the look hash was made
   std::optional<std::uint64_t> look_hash; // when hashed: nullopt for a picture of almost one shade
