@@ -259,3 +259,32 @@ TEST(FactsIndex, TheGridTakesAPicturesSizeFromTheFactsAndKeepsItThere) {
   EXPECT_TRUE(answer.thumbnail.empty());
   EXPECT_EQ(answer.asset.status, 200);
 }
+
+TEST(FactsIndex, ARenamedPictureKeepsWhatWasReadInIt) {
+  temp_dir dir;
+  write_file(dir / "a.png", std::string(5, 'a'));
+  write_file(dir / "b.png", std::string(6, 'b'));
+  watched_index w(dir);
+  const auto identity_of = [&](const char *name) {
+    return *identity_of_target(join_name(dir.str(), name));
+  };
+  w.index->set_words("a.png", identity_of("a.png"), "我太难了");
+  w.index->set_look_hash("b.png", identity_of("b.png"), 42);
+
+  // one rename noticed; another seen only by a refresh (its notices lost)
+  fs::rename(dir / "a.png", dir / "a_taged_难.png");
+  w.batches->note({folder_notice::kind::renamed, "a.png", "a_taged_难.png"},
+                  folder_change_batches::clock::now());
+  w.index->check_noticed();
+  fs::rename(dir / "b.png", dir / "c.png");
+  w.batches->note({folder_notice::kind::overflow, {}, {}}, folder_change_batches::clock::now());
+  w.index->wait_idle();
+
+  const auto a = w.index->facts_of("a_taged_难.png", identity_of("a_taged_难.png"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->words, "我太难了");
+  const auto c = w.index->facts_of("c.png", identity_of("c.png"));
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->look_hash, 42u);
+  EXPECT_EQ(w.index->all().size(), 2u);
+}

@@ -114,28 +114,57 @@ bool picture_facts_index::is_noticed(const std::string &name) const {
   return m_noticed.contains(name);
 }
 
+void picture_facts_index::carry_content(lock &, const std::vector<picture_facts> &gone,
+                                        const std::vector<std::string> &fresh) {
+  // A name gone and a name come with the very same file: a rename, which keeps what was read.
+  for (const std::string &name : fresh) {
+    const auto found = m_by_name.find(name);
+    if (found == m_by_name.end())
+      continue;
+    picture_facts &f = found->second;
+    for (const picture_facts &old : gone)
+      if (old.identity == f.identity) {
+        f.width = old.width;
+        f.height = old.height;
+        f.hashed = old.hashed;
+        f.look_hash = old.look_hash;
+        f.words = old.words;
+        break;
+      }
+  }
+}
+
 void picture_facts_index::check_names(const std::vector<std::string> &names) {
   std::vector<std::optional<file_identity>> identities;
   identities.reserve(names.size());
   for (const std::string &name : names)
     identities.push_back(m_identity(m_prefix + name));
   lock held(m_mutex);
+  std::vector<picture_facts> gone;
+  std::vector<std::string> fresh;
   for (std::size_t i = 0; i < names.size(); ++i) {
     // noticed again meanwhile: it stays to be asked
     if (is_noticed(names[i]))
       continue;
+    const auto found = m_by_name.find(names[i]);
     if (!identities[i]) {
-      erase(held, names[i]);
+      if (found != m_by_name.end()) {
+        gone.push_back(found->second);
+        erase(held, names[i]);
+      }
       continue;
     }
-    const auto found = m_by_name.find(names[i]);
     if (found != m_by_name.end() && found->second.identity == *identities[i])
       continue;
+    if (found != m_by_name.end())
+      gone.push_back(found->second); // another file under the name: its facts may move on
     picture_facts f;
     f.name = names[i];
     f.identity = *identities[i];
     put(held, std::move(f));
+    fresh.push_back(names[i]);
   }
+  carry_content(held, gone, fresh);
 }
 
 void picture_facts_index::check_noticed() {
@@ -210,6 +239,8 @@ void picture_facts_index::refresh() {
   constexpr std::size_t slice = 4096;
   std::unordered_set<std::string> present;
   present.reserve(listed->size());
+  std::vector<picture_facts> replaced; // facts of names now another file's
+  std::vector<std::string> fresh;      // names taken in anew
   for (std::size_t start = 0; start < listed->size(); start += slice) {
     lock held(m_mutex);
     if (m_closing || m_epoch != epoch)
@@ -223,6 +254,9 @@ void picture_facts_index::refresh() {
       const auto found = m_by_name.find(p.name);
       if (found != m_by_name.end() && found->second.identity == *p.identity)
         continue;
+      if (found != m_by_name.end())
+        replaced.push_back(found->second);
+      fresh.push_back(p.name);
       picture_facts f;
       f.name = std::move(p.name);
       f.identity = *p.identity;
@@ -232,12 +266,14 @@ void picture_facts_index::refresh() {
   lock held(m_mutex);
   if (m_epoch != epoch)
     return;
-  std::vector<std::string> gone;
+  std::vector<picture_facts> gone = std::move(replaced);
   for (const auto &[name, f] : m_by_name)
     if (!present.contains(name))
-      gone.push_back(name);
-  for (const std::string &name : gone)
-    erase(held, name);
+      gone.push_back(f);
+  for (const picture_facts &f : gone)
+    if (!present.contains(f.name))
+      erase(held, f.name);
+  carry_content(held, gone, fresh);
   m_verified = watching;
 }
 

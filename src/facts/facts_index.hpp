@@ -102,6 +102,8 @@ private:
   void erase(lock &, const std::string &name);
   picture_facts *entry_for(lock &, std::string_view name, const file_identity &identity);
   void check_names(const std::vector<std::string> &names);
+  void carry_content(lock &, const std::vector<picture_facts> &gone,
+                     const std::vector<std::string> &fresh);
   [[nodiscard]] bool is_noticed(const std::string &name) const;
   void run_refresher();
 
