@@ -1,5 +1,5 @@
 import assert from 'node:assert/strict'
-import { mkdirSync, readdirSync } from 'node:fs'
+import { existsSync, mkdirSync, readdirSync } from 'node:fs'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
@@ -94,6 +94,24 @@ test('Shift+click takes a range across pages, Ctrl+C copies it as one file list'
   pressKey(win, 'Escape')
   await waitUntil(async () => (await chosen()).length === 0)
   assert.match(await hint(), /^💡 双击图片预览/)
+})
+
+test('Delete sends the chosen pictures to the trash as one step, and Ctrl+Z brings them all back', async () => {
+  const cells = (await gridShown(app)).cells
+  const gone = [cells[5], cells[7], cells[9]]
+  await clickOnScreen(app, win, cellCss(gone[0]))
+  await clickOnScreen(app, win, cellCss(gone[1]), null, ['ctrl'])
+  await clickOnScreen(app, win, cellCss(gone[2]), null, ['ctrl'])
+  await waitUntil(async () => (await chosen()).length === 3)
+  pressKey(win, 'Delete')
+  const trash = join(app.home, 'data/Trash/files')
+  await waitUntil(() => gone.every((name) => !existsSync(join(folder, name)) && existsSync(join(trash, name))))
+  await waitUntil(() => app.execute(`return document.querySelector('.notice-bar')?.textContent.includes('已将 3 张图片移到回收站') ?? false`))
+  assert.equal(readdirSync(folder).length, names.length - 3)
+
+  pressKey(win, 'ctrl+z')
+  await waitUntil(() => gone.every((name) => existsSync(join(folder, name))))
+  assert.deepEqual(readdirSync(folder).sort(), [...names].sort())
 })
 
 test('after a click on a picture or closing the preview, the keys act on the grid and typing searches', async () => {
