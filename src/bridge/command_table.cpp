@@ -6,6 +6,7 @@
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
+#include "commands/copy_files.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/find_duplicates.hpp"
@@ -115,6 +116,12 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(copy_image_file_and_remember(app, file_path));
+     }},
+    // Several pictures as one file list on the clipboard.
+    {"copy_files",
+     [](const json &args, app_handle &app) {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       return as_text(copy_files(app, file_paths));
      }},
     {"get_recently_sent",
      [](const json &, app_handle &app) -> result<std::string> {

@@ -23,6 +23,7 @@ export interface Commands {
   trash_picture: { args: { filePath: string; spareIdentity?: string }; result: string | null }
   restore_trashed: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
   copy_image_file: { args: { filePath: string }; result: null }
+  copy_files: { args: { filePaths: string[] }; result: null }
   get_recently_sent: { args: None; result: string[] }
   import_clipboard: { args: { folderPath: string }; result: ImportOutcome }
   import_dropped: { args: { folderPath: string }; result: ImportOutcome }
