@@ -86,6 +86,17 @@ std::string text_of(const duplicates_found &found) {
   return record.dump();
 }
 
+std::string text_of(const picture_words_known &known) {
+  nlohmann::ordered_json readings = nlohmann::ordered_json::array();
+  for (const auto &r : known.readings)
+    readings.push_back({{"filePath", r.file_path}, {"text", r.text}});
+  nlohmann::ordered_json record;
+  record["readings"] = std::move(readings);
+  record["done"] = known.done;
+  record["total"] = known.total;
+  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 namespace {
 
 // A string literal appended in place. Text that is not UTF-8 (a system message in another

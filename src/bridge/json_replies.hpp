@@ -3,6 +3,7 @@
 #include "commands/find_duplicates.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/picture_outcomes.hpp"
+#include "commands/picture_words.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/update_manifest.hpp"
 #include "core/file_identity.hpp"
@@ -29,6 +30,8 @@ namespace meme {
 [[nodiscard]] std::string text_of(const update_info &info);
 [[nodiscard]] std::string text_of(const import_outcome &outcome);
 [[nodiscard]] std::string text_of(const duplicates_found &found);
+// {"readings": [{"filePath", "text"}], "done", "total"}
+[[nodiscard]] std::string text_of(const picture_words_known &known);
 // One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
 // {"error": text}; the identity is null where it could not be asked.
 [[nodiscard]] std::string text_of(const picture_outcomes &outcomes);

@@ -43,6 +43,7 @@ picture_facts_index::~picture_facts_index() {
 
 void picture_facts_index::put(lock &, picture_facts facts) {
   m_dirty = true;
+  ++m_generation;
   auto found = m_by_name.find(facts.name);
   if (found == m_by_name.end()) {
     m_by_size[facts.identity.size].push_back(facts.name);
@@ -366,6 +367,37 @@ std::vector<picture_facts> picture_facts_index::all() const {
   for (const auto &[name, f] : m_by_name)
     facts.push_back(f);
   return facts;
+}
+
+std::size_t picture_facts_index::size() const {
+  lock held(m_mutex);
+  return m_by_name.size();
+}
+
+std::vector<std::string> picture_facts_index::unread_names() const {
+  std::vector<std::string> names;
+  {
+    lock held(m_mutex);
+    for (const auto &[name, f] : m_by_name)
+      if (!f.words)
+        names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::pair<std::string, std::string>> picture_facts_index::known_words() const {
+  std::vector<std::pair<std::string, std::string>> words;
+  lock held(m_mutex);
+  for (const auto &[name, f] : m_by_name)
+    if (f.words && !f.words->empty())
+      words.emplace_back(name, *f.words);
+  return words;
+}
+
+std::uint64_t picture_facts_index::generation() const {
+  lock held(m_mutex);
+  return m_generation;
 }
 
 void picture_facts_index::save() {

@@ -92,6 +92,13 @@ public:
 
   // Every picture's facts, for a reader that goes through them all.
   [[nodiscard]] std::vector<picture_facts> all() const;
+  // How many pictures it holds; the names of those whose words were not read yet, by name; the
+  // words read, where there are some, with their names.
+  [[nodiscard]] std::size_t size() const;
+  [[nodiscard]] std::vector<std::string> unread_names() const;
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> known_words() const;
+  // Raised whenever a name comes or stands for another file: what was read may be missing.
+  [[nodiscard]] std::uint64_t generation() const;
 
   // Writes the file when something changed since it was written or read.
   void save();
@@ -124,6 +131,7 @@ private:
   // cannot vouch for the folder
   std::uint64_t m_epoch = 0;
   bool m_dirty = false;
+  std::uint64_t m_generation = 0;
 
   std::condition_variable m_wake;
   std::condition_variable m_idle;
