@@ -63,8 +63,8 @@ struct folders {
     return import_folder(path_to_utf8(target), path_to_utf8(source), test_time(), options);
   }
   temp_dir root;
-  fs::path target = root / "表情包";
-  fs::path source = root / "收藏";
+  fs::path target = root.path() / path_from_utf8("表情包");
+  fs::path source = root.path() / path_from_utf8("收藏");
 };
 
 std::set<std::string> names_of(const std::vector<std::string> &paths) {
@@ -78,9 +78,9 @@ std::set<std::string> names_of(const std::vector<std::string> &paths) {
 
 TEST(ImportFolder, CopiesTheTreeOnceByBytesKeepingNamesAndNumberingTakenOnes) {
   folders f;
-  write_bytes(f.target / "已有.png", png_of(1));
-  write_bytes(f.target / "猫.png", png_of(2)); // a taken name, other bytes
-  f.put("已有的另一个名字.png", png_of(1));    // already in the folder
+  write_bytes(f.target / path_from_utf8("已有.png"), png_of(1));
+  write_bytes(f.target / path_from_utf8("猫.png"), png_of(2)); // a taken name, other bytes
+  f.put("已有的另一个名字.png", png_of(1));                    // already in the folder
   f.put("猫.png", png_of(3));
   f.put("子/猫.png", png_of(4)); // the same name from a subfolder
   f.put("子/更深/狗.gif", tiny_gif());
@@ -100,20 +100,25 @@ TEST(ImportFolder, CopiesTheTreeOnceByBytesKeepingNamesAndNumberingTakenOnes) {
   EXPECT_FALSE(o.truncated);
 
   const auto kept = contents(f.target);
-  EXPECT_EQ(kept.size(), 6u);
-  EXPECT_EQ(kept.at("已有.png"), png_of(1));
-  EXPECT_EQ(kept.at("猫.png"), png_of(2));
+  ASSERT_EQ(kept.size(), 6u);
+  const auto at = [&](const std::string &name) {
+    const auto found = kept.find(name);
+    EXPECT_NE(found, kept.end()) << name;
+    return found == kept.end() ? std::string() : found->second;
+  };
+  EXPECT_EQ(at("已有.png"), png_of(1));
+  EXPECT_EQ(at("猫.png"), png_of(2));
   // of the two new 猫.png, which gets " (2)" and which " (3)" follows the walk: both are there
-  std::set<std::string> cats{kept.at("猫 (2).png"), kept.at("猫 (3).png")};
+  std::set<std::string> cats{at("猫 (2).png"), at("猫 (3).png")};
   EXPECT_EQ(cats, (std::set<std::string>{png_of(3), png_of(4)}));
   EXPECT_EQ(kept.count("狗.gif") + kept.count("狗的副本.gif"), 1u);
-  EXPECT_EQ(kept.at("无扩展名.png"), png_of(5));
+  EXPECT_EQ(at("无扩展名.png"), png_of(5));
   // each added copy with the identity of the file made
   ASSERT_EQ(o.identities.size(), o.added.size());
   for (std::size_t i = 0; i < o.added.size(); ++i)
     EXPECT_EQ(identity_of(o.added[i]), o.identities[i]) << o.added[i];
   // the source is left as it was
-  EXPECT_EQ(read_all(f.source / "猫.png"), png_of(3));
+  EXPECT_EQ(read_all(f.source / path_from_utf8("猫.png")), png_of(3));
 }
 
 TEST(ImportFolder, CopiesAcrossChunksAsInOne) {
@@ -202,8 +207,8 @@ TEST(ImportFolder, FailsWhenAFolderIsMissing) {
     std::string message;
   };
   const missing_case cases[] = {
-      {f.root / "没有", f.source, "文件夹不存在"},
-      {f.target, f.root / "没有", "要导入的文件夹不存在"},
+      {f.root.path() / path_from_utf8("没有"), f.source, "文件夹不存在"},
+      {f.target, f.root.path() / path_from_utf8("没有"), "要导入的文件夹不存在"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);
@@ -270,8 +275,9 @@ TEST(StickerFolders, OffersTheCandidatesThatAreThereAndNothingElse) {
     EXPECT_EQ(f.name, "QQ");
     paths.push_back(f.path);
   }
-  EXPECT_EQ(paths, (std::vector<std::string>{path_to_utf8(qq), path_to_utf8(linux_qq),
-                                             path_to_utf8(wine_qq)}));
+  // as this host writes them
+  const auto expected = [](fs::path p) { return path_to_utf8(p.make_preferred()); };
+  EXPECT_EQ(paths, (std::vector<std::string>{expected(qq), expected(linux_qq), expected(wine_qq)}));
   EXPECT_TRUE(find_sticker_folders({root / "nowhere", std::nullopt, std::nullopt}).empty());
 }
 
