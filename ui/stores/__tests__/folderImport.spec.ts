@@ -215,6 +215,20 @@ describe('the menu', () => {
     wrapper.unmount()
   })
 
+  test('a press elsewhere closes the menu; a press inside keeps it', async () => {
+    fakeBackend({ find_sticker_folders: () => [{ name: 'QQ', path: '/x/Ori' }] })
+    const wrapper = mountMenu()
+    await wrapper.find('.import-open button').trigger('click')
+    await flushPromises()
+    wrapper.find('.import-menu').element.dispatchEvent(new Event('pointerdown', { bubbles: true }))
+    await flushPromises()
+    expect(wrapper.find('.import-menu').exists()).toBe(true)
+    document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))
+    await flushPromises()
+    expect(wrapper.find('.import-menu').exists()).toBe(false)
+    wrapper.unmount()
+  })
+
   test('without saved stickers it opens the chooser at once, and shows the progress with a stop', async () => {
     const answer = deferred<FolderImportOutcome>()
     const sent = fakeBackend({
