@@ -160,8 +160,8 @@ TEST(ImportFolder, AStopMidwayKeepsWhatWasAddedListedAndWholeAndNothingAfter) {
   folder_import_options options;
   options.chunk = 2;
   int asked = 0;
-  // asked once by the walk, then before each chunk: two chunks go through
-  options.stopped = [&] { return ++asked > 3; };
+  // asked once by the walk and once after it, then before each chunk: two chunks go through
+  options.stopped = [&] { return ++asked > 4; };
   std::vector<duplicates_progress> told;
   options.progress = [&](const duplicates_progress &p) { told.push_back(p); };
   auto done = f.run(options);
@@ -180,6 +180,18 @@ TEST(ImportFolder, AStopMidwayKeepsWhatWasAddedListedAndWholeAndNothingAfter) {
   EXPECT_EQ(told.back().phase, "copy");
   EXPECT_EQ(told.back().total, 10u);
   EXPECT_LT(told.back().done, 10u);
+}
+
+TEST(ImportFolder, AStopDuringTheWalkEndsItStoppedWithNothingWritten) {
+  folders f;
+  f.put("a/1.png", png_of(1));
+  folder_import_options options;
+  options.stopped = [] { return true; };
+  auto done = f.run(options);
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_TRUE(done.value().stopped);
+  EXPECT_TRUE(done.value().added.empty());
+  EXPECT_TRUE(contents(f.target).empty());
 }
 
 TEST(ImportFolder, TheFolderItselfIsNeitherSourceNorWalkedInto) {
@@ -209,6 +221,8 @@ TEST(ImportFolder, FailsWhenAFolderIsMissing) {
   const missing_case cases[] = {
       {f.root.path() / path_from_utf8("没有"), f.source, "文件夹不存在"},
       {f.target, f.root.path() / path_from_utf8("没有"), "要导入的文件夹不存在"},
+      {f.target, path_from_utf8("收藏"),
+       "要导入的文件夹不存在"}, // relative: against no folder the user chose
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.message);

@@ -3,6 +3,7 @@
 #include "commands/import_pictures.hpp"
 #include "core/file_io.hpp"
 #include "core/local_time.hpp"
+#include "core/path_style.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,10 @@ public:
     m_outcome.skipped = walked.skipped;
     m_outcome.truncated = walked.truncated;
     m_meter.end(walked.files.size());
+    if (stopped()) {
+      m_outcome.stopped = true;
+      return std::move(m_outcome);
+    }
 
     const std::span<const std::string> files = walked.files;
     const std::size_t chunk = std::max<std::size_t>(m_options.chunk, 1);
@@ -111,6 +116,9 @@ result<folder_import_outcome> import_folder(const std::string &folder, const std
                                             const folder_import_options &options) {
   if (folder.empty() || folder.find('\0') != std::string::npos)
     return fail("文件夹不存在");
+  // a relative path would be read against wherever the process happens to stand
+  if (!is_absolute_path(source))
+    return fail("要导入的文件夹不存在");
   return folder_import(folder, now, options).run(source);
 }
 
