@@ -13,6 +13,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace meme {
@@ -69,6 +70,8 @@ TEST(ImportFolderHostile, RefusesWhatIsNoPictureOfTheTreeWithoutWaitingOnIt) {
   fs::create_symlink("../real.png", source / "sub" / "内.png");  // inside: its target counts
   fs::create_symlink("..", source / "sub" / "回");               // a folder loop inside
   write_bytes(source / "sub" / "\xff\xfe.png", png_of(2));       // not UTF-8
+  // a device, where this user may make one (as /dev/zero: endless bytes)
+  const bool device = ::mknod((source / "设备.png").c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
 
   auto done = import_folder(target.string(), source.string(), test_time(), {});
   ASSERT_TRUE(done) << done.error();
@@ -82,7 +85,9 @@ TEST(ImportFolderHostile, RefusesWhatIsNoPictureOfTheTreeWithoutWaitingOnIt) {
   EXPECT_TRUE(mentions(o.refused, "「外.png」 是指向导入的文件夹之外的链接"));
   EXPECT_TRUE(mentions(o.refused, "「外面」 是指向导入的文件夹之外的链接"));
   EXPECT_TRUE(mentions(o.refused, "一个名称无法识别的文件没有导入"));
-  EXPECT_EQ(o.refused.size(), 6u);
+  if (device)
+    EXPECT_TRUE(mentions(o.refused, "「设备.png」 不是图片"));
+  EXPECT_EQ(o.refused.size(), device ? 7u : 6u);
   EXPECT_EQ(names_in(target), std::set<std::string>{"real.png"});
 }
 
