@@ -34,8 +34,11 @@ export const useFolderImportStore = defineStore('folderImport', () => {
     return stickerFolders.value
   }
 
-  /** Copies the pictures of `sourcePath` and its subfolders into the chosen folder, then says what came of it. */
-  async function importFrom(sourcePath: string): Promise<void> {
+  /**
+   * Copies the pictures of `sourcePath` and its subfolders into the chosen folder, then says what
+   * came of it; the undo names the step by `name` (the folder's own name unless told).
+   */
+  async function importFrom(sourcePath: string, name = fileNameOf(sourcePath, sourcePath)): Promise<void> {
     const folderPath = settings.folderPath
     if (!folderPath) {
       notice.show('请先选择表情包文件夹', 'error')
@@ -52,7 +55,7 @@ export const useFolderImportStore = defineStore('folderImport', () => {
       const outcome = await invokeCommand('import_folder', { folderPath, sourcePath })
       // a stopped import keeps what it added: that too is taken back in one step
       undo.record({
-        label: `导入「${fileNameOf(sourcePath, sourcePath)}」`,
+        label: `导入「${name}」`,
         changes: [],
         trashed: [],
         addedTags: [],

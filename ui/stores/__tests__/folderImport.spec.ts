@@ -212,6 +212,7 @@ describe('the menu', () => {
       args: { folderPath: '/memes', sourcePath: '/home/me/.config/QQ/x/Ori' },
     })
     expect(wrapper.find('.import-menu').exists()).toBe(false)
+    expect(useUndoStore().steps.at(-1)?.label).toBe('导入「QQ 保存的表情」')
     wrapper.unmount()
   })
 
