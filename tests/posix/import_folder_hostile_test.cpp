@@ -85,8 +85,9 @@ TEST(ImportFolderHostile, RefusesWhatIsNoPictureOfTheTreeWithoutWaitingOnIt) {
   EXPECT_TRUE(mentions(o.refused, "「外.png」 是指向导入的文件夹之外的链接"));
   EXPECT_TRUE(mentions(o.refused, "「外面」 是指向导入的文件夹之外的链接"));
   EXPECT_TRUE(mentions(o.refused, "一个名称无法识别的文件没有导入"));
-  if (device)
+  if (device) {
     EXPECT_TRUE(mentions(o.refused, "「设备.png」 不是图片"));
+  }
   EXPECT_EQ(o.refused.size(), device ? 7u : 6u);
   EXPECT_EQ(names_in(target), std::set<std::string>{"real.png"});
 }
