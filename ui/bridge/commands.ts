@@ -1,6 +1,14 @@
 // Every command the page sends: its arguments and its result, declared once, and how its reply is
 // decoded. invokeCommand is checked against this map, so no call names its own result type.
-import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
+import type {
+  DuplicatesFound,
+  FolderImportOutcome,
+  ImportOutcome,
+  MemeFile,
+  RenameOutcome,
+  StickerFolder,
+  UpdateInfo,
+} from '../domain/records'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
@@ -35,6 +43,11 @@ export interface Commands {
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }
   apply_update: { args: None; result: null }
+  import_folder: { args: { folderPath: string; sourcePath: string }; result: FolderImportOutcome }
+  cancel_import_folder: { args: None; result: null }
+  pick_import_folder: { args: None; result: string | null }
+  find_sticker_folders: { args: None; result: StickerFolder[] }
+  trash_imported: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
 }
 
 export type CommandName = keyof Commands

@@ -86,3 +86,33 @@ export interface ImportOutcome {
  * and the identity of the file there, or why it stayed.
  */
 export type RenameOutcome = { path: string; identity?: string | null } | { error: string }
+
+/** What import_folder answers: the copies it added (with the identity of each file made), and counts. */
+export interface FolderImportOutcome {
+  added: string[]
+  identities: string[]
+  /** pictures whose bytes the folder held before */
+  existing: number
+  /** pictures whose bytes came earlier in the same import: copied once */
+  repeated: number
+  refused: string[]
+  /** files of other kinds, left out unread */
+  skipped: number
+  /** the walk met its limits of depth or count */
+  truncated: boolean
+  /** a stop ended it: what was added stays */
+  stopped: boolean
+}
+
+/** The event import_folder sends while it runs: files found ("list"), then copied ("copy"). */
+export interface FolderImportProgress {
+  phase: 'list' | 'copy'
+  done: number
+  total: number
+}
+
+/** A folder where a chat program keeps its user's saved stickers, found on this machine. */
+export interface StickerFolder {
+  name: string
+  path: string
+}

@@ -8,7 +8,7 @@ import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagN
 import { mergeTag, sortTags } from '../domain/vocabulary'
 import { useListingStore } from './listing'
 import { useSettingsStore } from './settings'
-import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
+import { useUndoStore, type ImportedPicture, type NameChange, type TrashedPicture } from './undo'
 import { useVocabularyStore } from './vocabulary'
 import { errorText } from '../domain/errorText'
 
@@ -429,6 +429,21 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     return stayed
   }
 
+  // Sends an import's copies to the trash, each only while it is the file the import made; the
+  // listing lets go of those that went. Answers how many stayed.
+  async function trashImported(imported: ImportedPicture[]): Promise<number> {
+    const answers = await invokeCommand('trash_imported', {
+      filePaths: imported.map((picture) => picture.path),
+      identities: imported.map((picture) => picture.identity),
+    })
+    let stayed = 0
+    answers.forEach((answer, i) => {
+      if ('path' in answer) listing.removeRecord((imported[i] as ImportedPicture).path)
+      else stayed++
+    })
+    return stayed
+  }
+
   /**
    * Takes back the newest step of the journal: its trashed pictures come back from the trash, and
    * each picture still where the step left it (the same file, not another under its name) gets
@@ -441,6 +456,16 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     if (!step) return null
     undoing.value = true
     try {
+      let failed = 0
+      // an import's copies go to the trash; a copy changed or moved since stays and is counted
+      if (step.imported && step.imported.length > 0) {
+        try {
+          failed += await trashImported(step.imported)
+        } catch (error) {
+          undo.record(step) // nothing went: the step stays to be tried again
+          throw error
+        }
+      }
       // the reverse of the step's order: it renamed first and trashed after
       let trashStayed: UndoOutcome['trashStayed']
       if (step.trashed.length > 0) {
@@ -451,7 +476,6 @@ export const useTagPassStore = defineStore('tagPasses', () => {
           throw error
         }
       }
-      let failed = 0
       if (step.changes.length > 0) {
         const records = step.changes.map((change) => listing.recordAt(change.path))
         let answers: RenameOutcome[]
@@ -463,7 +487,7 @@ export const useTagPassStore = defineStore('tagPasses', () => {
           })
         } catch (error) {
           // its renames were not taken back: they stay to be tried again
-          undo.record({ ...step, trashed: [] })
+          undo.record({ ...step, trashed: [], imported: [] })
           throw error
         }
         answers.forEach((answer, i) => {
