@@ -1,11 +1,13 @@
 # Third-party code of the Windows build, as targets named like their Linux counterparts' roles:
 #   meme::codecs     libpng, libjpeg-turbo (TurboJPEG API), libwebp, zlib (static)
 #   meme::brotlidec  brotli's decoder (static)
+#   meme::tesseract, meme::leptonica  the reader of words in pictures (static), and
+#                    meme_ship_tessdata(TARGET) for its models beside a program
 #   nlohmann_json::nlohmann_json, and for the tests GoogleTest and cpp-httplib's header.
-# The codecs and brotli come from scripts/mingw-deps (Debian's source packages cross-built once
-# into a cache); zlib from Debian's libz-mingw-w64-dev; the header-only libraries from the build
-# machine's Debian packages, copied into the build folder so /usr/include itself is never on the
-# cross compiler's include path.
+# The codecs, brotli, Leptonica and Tesseract come from scripts/mingw-deps (Debian's source
+# packages cross-built once into a cache); zlib from Debian's libz-mingw-w64-dev; the header-only
+# libraries from the build machine's Debian packages, copied into the build folder so
+# /usr/include itself is never on the cross compiler's include path.
 
 set(MEME_MINGW_DEPS "" CACHE PATH
     "Prefix of the cross-built codecs and brotli (empty: scripts/mingw-deps makes or finds it)")
