@@ -1,6 +1,13 @@
 // Every command the page sends: its arguments and its result, declared once, and how its reply is
 // decoded. invokeCommand is checked against this map, so no call names its own result type.
-import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
+import type {
+  DuplicatesFound,
+  ImportOutcome,
+  MemeFile,
+  PictureWords,
+  RenameOutcome,
+  UpdateInfo,
+} from '../domain/records'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
@@ -34,6 +41,8 @@ export interface Commands {
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }
   apply_update: { args: None; result: null }
+  picture_words: { args: { folderPath: string }; result: PictureWords }
+  stop_reading_words: { args: None; result: Record<string, never> }
 }
 
 export type CommandName = keyof Commands

@@ -1,0 +1,154 @@
+import { defineStore } from 'pinia'
+import { computed, shallowRef } from 'vue'
+import { invokeCommand } from '../bridge/client'
+import { setWordsIn, wordsIn } from '../domain/pictureWords'
+import type { MemeFile, PictureReading, PictureWords, PictureWordsRead } from '../domain/records'
+import { useListingStore } from './listing'
+
+/** What the host sends while it reads the words in the folder's pictures. */
+export const PICTURE_WORDS_READ_EVENT = 'picture_words_read'
+
+/** How far the reading of the shown folder got. */
+export interface WordsProgress {
+  done: number
+  total: number
+  stopped: boolean
+}
+
+// The words the backend read in the pictures of the shown folder: asked for after each scan, then
+// brought by the events of the reading in the background. They stay on the records, so they follow
+// a picture through its renames; a picture that goes takes its words along.
+export const usePictureWordsStore = defineStore('pictureWords', () => {
+  const listing = useListingStore()
+  const progress = shallowRef<WordsProgress | null>(null)
+  // one more whenever some record's words changed: what depends on words reads it
+  const revision = shallowRef(0)
+  // how many records of the listing carry words
+  const wordedCount = shallowRef(0)
+  const followers: ((files: MemeFile[]) => void)[] = []
+
+  let askedFolder: string | null = null
+  let asking = 0
+  // readings of pictures the live folder has not brought yet
+  let waiting = new Map<string, string>()
+
+  const isReading = computed(() => {
+    const shown = progress.value
+    return shown !== null && !shown.stopped && shown.done < shown.total
+  })
+
+  /** Told of the records whose words changed. */
+  function follow(follower: (files: MemeFile[]) => void) {
+    followers.push(follower)
+  }
+
+  /** The words read in the picture, for views: they follow the readings as they come. */
+  function wordsOf(file: MemeFile | null | undefined): string | undefined {
+    void revision.value
+    return file ? wordsIn(file) : undefined
+  }
+
+  function setWords(file: MemeFile, text: string | undefined): boolean {
+    const before = wordsIn(file)
+    const after = text === '' ? undefined : text
+    if (before === after) return false
+    setWordsIn(file, after)
+    wordedCount.value += (after === undefined ? 0 : 1) - (before === undefined ? 0 : 1)
+    return true
+  }
+
+  function announce(changed: MemeFile[]) {
+    if (changed.length === 0) return
+    revision.value++
+    for (const follower of followers) follower(changed)
+  }
+
+  function apply(readings: readonly PictureReading[]) {
+    const changed: MemeFile[] = []
+    for (const { filePath, text } of readings) {
+      const file = listing.recordAt(filePath)
+      if (!file) {
+        if (text !== '') waiting.set(filePath, text)
+      } else if (setWords(file, text)) changed.push(file)
+    }
+    announce(changed)
+  }
+
+  // counts only grow within one reading; a new one (another total) starts afresh
+  function advance(done: number, total: number, stopped: boolean) {
+    const shown = progress.value
+    const sameRun = shown !== null && shown.total === total
+    progress.value = {
+      done: sameRun ? Math.max(shown.done, done) : done,
+      total,
+      stopped: stopped || (sameRun && shown.stopped && done < total),
+    }
+  }
+
+  async function askFor(folder: string) {
+    const run = ++asking
+    askedFolder = folder
+    waiting = new Map()
+    progress.value = null
+    wordedCount.value = 0
+    let answer: PictureWords
+    try {
+      answer = await invokeCommand('picture_words', { folderPath: folder })
+    } catch (error) {
+      // the search works without words
+      console.error('Failed to ask for the words in the pictures:', error)
+      return
+    }
+    if (run !== asking || listing.shownFolder() !== folder) return
+    if (!Array.isArray(answer?.readings)) {
+      console.error('Invalid reply to picture_words:', answer)
+      return
+    }
+    apply(answer.readings)
+    advance(answer.done, answer.total, false)
+  }
+
+  /** The readings of one of the host's events, when they are of the shown folder. */
+  function applyRead(read: PictureWordsRead) {
+    if (read.folder !== askedFolder || listing.shownFolder() !== askedFolder) return
+    apply(read.readings)
+    advance(read.done, read.total, read.stopped === true)
+  }
+
+  /** Stops the reading in the background; the next scan goes on with what is left. */
+  async function stopReading(): Promise<void> {
+    try {
+      await invokeCommand('stop_reading_words')
+    } catch (error) {
+      console.error('Failed to stop reading the words in the pictures:', error)
+      return
+    }
+    const shown = progress.value
+    if (shown) progress.value = { ...shown, stopped: true }
+  }
+
+  listing.follow({
+    replaced() {
+      const folder = listing.shownFolder()
+      if (folder !== null) void askFor(folder)
+    },
+    changed(arrived) {
+      if (waiting.size === 0) return
+      const changed: MemeFile[] = []
+      for (const file of arrived) {
+        const text = waiting.get(file.path)
+        if (text === undefined) continue
+        waiting.delete(file.path)
+        if (setWords(file, text)) changed.push(file)
+      }
+      announce(changed)
+    },
+    merged(gone, kept) {
+      const words = wordsIn(gone)
+      if (words !== undefined && setWords(kept, words)) announce([kept])
+      setWords(gone, undefined)
+    },
+  })
+
+  return { progress, revision, wordedCount, isReading, follow, wordsOf, applyRead, stopReading }
+})
