@@ -185,7 +185,8 @@ export const useSearchStore = defineStore('search', () => {
     // pictures that came: the pinyin keys of the new records after this frame, as after a scan;
     // the page stays unless it is past the last one now
     changed(arrived) {
-      if (pinyinReady.value && arrived.length > 0) setTimeout(() => arrived.forEach((file) => bothPinyinOf(keyOf(file))), 0)
+      if (pinyinReady.value && arrived.length > 0)
+        setTimeout(() => arrived.forEach((file) => bothPinyinOf(keyOf(file))), 0)
       if (currentPage.value > Math.max(totalPages.value, 1)) currentPage.value = Math.max(totalPages.value, 1)
     },
   })
