@@ -119,11 +119,12 @@ export const useSearchStore = defineStore('search', () => {
     )
   }
 
-  function buildPinyinKeysInSlices(files: MemeFile[]): Promise<void> {
+  // `files`: records of the listing `listed`; a listing that replaced it ends the build
+  function buildPinyinKeysInSlices(files: MemeFile[], listed = files): Promise<void> {
     return new Promise((done) => {
       let next = 0
       const slice = () => {
-        if (listing.allFiles !== files) return done()
+        if (listing.allFiles !== listed) return done()
         const end = Math.min(next + PINYIN_SLICE, files.length)
         for (; next < end; next++) bothPinyinOf(keyOf(files[next] as MemeFile))
         if (next < files.length) setTimeout(slice, 0)
@@ -133,7 +134,7 @@ export const useSearchStore = defineStore('search', () => {
     })
   }
 
-  /** Settles when the pinyin keys of the last scan are all built. */
+  /** Settles when the pinyin keys of the last scan, and of the words known, are all built. */
   function pinyinKeysReady(): Promise<void> {
     return pinyinBuild
   }
@@ -191,9 +192,10 @@ export const useSearchStore = defineStore('search', () => {
     },
   })
 
-  // words that came: their pinyin keys after this frame
+  // words that came: their pinyin keys after this frame, as after a scan
   words.follow((worded) => {
-    if (pinyinReady.value) setTimeout(() => worded.forEach((file) => wordsPinyinOf(keyOf(file))), 0)
+    const listed = listing.allFiles
+    if (pinyinReady.value) pinyinBuild = pinyinBuild.then(() => buildPinyinKeysInSlices(worded, listed))
   })
 
   function setSearchQuery(text: string) {
