@@ -51,7 +51,8 @@ function tidy(text: string): string {
 /** The base the words give a name, or null when they give none worth having. */
 export function baseFromWords(words: string): string | null {
   const base = tidy([...tidy(words.replace(REFUSED, ' '))].slice(0, WORDS_NAME_LONGEST).join(''))
-  if (base === '' || base.toLowerCase().includes('taged') || baseSaysNothing(base)) return null
+  if (base === '' || base.toLowerCase().includes('taged') || baseSaysNothing(tidy(words)) || baseSaysNothing(base))
+    return null
   return base
 }
 
