@@ -26,6 +26,12 @@ interface SearchKey {
 const SEARCH_KEY = Symbol('search key')
 type KeyedFile = MemeFile & { [SEARCH_KEY]?: SearchKey }
 
+// the words themselves where lower case changes nothing (most Chinese): one string kept, not two
+function lowerCased(words: string | undefined): string | undefined {
+  const lower = words?.toLowerCase()
+  return lower === words ? words : lower
+}
+
 function searchKeyOf(file: MemeFile, words: string | undefined): SearchKey {
   return {
     name: file.name,
@@ -33,7 +39,7 @@ function searchKeyOf(file: MemeFile, words: string | undefined): SearchKey {
     nameLower: file.name.toLowerCase(),
     tagsLower: file.tags.map((tag) => tag.toLowerCase()),
     words,
-    wordsLower: words?.toLowerCase(),
+    wordsLower: lowerCased(words),
   }
 }
 
@@ -43,7 +49,8 @@ function pinyinOf(key: SearchKey): PinyinKey | null {
 }
 
 function wordsPinyinOf(key: SearchKey): PinyinKey | null {
-  if (key.wordsPinyin === undefined) key.wordsPinyin = key.words === undefined ? null : pinyinKeyOf([key.words])
+  if (key.wordsPinyin === undefined)
+    key.wordsPinyin = key.wordsLower === undefined ? null : pinyinKeyOf([key.wordsLower])
   return key.wordsPinyin
 }
 
@@ -81,7 +88,7 @@ export const useSearchStore = defineStore('search', () => {
       else keyed[SEARCH_KEY] = key
     } else if (key.words !== words) {
       key.words = words
-      key.wordsLower = words?.toLowerCase()
+      key.wordsLower = lowerCased(words)
       key.wordsPinyin = undefined
     }
     return key
