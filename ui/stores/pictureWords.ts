@@ -65,7 +65,9 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
 
   function apply(readings: readonly PictureReading[]) {
     const changed: MemeFile[] = []
-    for (const { filePath, text } of readings) {
+    for (const reading of readings) {
+      const { filePath, text } = reading ?? {}
+      if (typeof filePath !== 'string' || typeof text !== 'string') continue
       const file = listing.recordAt(filePath)
       if (!file) {
         if (text !== '') waiting.set(filePath, text)
@@ -76,6 +78,7 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
 
   // counts only grow within one reading; a new one (another total) starts afresh
   function advance(done: number, total: number, stopped: boolean) {
+    if (!Number.isFinite(done) || !Number.isFinite(total)) return
     const shown = progress.value
     const sameRun = shown !== null && shown.total === total
     progress.value = {
@@ -110,7 +113,11 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
 
   /** The readings of one of the host's events, when they are of the shown folder. */
   function applyRead(read: PictureWordsRead) {
-    if (read.folder !== askedFolder || listing.shownFolder() !== askedFolder) return
+    if (read?.folder !== askedFolder || listing.shownFolder() !== askedFolder) return
+    if (!Array.isArray(read.readings)) {
+      console.error('Invalid picture_words_read event:', read)
+      return
+    }
     apply(read.readings)
     advance(read.done, read.total, read.stopped === true)
   }

@@ -81,6 +81,8 @@ export const useWordNamingStore = defineStore('wordNaming', () => {
     isRenaming.value = true
     let outcomes: RenameOutcome[]
     try {
+      // the undo's renames serve here too: each to the name given, only while the file is the one
+      // identified, never over another file
       outcomes = await invokeCommand('restore_names', {
         filePaths: paths,
         names: rows.map((row) => row.newName),

@@ -4,7 +4,7 @@ import { invokeCommand } from '@/bridge/client'
 import { useMemeStore } from '@/stores/memes'
 import { usePictureWordsStore } from '@/stores/pictureWords'
 import { useSearchStore } from '@/stores/search'
-import type { FolderChange, MemeFile, PictureReading, PictureWords } from '@/domain/records'
+import type { FolderChange, MemeFile, PictureReading, PictureWords, PictureWordsRead } from '@/domain/records'
 import { deferred, fakeBackend, namesOf, renamedPath, type CommandHandler } from '@/test/commands'
 
 vi.mock('@/bridge/client', () => ({ invokeCommand: vi.fn(), localFileUrl: vi.fn() }))
@@ -182,4 +182,34 @@ describe('the progress of the reading', () => {
     words.applyRead({ folder: '/memes', readings: [], done: 2, total: 5 })
     expect(words.isReading).toBe(false)
   })
+})
+
+describe('what does not make sense', () => {
+  test.each<[string, unknown]>([
+    ['no readings', { folder: '/memes', done: 2, total: 5 }],
+    ['readings that are not a list', { folder: '/memes', readings: 'a.png', done: 2, total: 5 }],
+    ['readings of the wrong kind', { folder: '/memes', readings: [{ filePath: 1, text: 2 }, null], done: 1, total: 5 }],
+    ['counts that are not numbers', { folder: '/memes', readings: [], done: 'x', total: null }],
+    ['nothing', null],
+  ])('an event with %s changes nothing', async (_what, detail) => {
+    const { store, words } = await storeWith([meme('a.png')], {
+      readings: [reading('a.png', '摸鱼')],
+      done: 1,
+      total: 5,
+    })
+    words.applyRead(detail as PictureWordsRead)
+    expect(words.progress).toEqual({ done: 1, total: 5, stopped: false })
+    store.setSearchQuery('摸鱼')
+    expect(names(store.filteredFiles)).toEqual(['a.png'])
+  })
+
+  test.each([null, { readings: 'x', done: 1, total: 1 }, 'text'])(
+    'a reply %j to picture_words is refused',
+    async (answer) => {
+      const { store, words } = await storeWith([meme('a.png')], answer as unknown as PictureWords)
+      expect(words.progress).toBeNull()
+      store.setSearchQuery('a')
+      expect(names(store.filteredFiles)).toEqual(['a.png'])
+    },
+  )
 })
