@@ -132,6 +132,14 @@ describe('the words follow their picture', () => {
       },
       ['a_taged_开心.png'],
     ],
+    [
+      'a rename by another program to a name the live folder brought first',
+      (store) => {
+        store.applyFolderChange(live({ added: [meme('b.png')] }))
+        store.applyFolderChange(live({ renamed: [{ from: '/memes/a.png', to: meme('b.png') }] }))
+      },
+      ['b.png'],
+    ],
     ['a picture that went', (store) => store.applyFolderChange(live({ removed: ['/memes/a.png'] })), []],
   ])('through %s', async (_what, change, found) => {
     const { store } = await storeWith(
