@@ -28,6 +28,9 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
   const followers: ((files: MemeFile[]) => void)[] = []
 
   let askedFolder: string | null = null
+  // folders whose reading the user stopped: it stays stopped for the session, though every scan
+  // asks for the readings known (which starts the reading again)
+  const stoppedFolders = new Set<string>()
   let asking = 0
   // readings of pictures the live folder has not brought yet
   let waiting = new Map<string, string>()
@@ -108,7 +111,9 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
       return
     }
     apply(answer.readings)
-    advance(answer.done, answer.total, false)
+    const stopped = stoppedFolders.has(folder)
+    advance(answer.done, answer.total, stopped)
+    if (stopped && answer.done < answer.total) await askToStop()
   }
 
   /** The readings of one of the host's events, when they are of the shown folder. */
@@ -122,14 +127,21 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
     advance(read.done, read.total, read.stopped === true)
   }
 
-  /** Stops the reading in the background; the next scan goes on with what is left. */
-  async function stopReading(): Promise<void> {
+  async function askToStop(): Promise<boolean> {
     try {
       await invokeCommand('stop_reading_words')
+      return true
     } catch (error) {
       console.error('Failed to stop reading the words in the pictures:', error)
-      return
+      return false
     }
+  }
+
+  /** Stops the reading in the background, for the rest of the session in this folder. */
+  async function stopReading(): Promise<void> {
+    const folder = askedFolder
+    if (!(await askToStop())) return
+    if (folder !== null) stoppedFolders.add(folder)
     const shown = progress.value
     if (shown) progress.value = { ...shown, stopped: true }
   }

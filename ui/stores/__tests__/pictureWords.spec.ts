@@ -190,6 +190,26 @@ describe('the progress of the reading', () => {
     words.applyRead({ folder: '/memes', readings: [], done: 2, total: 5 })
     expect(words.isReading).toBe(false)
   })
+
+  test('a stop holds for the session: the next scan asks for the readings known and stops again', async () => {
+    const { store, words, sent } = await storeWith(
+      [meme('a.png'), meme('b.png')],
+      { readings: [reading('a.png', '摸鱼')], done: 1, total: 2 },
+      { stop_reading_words: () => ({}) },
+    )
+    await words.stopReading()
+    sent.length = 0
+    await store.scanFolder('/memes')
+    await flush()
+    expect(namesOf(sent).filter((name) => name !== 'save_tags')).toEqual([
+      'scan_folder',
+      'picture_words',
+      'stop_reading_words',
+    ])
+    expect(words.isReading).toBe(false)
+    store.setSearchQuery('摸鱼')
+    expect(names(store.filteredFiles)).toEqual(['a.png'])
+  })
 })
 
 describe('what does not make sense', () => {
