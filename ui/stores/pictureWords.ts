@@ -8,6 +8,9 @@ import { useListingStore } from './listing'
 /** What the host sends while it reads the words in the folder's pictures. */
 export const PICTURE_WORDS_READ_EVENT = 'picture_words_read'
 
+// Readings put on records per slice, small enough not to hold up a frame.
+const WORDS_SLICE = 5000
+
 /** How far the reading of the shown folder got. */
 export interface WordsProgress {
   done: number
@@ -66,17 +69,43 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
     for (const follower of followers) follower(changed)
   }
 
+  // Readings go onto the records a slice at a time, in the order they came: the first answer for a
+  // large folder holds tens of thousands, which at once would hold up a frame.
+  let queue: (readonly PictureReading[])[] = []
+  let queueAt = 0
+  let draining = false
+
   function apply(readings: readonly PictureReading[]) {
+    if (readings.length === 0) return
+    queue.push(readings)
+    if (!draining) drain()
+  }
+
+  function drain() {
+    draining = true
     const changed: MemeFile[] = []
-    for (const reading of readings) {
-      const { filePath, text } = reading ?? {}
-      if (typeof filePath !== 'string' || typeof text !== 'string') continue
-      const file = listing.recordAt(filePath)
-      if (!file) {
-        if (text !== '') waiting.set(filePath, text)
-      } else if (setWords(file, text)) changed.push(file)
+    for (let budget = WORDS_SLICE; budget > 0 && queue.length > 0;) {
+      const readings = queue[0] as readonly PictureReading[]
+      const end = Math.min(readings.length, queueAt + budget)
+      budget -= end - queueAt
+      for (; queueAt < end; queueAt++) applyOne(readings[queueAt], changed)
+      if (queueAt === readings.length) {
+        queue.shift()
+        queueAt = 0
+      }
     }
     announce(changed)
+    if (queue.length > 0) setTimeout(drain, 0)
+    else draining = false
+  }
+
+  function applyOne(reading: PictureReading | undefined, changed: MemeFile[]) {
+    const { filePath, text } = reading ?? {}
+    if (typeof filePath !== 'string' || typeof text !== 'string') return
+    const file = listing.recordAt(filePath)
+    if (!file) {
+      if (text !== '') waiting.set(filePath, text)
+    } else if (setWords(file, text)) changed.push(file)
   }
 
   // counts only grow within one reading; a new one (another total) starts afresh
@@ -95,6 +124,8 @@ export const usePictureWordsStore = defineStore('pictureWords', () => {
     const run = ++asking
     askedFolder = folder
     waiting = new Map()
+    queue = []
+    queueAt = 0
     progress.value = null
     wordedCount.value = 0
     let answer: PictureWords

@@ -109,6 +109,27 @@ describe('the search by the words in pictures', () => {
   })
 })
 
+describe('a large answer', () => {
+  test('goes onto the records over several turns, in the order the readings came', async () => {
+    const files = Array.from({ length: 12_000 }, (_, i) => meme(`p${i}.png`))
+    const answer = deferred<PictureWords>()
+    fakeBackend({ scan_folder: () => files, save_tags: () => null, picture_words: () => answer.promise })
+    const store = useMemeStore()
+    const words = usePictureWordsStore()
+    await store.scanFolder('/memes')
+    answer.resolve({ readings: files.map((file) => reading(file.name, '旧的')), done: 12_000, total: 12_000 })
+    await Promise.resolve()
+    await Promise.resolve()
+    expect(words.wordedCount).toBeGreaterThan(0)
+    expect(words.wordedCount).toBeLessThan(files.length)
+    // read again since: the later reading stands
+    words.applyRead({ folder: '/memes', readings: [reading('p11999.png', '新的')], done: 12_000, total: 12_000 })
+    await vi.waitFor(() => expect(words.wordedCount).toBe(files.length))
+    store.setSearchQuery('新的')
+    expect(names(store.filteredFiles)).toEqual(['p11999.png'])
+  })
+})
+
 describe('the words follow their picture', () => {
   type Parts = { renamed?: { from: string; to: MemeFile }[]; removed?: string[]; added?: MemeFile[] }
   const live = (parts: Parts): FolderChange => ({ folder: '/memes', renamed: [], removed: [], added: [], ...parts })
