@@ -138,7 +138,14 @@ async function main() {
   const wordsStart = performance.now()
   giveReadings()
   const words = usePictureWordsStore()
-  while (words.wordedCount < readings.length) await new Promise((resolve) => setTimeout(resolve, 0))
+  // the longest the page is held up while they go onto the records: the gap between two turns
+  let longestTurn = 0
+  for (let turn = performance.now(); words.wordedCount < readings.length; ) {
+    await new Promise((resolve) => setTimeout(resolve, 0))
+    const now = performance.now()
+    longestTurn = Math.max(longestTurn, now - turn)
+    turn = now
+  }
   const wordsMs = performance.now() - wordsStart
   await store.pinyinKeysReady()
   const wordsKeysMs = performance.now() - wordsStart - wordsMs
@@ -209,7 +216,7 @@ async function main() {
   console.log(`first page: ${firstPage} records when the scan answered, before any pinyin key`)
   console.log(`pinyin keys of ${files.length} records, built in the background after that: ${pinyinMs.toFixed(1)} ms`)
   console.log(`heap: records and their keys ${((heapAtFirstPage - heapBefore) / 1e6).toFixed(0)} MB, pinyin keys ${(pinyinHeap / 1e6).toFixed(0)} MB${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
-  console.log(`readings: ${readings.length} (${((readings.length / files.length) * 100).toFixed(1)}% of the records), applied ${wordsMs.toFixed(1)} ms after their answer, their pinyin keys in the background ${wordsKeysMs.toFixed(1)} ms`)
+  console.log(`readings: ${readings.length} (${((readings.length / files.length) * 100).toFixed(1)}% of the records), applied ${wordsMs.toFixed(1)} ms after their answer (the longest turn ${longestTurn.toFixed(1)} ms), their pinyin keys in the background ${wordsKeysMs.toFixed(1)} ms`)
   console.log(`heap: the readings and their keys add ${(wordsHeap / 1e6).toFixed(1)} MB, ${Math.round(wordsHeap / readings.length)} bytes a reading${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
   console.log(`ratio readings heap / ${WORDS_HEAP_BUDGET_MB} MB: ${(wordsHeap / 1e6 / WORDS_HEAP_BUDGET_MB).toFixed(2)} (target <= 1)`)
   console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
