@@ -227,6 +227,21 @@ describe('names from the words', () => {
     )
   })
 
+  test('while the list is open, keys act on it alone: Delete trashes nothing, Escape closes it', async () => {
+    const { wrapper, sent } = await mountGallery(files(), words, { trash_picture: () => 'identity' })
+    await click(wrapper, '.words-naming')
+    const before = sent.length
+    for (const key of ['Delete', 'Enter'])
+      window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true }))
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', ctrlKey: true, cancelable: true }))
+    await flushPromises()
+    expect(namesOf(sent.slice(before))).toEqual([])
+    expect(document.body.querySelector('.modal-backdrop')).toBeNull()
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', cancelable: true }))
+    await flushPromises()
+    expect(document.body.querySelector('.naming-panel')).toBeNull()
+  })
+
   test('the naming takes the search results only', async () => {
     const { wrapper, store } = await mountGallery(files(), words)
     store.setSearchQuery('摸鱼')
