@@ -5,6 +5,7 @@ import type {
   FolderImportOutcome,
   ImportOutcome,
   MemeFile,
+  PictureWords,
   RenameOutcome,
   StickerFolder,
   UpdateInfo,
@@ -48,6 +49,8 @@ export interface Commands {
   pick_import_folder: { args: None; result: string | null }
   find_sticker_folders: { args: None; result: StickerFolder[] }
   trash_imported: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
+  picture_words: { args: { folderPath: string }; result: PictureWords }
+  stop_reading_words: { args: None; result: Record<string, never> }
 }
 
 export type CommandName = keyof Commands

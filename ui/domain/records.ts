@@ -116,3 +116,25 @@ export interface StickerFolder {
   name: string
   path: string
 }
+
+/** The words read in one picture (never empty), as picture_words and its events deliver them. */
+export interface PictureReading {
+  filePath: string
+  text: string
+}
+
+/** What picture_words answers: the readings known now, and how many pictures are read of how many. */
+export interface PictureWords {
+  readings: PictureReading[]
+  done: number
+  total: number
+}
+
+/**
+ * What the host sends (event "picture_words_read") while it reads the folder's pictures: the
+ * readings of a few, a few times a second; the last has done == total, or stopped.
+ */
+export interface PictureWordsRead extends PictureWords {
+  folder: string
+  stopped?: boolean
+}
