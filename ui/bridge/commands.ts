@@ -34,6 +34,8 @@ export interface Commands {
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }
   apply_update: { args: None; result: null }
+  animated_pictures: { args: { filePaths: string[] }; result: string[] }
+  show_in_folder: { args: { filePath: string }; result: null }
 }
 
 export type CommandName = keyof Commands
