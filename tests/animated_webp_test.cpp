@@ -21,8 +21,7 @@ media::rgba_image frame_of(std::uint8_t r, std::uint8_t g, std::uint8_t b, Alpha
     for (std::uint32_t x = 0; x < image.width; ++x) {
       // a second colour in each frame, so the palette has more than one
       const bool dot = x == 0 && y == 0;
-      image.pixels.insert(image.pixels.end(),
-                          {dot ? std::uint8_t{16} : r, g, b, alpha_at(x, y)});
+      image.pixels.insert(image.pixels.end(), {dot ? std::uint8_t{16} : r, g, b, alpha_at(x, y)});
     }
   return image;
 }
@@ -30,7 +29,11 @@ media::rgba_image frame_of(std::uint8_t r, std::uint8_t g, std::uint8_t b, Alpha
 std::vector<animation_frame> sample_frames() {
   return {
       // right half transparent; an almost opaque column stays, an almost clear one goes
-      {frame_of(200, 40, 96, [](auto x, auto) { return std::uint8_t(x < 3 ? 255 : x == 3 ? 200 : x == 4 ? 50 : 0); }), 100},
+      {frame_of(200, 40, 96,
+                [](auto x, auto) {
+                  return std::uint8_t(x < 3 ? 255 : x == 3 ? 200 : x == 4 ? 50 : 0);
+                }),
+       100},
       {frame_of(8, 248, 120, [](auto, auto y) { return std::uint8_t(y == 0 ? 0 : 255); }), 200},
       {frame_of(64, 64, 232, [](auto, auto) { return std::uint8_t(255); }), 50},
   };
@@ -96,7 +99,8 @@ TEST(AnimatedWebp, HostileFilesAreRefusedBeforeTheyAreDecoded) {
     std::string error;
   };
   const hostile_case cases[] = {
-      {"garbage", std::string("RIFF\x10\0\0\0WEBPVP8X", 16) + std::string(20, '\x02'), "Not an animated WebP file"},
+      {"garbage", std::string("RIFF\x10\0\0\0WEBPVP8X", 16) + std::string(20, '\x02'),
+       "Not an animated WebP file"},
       {"cut short", animated.substr(0, animated.size() / 2), "Not an animated WebP file"},
       // a canvas over the pixel rule, in one frame of one pixel
       {"huge canvas", sparse_animated_webp(16000, 16000, 1), "The image is too large"},

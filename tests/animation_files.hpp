@@ -9,6 +9,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -132,7 +133,8 @@ inline gif_read read_gif(const std::string &bytes) {
     const SavedImage &saved = gif->SavedImages[i];
     GraphicsControlBlock control{};
     DGifSavedExtensionToGCB(gif, i, &control);
-    const ColorMapObject *map = saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap : gif->SColorMap;
+    const ColorMapObject *map =
+        saved.ImageDesc.ColorMap ? saved.ImageDesc.ColorMap : gif->SColorMap;
     gif_frame frame;
     frame.delay_cs = control.DelayTime;
     frame.disposal = control.DisposalMode;

@@ -97,10 +97,10 @@ public:
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
-  picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
-  picture_sources dropped;                 // what take_dropped_pictures() hands over once
-  std::optional<std::string> window_error; // set: the window's calls fail with this text
-  std::vector<std::string> dragged;        // files start_file_drag was asked to drag
+  picture_sources clipboard_sources;        // what read_clipboard_pictures() answers
+  picture_sources dropped;                  // what take_dropped_pictures() hands over once
+  std::optional<std::string> window_error;  // set: the window's calls fail with this text
+  std::vector<std::string> dragged;         // files start_file_drag was asked to drag
   std::vector<std::string> shown_in_folder; // files show_in_folder was asked to show
   int minimized = 0;
   int data_dir_calls = 0;

@@ -27,7 +27,8 @@ void remove_old_gifs(const std::filesystem::path &dir, const std::filesystem::pa
   }
   if (gifs.size() < kept_animation_gifs)
     return;
-  std::sort(gifs.begin(), gifs.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+  std::sort(gifs.begin(), gifs.end(),
+            [](const auto &a, const auto &b) { return a.first > b.first; });
   for (std::size_t i = kept_animation_gifs - 1; i < gifs.size(); ++i)
     (void)remove_file(gifs[i].second); // a file that stays is removed next time
 }

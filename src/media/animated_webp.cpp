@@ -24,8 +24,8 @@ struct gif_writer {
 };
 
 int append_to_gif(GifFileType *gif, const GifByteType *data, int length) {
-  static_cast<gif_writer *>(gif->UserData)->bytes.append(reinterpret_cast<const char *>(data),
-                                                         static_cast<std::size_t>(length));
+  static_cast<gif_writer *>(gif->UserData)
+      ->bytes.append(reinterpret_cast<const char *>(data), static_cast<std::size_t>(length));
   return length;
 }
 
@@ -71,8 +71,7 @@ result<indexed_frame> index_frame(const std::uint8_t *rgba, std::size_t pixel_co
   indexed_frame frame;
   frame.indices.resize(pixel_count);
   if (GifQuantizeBuffer(1, static_cast<unsigned>(pixel_count), &color_count, red.data(),
-                        green.data(), blue.data(), frame.indices.data(),
-                        colors.data()) != GIF_OK)
+                        green.data(), blue.data(), frame.indices.data(), colors.data()) != GIF_OK)
     return fail("The frame's colours could not be reduced");
   int used = color_count;
   if (any_transparent) {
@@ -91,7 +90,7 @@ result<indexed_frame> index_frame(const std::uint8_t *rgba, std::size_t pixel_co
   return frame;
 }
 
-result<void> gif_failed(int code) {
+failure gif_failed(int code) {
   const char *text = GifErrorString(code);
   return fail(std::string("The GIF could not be written: ") + (text ? text : "unknown error"));
 }
@@ -146,7 +145,8 @@ result<std::string> animated_webp_to_gif(std::string_view webp) {
   options.color_mode = MODE_RGBA;
   options.use_threads = 0;
   const WebPData data{reinterpret_cast<const std::uint8_t *>(webp.data()), webp.size()};
-  std::unique_ptr<WebPAnimDecoder, anim_decoder_delete> decoder(WebPAnimDecoderNew(&data, &options));
+  std::unique_ptr<WebPAnimDecoder, anim_decoder_delete> decoder(
+      WebPAnimDecoderNew(&data, &options));
   if (!decoder)
     return fail("Not an animated WebP file");
   WebPAnimInfo info{};
@@ -159,9 +159,8 @@ result<std::string> animated_webp_to_gif(std::string_view webp) {
     return fail("The animated WebP has no frames");
   // Every frame is decoded and written whole: the frames together are held to one picture's rule.
   if (width * height * info.frame_count > max_pixels)
-    return fail("The animation is too large (" + std::to_string(info.frame_count) +
-                " frames of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels)");
+    return fail("The animation is too large (" + std::to_string(info.frame_count) + " frames of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels)");
 
   gif_writer out;
   int error = 0;
