@@ -91,16 +91,25 @@ public:
     return {};
   }
 
+  result<std::filesystem::path> cache_dir() override { return data_dir / "cache"; }
+
+  result<void> show_in_folder(const std::string &path) override {
+    if (window_error)
+      return fail(*window_error);
+    shown_in_folder.push_back(path);
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
-  picture_sources clipboard_sources;        // what read_clipboard_pictures() answers
-  picture_sources dropped;                  // what take_dropped_pictures() hands over once
-  std::optional<std::string> window_error;  // set: the window's calls fail with this text
-  std::vector<std::string> dragged;         // files start_file_drag was asked to drag
+  picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
+  picture_sources dropped;                 // what take_dropped_pictures() hands over once
+  std::optional<std::string> window_error; // set: the window's calls fail with this text
+  std::vector<std::string> dragged;        // files start_file_drag was asked to drag
   std::vector<std::string> shown_in_folder; // files show_in_folder was asked to show
   int minimized = 0;
   int data_dir_calls = 0;
@@ -111,6 +120,8 @@ public:
   std::function<result<void>(const installer_file &)> start_hook; // set: really start
   std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
+  // files show_in_folder was asked to show
+  std::vector<std::string> shown_in_folder;
 };
 
 } // namespace meme::testing_support
