@@ -91,15 +91,6 @@ public:
     return {};
   }
 
-  result<std::filesystem::path> cache_dir() override { return data_dir / "cache"; }
-
-  result<void> show_in_folder(const std::string &path) override {
-    if (window_error)
-      return fail(*window_error);
-    shown_in_folder.push_back(path);
-    return {};
-  }
-
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
@@ -110,7 +101,6 @@ public:
   picture_sources dropped;                 // what take_dropped_pictures() hands over once
   std::optional<std::string> window_error; // set: the window's calls fail with this text
   std::vector<std::string> dragged;        // files start_file_drag was asked to drag
-  std::vector<std::string> shown_in_folder; // files show_in_folder was asked to show
   int minimized = 0;
   int data_dir_calls = 0;
   int pick_calls = 0;
