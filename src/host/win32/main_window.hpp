@@ -11,7 +11,8 @@ namespace meme::host {
 
 // The one main window: 1200 x 800 logical pixels at a place the system chooses (until
 // remembered_window.hpp gives it the last run's), resizable down to
-// the page's minimum (app_identity.hpp), dark until the page paints. The web view fills its client area and follows it.
+// the page's minimum (app_identity.hpp), dark until the page paints. The web view fills its client
+// area and follows it.
 class main_window {
 public:
   main_window();

@@ -33,7 +33,8 @@ int restore_window_geometry(HWND window, app_handle &app) {
   const auto kept = load_window_geometry(app);
   if (!kept)
     return SW_SHOWNORMAL;
-  const SIZE least = frame_size_for(minimum_page_width, minimum_page_height, GetDpiForWindow(window));
+  const SIZE least =
+      frame_size_for(minimum_page_width, minimum_page_height, GetDpiForWindow(window));
   const auto placed = place_on_screens(*kept, monitor_work_areas(), least.cx, least.cy);
   if (!placed)
     return SW_SHOWNORMAL;
@@ -59,16 +60,15 @@ window_geometry window_geometry_of(HWND window) {
       OffsetRect(&normal, info.rcWork.left - info.rcMonitor.left,
                  info.rcWork.top - info.rcMonitor.top);
   }
-  const bool maximized = IsZoomed(window) ||
-                         (IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED) != 0);
+  const bool maximized =
+      IsZoomed(window) || (IsIconic(window) && (placement.flags & WPF_RESTORETOMAXIMIZED) != 0);
   return {normal.left, normal.top, normal.right - normal.left, normal.bottom - normal.top,
           maximized};
 }
 
 void save_window_geometry_of(HWND window, app_handle &app) {
   if (auto saved = save_window_geometry(app, window_geometry_of(window)); !saved) {
-    std::fprintf(stderr, "the window's geometry was not kept: %s\n",
-                 saved.error().message.c_str());
+    std::fprintf(stderr, "the window's geometry was not kept: %s\n", saved.error().message.c_str());
     std::fflush(stderr);
   }
 }
