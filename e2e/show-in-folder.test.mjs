@@ -15,8 +15,7 @@ let fileManager
 
 before(async () => {
   fileManager = await startFileManager()
-  // no accessibility bus: nothing else is started on the private bus
-  app = await App.start({ env: { DBUS_SESSION_BUS_ADDRESS: fileManager.address, NO_AT_BRIDGE: '1' } })
+  app = await App.start({ env: { DBUS_SESSION_BUS_ADDRESS: fileManager.address } })
 })
 after(async () => {
   await app?.quit()

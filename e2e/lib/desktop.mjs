@@ -2,7 +2,7 @@
 // a window manager, another program's window that holds the focus or takes a drop, the clipboard
 // as another program reads it, the pointer.
 import { execFileSync, spawn, spawnSync } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 
@@ -169,7 +169,17 @@ export async function startFileManager() {
   run('cc', ['-O0', '-o', program, new URL('./file-manager.c', import.meta.url).pathname, ...flags], {
     timeout: 120000,
   })
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address'], { stdio: ['ignore', 'pipe', 'inherit'] })
+  // a session bus that starts no services: the accessibility bus and its kin stay away
+  const config = join(build, 'bus.conf')
+  writeFileSync(
+    config,
+    `<busconfig><type>session</type><listen>unix:tmpdir=${build}</listen><auth>EXTERNAL</auth>
+     <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+     <allow own="*"/></policy></busconfig>`,
+  )
+  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
   let address = ''
   bus.stdout.on('data', (chunk) => (address += chunk.toString('utf8')))
   await waitUntil(() => address.includes('\n'))
