@@ -107,6 +107,9 @@ TEST(AnimatedWebp, HostileFilesAreRefusedBeforeTheyAreDecoded) {
       // each frame within the rule, all of them together not
       {"many frames", sparse_animated_webp(4096, 4096, 9),
        "The animation is too large (9 frames of 4096 x 4096 pixels)"},
+      // frames of one pixel, each weighing as a GIF frame does
+      {"a million frames", many_frame_webp(1'000'000),
+       "The animation is too large (1000000 frames of 1 x 1 pixels)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,6 +94,38 @@ inline std::string sparse_animated_webp(int width, int height, int count) {
   return bytes;
 }
 
+// `count` frames of one pixel on a one-pixel canvas, laid out by hand (libwebp's muxer takes
+// long over many frames): small on disk, many frames.
+inline std::string many_frame_webp(std::uint32_t count) {
+  auto le = [](std::uint64_t v, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += static_cast<char>((v >> (8 * i)) & 0xff);
+    return out;
+  };
+  auto chunk = [&](std::string_view fourcc, const std::string &payload) {
+    std::string c = std::string(fourcc) + le(payload.size(), 4) + payload;
+    if (payload.size() % 2 != 0)
+      c += '\0';
+    return c;
+  };
+  std::uint8_t *still = nullptr;
+  const std::uint8_t pixel[4] = {255, 0, 0, 255};
+  const std::size_t still_size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &still);
+  const std::string image(reinterpret_cast<const char *>(still) + 12, still_size - 12);
+  WebPFree(still);
+  const std::string frame =
+      chunk("ANMF", le(0, 3) + le(0, 3) + le(0, 3) + le(0, 3) + le(100, 3) + std::string(1, '\0') +
+                        image);
+  std::string body = "WEBP" + chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') +
+                                                le(0, 3) + le(0, 3)) +
+                     chunk("ANIM", std::string(4, '\0') + le(0, 2));
+  body.reserve(body.size() + frame.size() * count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    body += frame;
+  return "RIFF" + le(body.size(), 4) + body;
+}
+
 // A GIF's frames as giflib reads them: each frame's delay in hundredths of a second, its
 // transparent index (-1: none) and its pixels as RGBA, transparent ones all zero.
 struct gif_frame {

@@ -37,6 +37,9 @@ struct color_map_free {
   void operator()(ColorMapObject *map) const { GifFreeMapObject(map); }
 };
 
+// What a frame counts as at least: 64 x 64 pixels.
+constexpr std::uint64_t least_frame_cost = 64 * 64;
+
 // Below half opacity a pixel is left out: GIF has one transparent colour and no partial alpha.
 constexpr std::uint8_t opaque_from = 128;
 
@@ -157,8 +160,11 @@ result<std::string> animated_webp_to_gif(std::string_view webp) {
     return fail(std::move(fits).error());
   if (info.frame_count == 0)
     return fail("The animated WebP has no frames");
-  // Every frame is decoded and written whole: the frames together are held to one picture's rule.
-  if (width * height * info.frame_count > max_pixels)
+  // Every frame is decoded and written whole: the frames together are held to one picture's rule,
+  // each counted at least as a GIF frame's own headers and palette weigh, so that a million
+  // frames of one pixel are refused too.
+  const std::uint64_t frame_cost = std::max<std::uint64_t>(width * height, least_frame_cost);
+  if (frame_cost * info.frame_count > max_pixels)
     return fail("The animation is too large (" + std::to_string(info.frame_count) + " frames of " +
                 std::to_string(width) + " x " + std::to_string(height) + " pixels)");
 
