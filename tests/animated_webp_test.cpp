@@ -104,6 +104,9 @@ TEST(AnimatedWebp, HostileFilesAreRefusedBeforeTheyAreDecoded) {
       {"cut short", animated.substr(0, animated.size() / 2), "Not an animated WebP file"},
       // a canvas over the pixel rule, in one frame of one pixel
       {"huge canvas", sparse_animated_webp(16000, 16000, 1), "The image is too large"},
+      // within the rule as a still, not as a canvas held three times over
+      {"large canvas", sparse_animated_webp(7000, 7000, 1),
+       "The animation is too large (7000 x 7000 pixels)"},
       // each frame within the rule, all of them together not
       {"many frames", sparse_animated_webp(4096, 4096, 9),
        "The animation is too large (9 frames of 4096 x 4096 pixels)"},

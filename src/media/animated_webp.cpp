@@ -37,6 +37,9 @@ struct color_map_free {
   void operator()(ColorMapObject *map) const { GifFreeMapObject(map); }
 };
 
+// How many times a canvas's pixels are held while a frame is written, each as a pixel of RGBA.
+constexpr std::uint64_t held_copies = 3;
+
 // What a frame counts as at least: 64 x 64 pixels.
 constexpr std::uint64_t least_frame_cost = 64 * 64;
 
@@ -158,6 +161,11 @@ result<std::string> animated_webp_to_gif(std::string_view webp) {
   const std::uint64_t width = info.canvas_width, height = info.canvas_height;
   if (auto fits = check_pixel_count(width, height); !fits)
     return fail(std::move(fits).error());
+  // A frame is held three times over (the decoder's canvas and the one before, our indexed
+  // copy): the canvas counts so, and the memory stays within a still picture's.
+  if (width * height * held_copies > max_pixels)
+    return fail("The animation is too large (" + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels)");
   if (info.frame_count == 0)
     return fail("The animated WebP has no frames");
   // Every frame is decoded and written whole: the frames together are held to one picture's rule,
