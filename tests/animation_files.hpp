@@ -114,12 +114,11 @@ inline std::string many_frame_webp(std::uint32_t count) {
   const std::size_t still_size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &still);
   const std::string image(reinterpret_cast<const char *>(still) + 12, still_size - 12);
   WebPFree(still);
-  const std::string frame =
-      chunk("ANMF", le(0, 3) + le(0, 3) + le(0, 3) + le(0, 3) + le(100, 3) + std::string(1, '\0') +
-                        image);
-  std::string body = "WEBP" + chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') +
-                                                le(0, 3) + le(0, 3)) +
-                     chunk("ANIM", std::string(4, '\0') + le(0, 2));
+  const std::string frame = chunk("ANMF", le(0, 3) + le(0, 3) + le(0, 3) + le(0, 3) + le(100, 3) +
+                                              std::string(1, '\0') + image);
+  std::string body =
+      "WEBP" + chunk("VP8X", std::string(1, '\x02') + std::string(3, '\0') + le(0, 3) + le(0, 3)) +
+      chunk("ANIM", std::string(4, '\0') + le(0, 2));
   body.reserve(body.size() + frame.size() * count);
   for (std::uint32_t i = 0; i < count; ++i)
     body += frame;
