@@ -19,6 +19,10 @@ struct anim_decoder_delete {
   void operator()(WebPAnimDecoder *d) const { WebPAnimDecoderDelete(d); }
 };
 
+struct demuxer_delete {
+  void operator()(WebPDemuxer *d) const { WebPDemuxDelete(d); }
+};
+
 struct gif_writer {
   std::string bytes;
 };
@@ -136,6 +140,34 @@ result<void> put_frame(GifFileType *gif, const indexed_frame &frame, int width, 
   return {};
 }
 
+// The canvas and the frame count, checked against the pixel rule before anything is decoded:
+// the animation decoder allocates its canvases as soon as it is made.
+result<void> check_animation_size(const WebPData &data) {
+  std::unique_ptr<WebPDemuxer, demuxer_delete> demuxer(WebPDemux(&data));
+  if (!demuxer)
+    return fail("Not an animated WebP file");
+  const std::uint64_t width = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH);
+  const std::uint64_t height = WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT);
+  const std::uint64_t frames = WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT);
+  if (auto fits = check_pixel_count(width, height); !fits)
+    return fits;
+  // A frame is held three times over (the decoder's canvas and the one before, our indexed
+  // copy): the canvas counts so, and the memory stays within a still picture's.
+  if (width * height * held_copies > max_pixels)
+    return fail("The animation is too large (" + std::to_string(width) + " x " +
+                std::to_string(height) + " pixels)");
+  if (frames == 0)
+    return fail("The animated WebP has no frames");
+  // Every frame is decoded and written whole: the frames together are held to one picture's rule,
+  // each counted at least as a GIF frame's own headers and palette weigh, so that a million
+  // frames of one pixel are refused too.
+  const std::uint64_t frame_cost = std::max<std::uint64_t>(width * height, least_frame_cost);
+  if (frame_cost * frames > max_pixels)
+    return fail("The animation is too large (" + std::to_string(frames) + " frames of " +
+                std::to_string(width) + " x " + std::to_string(height) + " pixels)");
+  return {};
+}
+
 } // namespace
 
 bool is_animated_webp(std::string_view head) {
@@ -145,36 +177,21 @@ bool is_animated_webp(std::string_view head) {
 }
 
 result<std::string> animated_webp_to_gif(std::string_view webp) {
+  const WebPData data{reinterpret_cast<const std::uint8_t *>(webp.data()), webp.size()};
+  if (auto fits = check_animation_size(data); !fits)
+    return fail(std::move(fits).error());
   WebPAnimDecoderOptions options;
   if (!WebPAnimDecoderOptionsInit(&options))
     return fail("The WebP decoder could not be started");
   options.color_mode = MODE_RGBA;
   options.use_threads = 0;
-  const WebPData data{reinterpret_cast<const std::uint8_t *>(webp.data()), webp.size()};
-  std::unique_ptr<WebPAnimDecoder, anim_decoder_delete> decoder(
-      WebPAnimDecoderNew(&data, &options));
+  std::unique_ptr<WebPAnimDecoder, anim_decoder_delete> decoder(WebPAnimDecoderNew(&data, &options));
   if (!decoder)
     return fail("Not an animated WebP file");
   WebPAnimInfo info{};
   if (!WebPAnimDecoderGetInfo(decoder.get(), &info))
     return fail("Not an animated WebP file");
   const std::uint64_t width = info.canvas_width, height = info.canvas_height;
-  if (auto fits = check_pixel_count(width, height); !fits)
-    return fail(std::move(fits).error());
-  // A frame is held three times over (the decoder's canvas and the one before, our indexed
-  // copy): the canvas counts so, and the memory stays within a still picture's.
-  if (width * height * held_copies > max_pixels)
-    return fail("The animation is too large (" + std::to_string(width) + " x " +
-                std::to_string(height) + " pixels)");
-  if (info.frame_count == 0)
-    return fail("The animated WebP has no frames");
-  // Every frame is decoded and written whole: the frames together are held to one picture's rule,
-  // each counted at least as a GIF frame's own headers and palette weigh, so that a million
-  // frames of one pixel are refused too.
-  const std::uint64_t frame_cost = std::max<std::uint64_t>(width * height, least_frame_cost);
-  if (frame_cost * info.frame_count > max_pixels)
-    return fail("The animation is too large (" + std::to_string(info.frame_count) + " frames of " +
-                std::to_string(width) + " x " + std::to_string(height) + " pixels)");
 
   gif_writer out;
   int error = 0;
