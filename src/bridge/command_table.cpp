@@ -3,6 +3,7 @@
 #include "bridge/arguments.hpp"
 #include "bridge/json_replies.hpp"
 #include "bridge/reply_parts.hpp"
+#include "commands/animated_pictures.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
@@ -23,6 +24,7 @@
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
+#include "commands/show_in_folder.hpp"
 #include "commands/start_file_drag.hpp"
 #include "commands/sticker_folders.hpp"
 #include "commands/tags.hpp"
@@ -214,6 +216,17 @@ const auto table = std::to_array<command>({
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));
+     }},
+    // The grid's badge: which of the pictures it shows are animated WebP pictures.
+    {"animated_pictures",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       return text_of(animated_pictures(file_paths));
+     }},
+    {"show_in_folder",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(show_in_folder(app, file_path));
      }},
 });
 

@@ -51,6 +51,8 @@ export interface Commands {
   trash_imported: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
   picture_words: { args: { folderPath: string }; result: PictureWords }
   stop_reading_words: { args: None; result: Record<string, never> }
+  animated_pictures: { args: { filePaths: string[] }; result: string[] }
+  show_in_folder: { args: { filePath: string }; result: null }
 }
 
 export type CommandName = keyof Commands
