@@ -12,7 +12,7 @@ struct read_word {
 };
 
 // Words read with less confidence than this are mostly shapes of the picture taken for letters.
-inline constexpr float min_word_confidence = 60;
+inline constexpr float min_word_confidence = 50;
 
 // The words as one searchable text: full-width forms and CJK punctuation folded to their ASCII
 // forms, words below `min_confidence` and words without a letter, digit or CJK character

@@ -1,71 +1,194 @@
 #include "words/reading_variants.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace meme::words {
 
 namespace {
 
-// Below this longer side the picture is doubled: a 120-pixel sticker's caption is then tall
-// enough for the engine.
+// Below this longer side the grey picture is doubled: the engine then finds the lines of a
+// 120-pixel sticker (letters set apart from their ground read well at their own size).
 constexpr std::uint32_t enlarge_below = 300;
 
-// Light words: nearly white and nearly without colour.
+// Light words of an outlined caption: nearly white, nearly without colour, and edged by dark.
 constexpr int light_from = 200;
-constexpr int light_chroma = 48;
+constexpr int light_chroma = 60;
+constexpr int outline_below = 110;
 
-grey_image grey_of(const media::rgba_image &picture, std::uint32_t scale) {
-  const std::uint32_t w = picture.width, h = picture.height;
-  grey_image small{w, h, std::vector<std::uint8_t>(std::size_t{w} * h)};
-  for (std::size_t i = 0; i < small.pixels.size(); ++i) {
+struct colour_picture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> rgb; // transparent pixels made white
+  std::vector<std::uint8_t> luma;
+};
+
+colour_picture flatten(const media::rgba_image &picture) {
+  colour_picture out{picture.width, picture.height, {}, {}};
+  const std::size_t n = std::size_t{picture.width} * picture.height;
+  out.rgb.resize(n * 3);
+  out.luma.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t *px = &picture.pixels[i * 4];
-    const int luma = (px[0] * 77 + px[1] * 150 + px[2] * 29) >> 8;
-    small.pixels[i] = static_cast<std::uint8_t>((luma * px[3] + 255 * (255 - px[3])) / 255);
+    const unsigned alpha = px[3];
+    std::uint8_t *rgb = &out.rgb[i * 3];
+    for (int c = 0; c < 3; ++c)
+      rgb[c] = static_cast<std::uint8_t>((px[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+    out.luma[i] = static_cast<std::uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
   }
-  if (scale == 1)
-    return small;
-  // Bilinear, so that the letters' edges stay smooth for the engine's own thresholding.
-  grey_image big{w * scale, h * scale, std::vector<std::uint8_t>(std::size_t{w} * h * scale * scale)};
+  return out;
+}
+
+// Twice the size, bilinear, so that the letters' edges stay smooth for the engine's own
+// thresholding.
+grey_image doubled(const grey_image &small) {
+  const std::uint32_t w = small.width, h = small.height;
+  grey_image big{w * 2, h * 2, std::vector<std::uint8_t>(std::size_t{w} * h * 4)};
+  auto at = [&](std::int64_t x, std::int64_t y) {
+    x = std::clamp<std::int64_t>(x, 0, w - 1), y = std::clamp<std::int64_t>(y, 0, h - 1);
+    return static_cast<unsigned>(small.pixels[static_cast<std::size_t>(y) * w + x]);
+  };
+  // Output pixel 2x + d lies a quarter pixel from source x toward x - 1 (d = 0) or x + 1.
   for (std::uint32_t y = 0; y < big.height; ++y) {
-    const float sy = std::max(0.f, (y + 0.5f) / scale - 0.5f);
-    const std::uint32_t y0 = std::min(static_cast<std::uint32_t>(sy), h - 1);
-    const std::uint32_t y1 = std::min(y0 + 1, h - 1);
-    const float fy = sy - y0;
+    const std::int64_t sy = y / 2, ny = y % 2 == 0 ? sy - 1 : sy + 1;
     for (std::uint32_t x = 0; x < big.width; ++x) {
-      const float sx = std::max(0.f, (x + 0.5f) / scale - 0.5f);
-      const std::uint32_t x0 = std::min(static_cast<std::uint32_t>(sx), w - 1);
-      const std::uint32_t x1 = std::min(x0 + 1, w - 1);
-      const float fx = sx - x0;
-      auto at = [&](std::uint32_t xx, std::uint32_t yy) { return small.pixels[yy * w + xx]; };
-      const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * fx;
-      const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * fx;
-      big.pixels[std::size_t{y} * big.width + x] =
-          static_cast<std::uint8_t>(top + (bottom - top) * fy + 0.5f);
+      const std::int64_t sx = x / 2, nx = x % 2 == 0 ? sx - 1 : sx + 1;
+      const unsigned v = 9 * at(sx, sy) + 3 * at(nx, sy) + 3 * at(sx, ny) + at(nx, ny);
+      big.pixels[std::size_t{y} * big.width + x] = static_cast<std::uint8_t>((v + 8) / 16);
     }
   }
   return big;
 }
 
-// Dark where the picture is light and colourless, white elsewhere, enlarged as `scale` says.
-grey_image light_isolated(const media::rgba_image &picture, std::uint32_t scale) {
-  const std::uint32_t w = picture.width, h = picture.height;
-  grey_image out{w * scale, h * scale, std::vector<std::uint8_t>(std::size_t{w} * h * scale * scale)};
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x) {
-      const std::uint8_t *px = &picture.pixels[(std::size_t{y} * w + x) * 4];
-      const int high = std::max({px[0], px[1], px[2]}), low = std::min({px[0], px[1], px[2]});
-      const bool light = px[3] >= 128 && low >= light_from && high - low <= light_chroma;
-      for (std::uint32_t dy = 0; dy < scale; ++dy)
-        std::fill_n(&out.pixels[(std::size_t{y} * scale + dy) * out.width + x * scale], scale,
-                    light ? 0 : 255);
-    }
-  return out;
+// Otsu's threshold of the grey levels: the level that best splits them into two classes.
+int otsu_threshold(const std::vector<std::uint8_t> &luma) {
+  std::array<double, 256> histogram{};
+  for (std::uint8_t v : luma)
+    histogram[v] += 1;
+  const double total = static_cast<double>(luma.size());
+  double sum = 0;
+  for (int i = 0; i < 256; ++i)
+    sum += i * histogram[i];
+  double below = 0, below_sum = 0, best = -1;
+  int threshold = 128;
+  for (int t = 0; t < 256; ++t) {
+    below += histogram[t];
+    below_sum += t * histogram[t];
+    if (below == 0 || below == total)
+      continue;
+    const double above = total - below;
+    const double mean_below = below_sum / below, mean_above = (sum - below_sum) / above;
+    const double between = below * above * (mean_below - mean_above) * (mean_below - mean_above);
+    if (between > best)
+      best = between, threshold = t;
+  }
+  return threshold;
 }
 
-grey_image rows_of(const grey_image &image, std::uint32_t from, std::uint32_t to) {
-  grey_image out{image.width, to - from, {}};
-  out.pixels.assign(image.pixels.begin() + std::size_t{from} * image.width,
-                    image.pixels.begin() + std::size_t{to} * image.width);
+struct component {
+  std::uint32_t left, top, right, bottom; // inclusive
+  std::uint32_t pixels = 0;
+  std::uint32_t edge = 0, edge_by_dark = 0;
+};
+
+// Keeps of `mask` only the connected parts shaped like parts of letters: not large and touching
+// the picture's edge (the ground), not larger than a line of text could be, and either not a
+// large solid blob (a figure) or, with `dark` given, edged by it (an outlined letter). The kept
+// pixels are drawn dark on white; an empty image when nothing is kept.
+grey_image letters_of(const std::vector<std::uint8_t> &mask, std::uint32_t w, std::uint32_t h,
+                      const std::vector<std::uint8_t> *dark) {
+  std::vector<std::int32_t> label(mask.size(), -1);
+  std::vector<component> parts;
+  std::vector<std::uint32_t> stack;
+  const std::uint32_t side = std::min(w, h);
+  std::size_t ground = 0;
+  for (std::uint32_t start = 0; start < mask.size(); ++start) {
+    if (!mask[start] || label[start] >= 0)
+      continue;
+    const auto id = static_cast<std::int32_t>(parts.size());
+    component part{start % w, start / w, start % w, start / w};
+    bool on_border = false;
+    label[start] = id;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const std::uint32_t at = stack.back();
+      stack.pop_back();
+      const std::uint32_t x = at % w, y = at / w;
+      part.left = std::min(part.left, x), part.right = std::max(part.right, x);
+      part.top = std::min(part.top, y), part.bottom = std::max(part.bottom, y);
+      ++part.pixels;
+      on_border = on_border || x == 0 || y == 0 || x + 1 == w || y + 1 == h;
+      bool edge = false;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+          const std::int64_t nx = std::int64_t{x} + dx, ny = std::int64_t{y} + dy;
+          if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+            continue;
+          const auto next = static_cast<std::uint32_t>(ny * w + nx);
+          if (!mask[next]) {
+            edge = true;
+          } else if (label[next] < 0) {
+            label[next] = id;
+            stack.push_back(next);
+          }
+        }
+      if (edge && dark != nullptr) {
+        ++part.edge;
+        bool by_dark = false;
+        for (int dy = -2; dy <= 2 && !by_dark; ++dy)
+          for (int dx = -2; dx <= 2 && !by_dark; ++dx) {
+            const std::int64_t nx = std::int64_t{x} + dx, ny = std::int64_t{y} + dy;
+            by_dark = nx >= 0 && ny >= 0 && nx < w && ny < h && (*dark)[ny * w + nx];
+          }
+        part.edge_by_dark += by_dark;
+      }
+    }
+    const bool large = (part.right - part.left) * 2 > w || (part.bottom - part.top) * 2 > h;
+    if (on_border && large) {
+      ground += part.pixels;
+      part.pixels = 0; // dropped
+    }
+    parts.push_back(part);
+  }
+  // Where the mask's parts that reach the edge cover much of the picture, they are its ground
+  // and the rest are holes in what is drawn on it (outlined letters are told by their edge).
+  if (dark == nullptr && ground * 10 > mask.size() * 3)
+    return {};
+
+  std::vector<bool> keep(parts.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const component &p = parts[i];
+    const std::uint32_t pw = p.right - p.left + 1, ph = p.bottom - p.top + 1;
+    if (p.pixels < 3 || ph > h / 2 || pw > w * 9 / 10)
+      continue;
+    const bool big = pw * 10 >= side && ph * 10 >= side;
+    if (dark == nullptr && big && p.pixels * 10 > pw * ph * 7)
+      continue; // solid: a figure, not a stroke (an outline splits letters into solid cells)
+    if (dark != nullptr && p.edge_by_dark * 2 < p.edge)
+      continue;
+    keep[i] = any = true;
+  }
+  if (!any)
+    return {};
+  // Only the kept parts' box with a margin, as the engine's time grows with the area.
+  std::uint32_t left = w, top = h, right = 0, bottom = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (keep[i]) {
+      left = std::min(left, parts[i].left), right = std::max(right, parts[i].right);
+      top = std::min(top, parts[i].top), bottom = std::max(bottom, parts[i].bottom);
+    }
+  const std::uint32_t margin = std::max<std::uint32_t>(8, side / 20);
+  left = left > margin ? left - margin : 0, top = top > margin ? top - margin : 0;
+  right = std::min(w - 1, right + margin), bottom = std::min(h - 1, bottom + margin);
+  grey_image out{right - left + 1, bottom - top + 1, {}};
+  out.pixels.assign(std::size_t{out.width} * out.height, 255);
+  for (std::uint32_t y = top; y <= bottom; ++y)
+    for (std::uint32_t x = left; x <= right; ++x) {
+      const std::int32_t l = label[std::size_t{y} * w + x];
+      if (l >= 0 && keep[static_cast<std::size_t>(l)])
+        out.pixels[std::size_t{y - top} * out.width + (x - left)] = 0;
+    }
   return out;
 }
 
@@ -75,15 +198,30 @@ std::vector<reading_variant> reading_variants(const media::rgba_image &picture) 
   std::vector<reading_variant> out;
   if (picture.width == 0 || picture.height == 0)
     return out;
-  const std::uint32_t scale = std::max(picture.width, picture.height) < enlarge_below ? 2 : 1;
-  out.push_back({"grey", grey_of(picture, scale)});
-  grey_image light = light_isolated(picture, scale);
-  const std::uint32_t strip = light.height * 2 / 5;
-  if (strip >= 16) {
-    out.push_back({"light top", rows_of(light, 0, strip)});
-    out.push_back({"light bottom", rows_of(light, light.height - strip, light.height)});
+  colour_picture flat = flatten(picture);
+  const std::uint32_t w = flat.width, h = flat.height;
+  const std::size_t n = flat.luma.size();
+
+  const int threshold = otsu_threshold(flat.luma);
+  std::vector<std::uint8_t> below(n), above(n), light(n), dark(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t *px = &flat.rgb[i * 3];
+    const int high = std::max({px[0], px[1], px[2]}), low = std::min({px[0], px[1], px[2]});
+    below[i] = flat.luma[i] <= threshold;
+    above[i] = !below[i];
+    light[i] = low >= light_from && high - low <= light_chroma;
+    dark[i] = flat.luma[i] < outline_below;
   }
-  out.push_back({"light", std::move(light)});
+  grey_image grey{w, h, std::move(flat.luma)};
+  out.push_back({"grey", std::max(w, h) < enlarge_below ? doubled(grey) : std::move(grey)});
+  const std::pair<std::string_view, grey_image> isolated[] = {
+      {"dark letters", letters_of(below, w, h, nullptr)},
+      {"light letters", letters_of(above, w, h, nullptr)},
+      {"outlined letters", letters_of(light, w, h, &dark)},
+  };
+  for (const auto &[name, image] : isolated)
+    if (!image.pixels.empty())
+      out.push_back({name, image});
   return out;
 }
 

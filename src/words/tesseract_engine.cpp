@@ -20,7 +20,7 @@ tesseract_engine::tesseract_engine(const std::filesystem::path &model_dir) {
     m_error = "The text models could not be loaded from " + path_to_utf8(model_dir);
     return;
   }
-  m_api->SetPageSegMode(tesseract::PSM_AUTO);
+  m_api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
 }
 
 tesseract_engine::~tesseract_engine() {

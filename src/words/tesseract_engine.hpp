@@ -14,9 +14,9 @@ class TessBaseAPI;
 
 namespace meme::words {
 
-// The languages read: simplified Chinese, whose model also knows Latin letters and digits, and
-// English for words in Latin letters.
-inline constexpr const char *reading_languages = "chi_sim+eng";
+// The language read: simplified Chinese, whose model knows Latin letters and digits too. With
+// English added the engine read fewer of the benchmark's captions, more slowly.
+inline constexpr const char *reading_languages = "chi_sim";
 
 // One Tesseract engine with its models loaded. Not thread-safe: one per worker thread.
 class tesseract_engine {

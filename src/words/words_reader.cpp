@@ -9,28 +9,30 @@ namespace meme::words {
 
 namespace {
 
-// How much a reading is worth: the confidence of the characters kept, so that a long reading
-// is not beaten by one confident stray letter.
+// How much a reading is worth: the mean confidence of every word that has a letter, kept or
+// not (a reading of a picture's shapes has many doubtful words), times a share that grows with
+// the characters kept, so that one confident stray letter does not beat a caption.
 struct scored_reading {
   std::string text;
-  float confidence = 0;
+  float confidence = 0; // of the words kept
   double weight = 0;
 };
 
 scored_reading score(const std::vector<read_word> &words) {
   scored_reading out{normalise_reading(words), 0, 0};
-  double sum = 0, count = 0;
+  double all_sum = 0, all_count = 0, kept_sum = 0, kept_count = 0;
   for (const read_word &word : words) {
-    if (word.confidence < min_word_confidence)
-      continue;
     const std::vector<read_word> one{word};
-    const double n = static_cast<double>(normalise_reading(one).size());
-    sum += word.confidence * n;
-    count += n;
+    const auto n = static_cast<double>(normalise_reading(one, 0).size());
+    all_sum += word.confidence * n, all_count += n;
+    if (word.confidence >= min_word_confidence)
+      kept_sum += word.confidence * n, kept_count += n;
   }
-  if (count > 0)
-    out.confidence = static_cast<float>(sum / count);
-  out.weight = out.confidence * std::min(count, 12.0);
+  if (kept_count > 0) {
+    out.confidence = static_cast<float>(kept_sum / kept_count);
+    // Counted in bytes: a CJK character is three, a Latin letter one.
+    out.weight = all_sum / all_count * kept_count / (kept_count + 3);
+  }
   return out;
 }
 

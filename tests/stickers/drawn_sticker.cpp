@@ -170,7 +170,7 @@ media::rgba_image draw_sticker(const sticker &s) {
     pango_layout_set_font_description(layout, font);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
-    const double fit = std::min(side * 0.88 / w, side * 0.3 / h);
+    const double fit = std::min(side * 0.84 / w, side * 0.3 / h);
     if (fit >= 0.98 && fit <= 1.02)
       break;
     size *= fit;
@@ -193,7 +193,7 @@ media::rgba_image draw_sticker(const sticker &s) {
   if (s.style == sticker_style::outline_photo) {
     pango_cairo_layout_path(cr, layout);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, std::max(3.0, size / 8));
+    cairo_set_line_width(cr, std::max(3.0, size / 11));
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke_preserve(cr);
     cairo_set_source_rgb(cr, 1, 1, 1);
