@@ -171,6 +171,21 @@ grey_image letters_of(const std::vector<std::uint8_t> &mask, std::uint32_t w, st
   }
   if (!any)
     return {};
+  // Then specks and thin lines are dropped, measured against the tallest thick part (a letter):
+  // the ground's noise and the lines of a drawing confuse the engine more than they fill.
+  const auto thickness = [](const component &p) {
+    return static_cast<double>(p.pixels) / std::max(p.right - p.left + 1, p.bottom - p.top + 1);
+  };
+  std::uint32_t letter = 0;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    if (keep[i] && thickness(parts[i]) >= 3)
+      letter = std::max(letter, parts[i].bottom - parts[i].top + 1);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const component &p = parts[i];
+    const std::uint32_t longer = std::max(p.right - p.left + 1, p.bottom - p.top + 1);
+    if (keep[i] && (longer * 8 < letter || thickness(p) * 16 < letter))
+      keep[i] = false;
+  }
   // Only the kept parts' box with a margin, as the engine's time grows with the area.
   std::uint32_t left = w, top = h, right = 0, bottom = 0;
   for (std::size_t i = 0; i < parts.size(); ++i)
