@@ -63,16 +63,17 @@ int thread_count() {
 int main(int argc, char **argv) {
   const bool verbose = argc > 1 && std::string(argv[1]) == "-v";
   const std::vector<std::string> captions = {
-      "我太难了", "你礼貌吗", "真香",     "离谱",   "笑死我了", "打工人",   "躺平",
-      "谢谢老板", "收到",     "好的呢",   "我不听", "早上好",   "晚安",     "绝绝子",
-      "无语",     "救命",     "冲鸭",     "摸鱼中", "在吗",     "别卷了",
+      "我太难了", "你礼貌吗", "真香",   "离谱",   "笑死我了", "打工人", "躺平",
+      "谢谢老板", "收到",     "好的呢", "我不听", "早上好",   "晚安",   "绝绝子",
+      "无语",     "救命",     "冲鸭",   "摸鱼中", "在吗",     "别卷了",
   };
   const std::vector<std::string> fonts = {"Noto Sans CJK SC", "Noto Serif CJK SC",
                                           "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
   const sticker_style styles[] = {sticker_style::plain,         sticker_style::colour,
                                   sticker_style::outline_photo, sticker_style::small_jpeg,
                                   sticker_style::turned,        sticker_style::gif};
-  const fs::path dir = fs::temp_directory_path() / ("meme-bench-reading-" + std::to_string(getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("meme-bench-reading-" + std::to_string(getpid()));
   fs::create_directories(dir);
 
   struct item {
@@ -87,7 +88,8 @@ int main(int argc, char **argv) {
       for (int k = 0; k < 4; ++k) {
         sticker s{captions[next_caption++ % captions.size()], font, style, seed++, 240};
         const auto file = testing_support::encode_sticker(s);
-        const fs::path path = dir / ("sticker-" + std::to_string(items.size()) + "." + file.extension);
+        const fs::path path =
+            dir / ("sticker-" + std::to_string(items.size()) + "." + file.extension);
         std::ofstream(path, std::ios::binary) << file.bytes;
         items.push_back({s, path});
       }

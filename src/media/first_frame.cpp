@@ -34,8 +34,7 @@ public:
       }
       if (m_at >= m_bytes.size())
         return false;
-      m_buffer |= static_cast<std::uint32_t>(static_cast<unsigned char>(m_bytes[m_at++]))
-                  << m_held;
+      m_buffer |= static_cast<std::uint32_t>(static_cast<unsigned char>(m_bytes[m_at++])) << m_held;
       m_held += 8;
       --m_block_left;
     }
@@ -57,9 +56,8 @@ private:
 std::uint32_t interlaced_row(std::uint32_t n, std::uint32_t height) {
   constexpr std::uint32_t start[] = {0, 4, 2, 1}, step[] = {8, 8, 4, 2};
   for (int pass = 0; pass < 4; ++pass) {
-    const std::uint32_t rows = height > start[pass] ? (height - start[pass] + step[pass] - 1) /
-                                                          step[pass]
-                                                    : 0;
+    const std::uint32_t rows =
+        height > start[pass] ? (height - start[pass] + step[pass] - 1) / step[pass] : 0;
     if (n < rows)
       return start[pass] + n * step[pass];
     n -= rows;

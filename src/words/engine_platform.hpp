@@ -9,8 +9,9 @@ namespace meme::words {
 // program on Windows.
 [[nodiscard]] std::filesystem::path default_model_dir();
 
-// Keeps each engine to its own thread, before the first engine is made: the engine's OpenMP
-// would otherwise start a team of threads per call on every worker that reads.
+// Keeps the engine's work on the calling thread, the equivalent of OMP_THREAD_LIMIT=1 for it:
+// the engine's OpenMP would otherwise start a team of threads on every worker that reads. Called
+// on each thread before it reads (the setting is the thread's own).
 void limit_engine_threads();
 
 // Where the engine's diagnostics go, so that none reach the program's output.

@@ -11,10 +11,15 @@ std::vector<char32_t> code_points(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3
-                                     : (lead >> 3) == 30 ? 4 : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1f : length == 3 ? lead & 0x0f
-                                                                               : lead & 0x07;
+    const int length = lead < 0x80         ? 1
+                       : (lead >> 5) == 6  ? 2
+                       : (lead >> 4) == 14 ? 3
+                       : (lead >> 3) == 30 ? 4
+                                           : 0;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1f
+                 : length == 3 ? lead & 0x0f
+                               : lead & 0x07;
     bool sound = length > 0 && i + length <= text.size();
     for (int k = 1; sound && k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
@@ -96,8 +101,8 @@ bool is_word_character(char32_t c) {
   if (c < 0x80)
     return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
   const bool symbol = (c >= 0x2000 && c <= 0x2bff) || (c >= 0x3000 && c <= 0x303f) ||
-                      (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xffef) ||
-                      c == 0xfffd || (c >= 0x80 && c <= 0xbf) || c == 0xd7 || c == 0xf7;
+                      (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xffef) || c == 0xfffd ||
+                      (c >= 0x80 && c <= 0xbf) || c == 0xd7 || c == 0xf7;
   return !symbol;
 }
 

@@ -6,13 +6,9 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include <mutex>
-
 namespace meme::words {
 
 tesseract_engine::tesseract_engine(const std::filesystem::path &model_dir) {
-  static std::once_flag limited;
-  std::call_once(limited, limit_engine_threads);
   m_api = std::make_unique<tesseract::TessBaseAPI>();
   m_api->SetVariable("debug_file", engine_log_sink());
   const std::string dir = path_to_utf8(model_dir);
@@ -32,6 +28,8 @@ std::vector<read_word> tesseract_engine::read(const grey_image &image) {
   std::vector<read_word> words;
   if (!m_error.empty() || image.width == 0 || image.height == 0)
     return words;
+  thread_local const bool limited = (limit_engine_threads(), true);
+  (void)limited;
   m_api->SetImage(image.pixels.data(), static_cast<int>(image.width),
                   static_cast<int>(image.height), 1, static_cast<int>(image.width));
   if (m_api->Recognize(nullptr) != 0)

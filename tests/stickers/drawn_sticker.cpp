@@ -1,5 +1,7 @@
 #include "drawn_sticker.hpp"
 
+#include "gif_file.hpp"
+
 #include "media/png_writer.hpp"
 
 #include <cairo.h>
@@ -49,8 +51,8 @@ void paint_photo_ground(cairo_t *cr, double side, std::mt19937 &random) {
     cairo_pattern_destroy(p);
   }
   for (int i = 0; i < 14; ++i) {
-    const colour c = unit(random) < 0.5 ? random_colour(random, 0.0, 0.3)
-                                        : random_colour(random, 0.7, 1.0);
+    const colour c =
+        unit(random) < 0.5 ? random_colour(random, 0.0, 0.3) : random_colour(random, 0.7, 1.0);
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     cairo_set_line_width(cr, 1 + unit(random) * 6);
     cairo_move_to(cr, at(random), at(random));
@@ -212,71 +214,6 @@ media::rgba_image draw_sticker(const sticker &s) {
   return image;
 }
 
-std::string gif_of(const media::rgba_image &first, const media::rgba_image *second) {
-  auto u16 = [](std::uint32_t v) {
-    return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8 & 0xff)};
-  };
-  std::string out = "GIF89a" + u16(first.width) + u16(first.height) + "\xf7" + '\0' + '\0';
-  // 216 colours of a 6x6x6 cube, then 40 greys.
-  for (int i = 0; i < 256; ++i) {
-    int r, g, b;
-    if (i < 216)
-      r = i / 36 * 51, g = i / 6 % 6 * 51, b = i % 6 * 51;
-    else
-      r = g = b = (i - 216) * 255 / 39;
-    out += static_cast<char>(r), out += static_cast<char>(g), out += static_cast<char>(b);
-  }
-  out += "\x21\xff\x0bNETSCAPE2.0\x03\x01" + u16(0) + '\0';
-  auto nearest = [](const std::uint8_t *px) {
-    const int r = px[0], g = px[1], b = px[2];
-    const int cube = (r + 25) / 51 * 36 + (g + 25) / 51 * 6 + (b + 25) / 51;
-    const int cr = cube / 36 * 51, cg = cube / 6 % 6 * 51, cb = cube % 6 * 51;
-    const int grey = (r + g + b) / 3, gi = (grey * 39 + 127) / 255, gv = gi * 255 / 39;
-    const int dc = (r - cr) * (r - cr) + (g - cg) * (g - cg) + (b - cb) * (b - cb);
-    const int dg = (r - gv) * (r - gv) + (g - gv) * (g - gv) + (b - gv) * (b - gv);
-    return static_cast<std::uint8_t>(dg < dc ? 216 + gi : cube);
-  };
-  for (const media::rgba_image *frame : {&first, second}) {
-    if (frame == nullptr)
-      continue;
-    out += std::string("\x21\xf9\x04\x04", 4) + u16(50) + '\0' + '\0';
-    out += ',' + u16(0) + u16(0) + u16(frame->width) + u16(frame->height) + '\0';
-    out += '\x08';
-    // 9-bit codes, a clear code before the table would grow to 10 bits.
-    std::string data;
-    std::uint32_t buffer = 0;
-    int held = 0, since_clear = 0;
-    auto put = [&](std::uint32_t code) {
-      buffer |= code << held;
-      held += 9;
-      while (held >= 8) {
-        data += static_cast<char>(buffer & 0xff);
-        buffer >>= 8;
-        held -= 8;
-      }
-    };
-    put(256);
-    for (std::size_t i = 0; i < frame->pixels.size(); i += 4) {
-      if (since_clear == 250) {
-        put(256);
-        since_clear = 0;
-      }
-      put(nearest(&frame->pixels[i]));
-      ++since_clear;
-    }
-    put(257);
-    if (held > 0)
-      data += static_cast<char>(buffer & 0xff);
-    for (std::size_t at = 0; at < data.size(); at += 255) {
-      const std::size_t n = std::min<std::size_t>(255, data.size() - at);
-      out += static_cast<char>(n);
-      out += data.substr(at, n);
-    }
-    out += '\0';
-  }
-  return out + ';';
-}
-
 sticker_file encode_sticker(const sticker &s) {
   const media::rgba_image image = draw_sticker(s);
   if (s.style == sticker_style::small_jpeg)
@@ -284,7 +221,7 @@ sticker_file encode_sticker(const sticker &s) {
   if (s.style == sticker_style::gif) {
     media::rgba_image blank = image;
     std::fill(blank.pixels.begin(), blank.pixels.end(), std::uint8_t{255});
-    return {gif_of(image, &blank), "gif"};
+    return {gif_file({&image, &blank}), "gif"};
   }
   auto png = media::write_png(image, {});
   if (!png)

@@ -39,7 +39,4 @@ struct sticker_file {
 };
 [[nodiscard]] sticker_file encode_sticker(const sticker &s);
 
-// A GIF of the frames (one palette of 6x6x6 colours and greys, LZW kept at 9 bits by clear codes).
-[[nodiscard]] std::string gif_of(const media::rgba_image &first, const media::rgba_image *second);
-
 } // namespace meme::testing_support

@@ -2,8 +2,6 @@
 
 #include <omp.h>
 
-#include <cstdlib>
-
 namespace meme::words {
 
 std::filesystem::path default_model_dir() {
@@ -11,10 +9,9 @@ std::filesystem::path default_model_dir() {
 }
 
 void limit_engine_threads() {
-  // For any OpenMP runtime started after this; libgomp has read its environment when it was
-  // loaded with the program, so its thread limit is set through its interface as well: no
-  // region of the engine is run by more than the thread that calls it.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
+  // libgomp reads OMP_THREAD_LIMIT once, when it is loaded with the program, so setting it here
+  // would be too late. With no active levels of parallelism every region the engine opens runs
+  // on the thread that opens it; libgomp keeps this per thread.
   omp_set_max_active_levels(0);
 }
 

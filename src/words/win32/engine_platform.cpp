@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace meme::words {
@@ -23,9 +22,7 @@ std::filesystem::path default_model_dir() {
 }
 
 void limit_engine_threads() {
-  // Read by an OpenMP runtime when it starts; the engine is built for Windows without OpenMP,
-  // so this only guards a build that has it.
-  _putenv_s("OMP_THREAD_LIMIT", "1");
+  // The engine is cross-built for Windows without OpenMP: it never starts threads of its own.
 }
 
 const char *engine_log_sink() {
