@@ -99,12 +99,16 @@ int main(int argc, char **argv) {
   std::vector<std::vector<words::reading_variant>> variants;
   std::map<std::string, std::pair<int, int>> by_style;
   int hits = 0, max_threads = thread_count();
-  double reader_ms = 0;
+  double reader_ms = 0, reader_ms_240 = 0;
+  int count_240 = 0;
   std::size_t variant_count = 0;
   for (const auto &it : items) {
     const double start = thread_cpu_ms();
     auto reading = reader.read(it.file.string());
-    reader_ms += thread_cpu_ms() - start;
+    const double spent = thread_cpu_ms() - start;
+    reader_ms += spent;
+    if (it.s.style != sticker_style::small_jpeg)
+      reader_ms_240 += spent, ++count_240;
     max_threads = std::max(max_threads, thread_count());
     if (!reading) {
       std::printf("error reading %s: %s\n", it.file.c_str(), reading.error().message.c_str());
@@ -141,10 +145,15 @@ int main(int argc, char **argv) {
     std::printf("  %-14s %d / %d\n", style.c_str(), counts.first, counts.second);
   std::printf("stickers: %zu (%zu variants read)\n", items.size(), variant_count);
   std::printf("found by a two-character part: %d / %zu\n", hits, items.size());
-  std::printf("share found: %.1f %%\n", 100.0 * hits / n);
+  std::printf("share found: %.1f %% (goal: at least 90 %%)\n", 100.0 * hits / n);
+  std::printf("captions missed: %zu\n", items.size() - hits);
+  std::printf("ratio missed / stickers: %.3f\n", (n - hits) / n);
   std::printf("reader per sticker: %.2f ms\n", reader_ms / n);
   std::printf("bare loop per sticker: %.2f ms\n", bare_ms / n);
   std::printf("ratio reader / bare: %.2f\n", reader_ms / bare_ms);
+  const double per_240 = reader_ms_240 / count_240;
+  std::printf("reader per 240 px sticker: %.2f ms\n", per_240);
+  std::printf("ratio per 240 px sticker / 40 ms: %.2f\n", per_240 / 40);
   std::printf("threads while reading: %d\n", max_threads);
   return 0;
 }
