@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace meme;
 using namespace meme::testing_support;
 
@@ -118,4 +120,18 @@ TEST(WordsReader, MissingModelsAreAnErrorOfEveryRead) {
   auto reading = reader.read((dir / "a.jpg").string());
   ASSERT_FALSE(reading);
   EXPECT_NE(reading.error().message.find("no models here"), std::string::npos);
+}
+
+// Pictures of lines alone: every part set apart is then dropped as a thin line, and the
+// reading is of the picture as it is.
+TEST(WordsReader, PicturesOfLinesAloneAreRead) {
+  media::rgba_image ring{240, 240, std::vector<std::uint8_t>(240 * 240 * 4, 255)};
+  for (std::uint32_t y = 0; y < 240; ++y)
+    for (std::uint32_t x = 0; x < 240; ++x) {
+      const double dx = x - 120.0, dy = y - 120.0, r = std::sqrt(dx * dx + dy * dy);
+      if (r >= 57 && r < 59)
+        std::fill_n(&ring.pixels[(y * 240 + x) * 4], 3, std::uint8_t{0});
+    }
+  words::words_reader reader;
+  EXPECT_TRUE(reader.read_image(ring));
 }

@@ -61,7 +61,16 @@ int thread_count() {
 } // namespace
 
 int main(int argc, char **argv) {
-  const bool verbose = argc > 1 && std::string(argv[1]) == "-v";
+  // -v prints each reading; --seed N draws another set of the same kinds (1 is the one measured).
+  bool verbose = false;
+  std::uint32_t seed = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-v")
+      verbose = true;
+    else if (arg == "--seed" && i + 1 < argc)
+      seed = static_cast<std::uint32_t>(std::stoul(argv[++i]));
+  }
   const std::vector<std::string> captions = {
       "我太难了", "你礼貌吗", "真香",   "离谱",   "笑死我了", "打工人", "躺平",
       "谢谢老板", "收到",     "好的呢", "我不听", "早上好",   "晚安",   "绝绝子",
@@ -81,7 +90,6 @@ int main(int argc, char **argv) {
     fs::path file;
   };
   std::vector<item> items;
-  std::uint32_t seed = 1;
   std::size_t next_caption = 0;
   for (const auto style : styles)
     for (const auto &font : fonts)

@@ -186,6 +186,8 @@ grey_image letters_of(const std::vector<std::uint8_t> &mask, std::uint32_t w, st
     if (keep[i] && (longer * 8 < letter || thickness(p) * 16 < letter))
       keep[i] = false;
   }
+  if (std::find(keep.begin(), keep.end(), true) == keep.end())
+    return {};
   // Only the kept parts' box with a margin, as the engine's time grows with the area.
   std::uint32_t left = w, top = h, right = 0, bottom = 0;
   for (std::size_t i = 0; i < parts.size(); ++i)

@@ -5,6 +5,8 @@
 #include "words/reading_text.hpp"
 #include "words/tesseract_engine.hpp"
 
+#include <exception>
+
 namespace meme::words {
 
 namespace {
@@ -59,6 +61,15 @@ result<picture_reading> words_reader::read(const std::string &path) {
 result<picture_reading> words_reader::read_image(const media::rgba_image &picture) {
   if (!m_engine->error().empty())
     return fail(m_engine->error());
+  // The reader runs on background workers, where nothing would turn a throw into an error.
+  try {
+    return read_variants(picture);
+  } catch (const std::exception &e) {
+    return fail(std::string("The words could not be read: ") + e.what());
+  }
+}
+
+result<picture_reading> words_reader::read_variants(const media::rgba_image &picture) {
   std::vector<reading_variant> variants = reading_variants(picture);
   scored_reading best;
   for (const reading_variant &variant : variants) {

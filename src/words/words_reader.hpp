@@ -45,6 +45,8 @@ public:
   [[nodiscard]] const std::vector<reading_variant> &last_variants() const { return m_variants; }
 
 private:
+  [[nodiscard]] result<picture_reading> read_variants(const media::rgba_image &picture);
+
   std::unique_ptr<tesseract_engine> m_engine;
   bool m_keep_variants = false;
   std::vector<reading_variant> m_variants;
