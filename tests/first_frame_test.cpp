@@ -111,7 +111,8 @@ TEST(FirstFrame, ABrokenOrHugeGifIsRefusedWithItsReason) {
   // Codes beyond the table or data cut short: a clear error or the rows decoded, never a crash.
   for (std::size_t cut = 13 + 768 + 19; cut < good.size(); cut += 7) {
     auto frame = first_frame(dir, "cut.gif", good.substr(0, cut), 64);
-    if (frame)
+    if (frame) {
       EXPECT_EQ(frame.value().width, 16u);
+    }
   }
 }
