@@ -21,12 +21,14 @@ struct reading_variant {
   grey_image image;
 };
 
-// The engine reads dark words on a light ground and gives up on words drawn over a busy
-// picture, so each picture is shown a few ways and the most confident reading wins: as it is in
-// grey; light words isolated and made dark (the white caption with a black outline that most
-// stickers have), over the whole picture and over the top and bottom strips where captions sit.
-// A small picture is enlarged first, since the engine needs letters of a certain height.
-// Transparent pixels count as white.
+// The engine reads dark words on a plain light ground and gives up where a figure, a busy
+// picture or an outline surrounds them, so each picture is shown to it a few ways and the most
+// confident reading wins: as it is in grey (doubled when small, so the engine finds its lines),
+// and its letters set apart from their ground, each drawn dark on white and cropped to them:
+// the dark side and the light side of Otsu's threshold where the other side is the ground, and
+// the white letters edged with a dark outline that most stickers over photos have. Set apart,
+// the letters lose the ground, figures, specks and thin lines; this finds a caption wherever
+// it sits, so no strips of the picture are read apart. Transparent pixels count as white.
 [[nodiscard]] std::vector<reading_variant> reading_variants(const media::rgba_image &picture);
 
 } // namespace meme::words
