@@ -78,10 +78,22 @@ TEST(WordsReader, ReadsTheCaptionsOfStickersInEachStyle) {
   }
 }
 
+// A photo's caption is read from the picture reduced while it is decoded.
+TEST(WordsReader, ALargeJpegIsReadReduced) {
+  temp_dir dir;
+  const media::rgba_image photo =
+      draw_sticker({"我太难了", "WenQuanYi Micro Hei", sticker_style::outline_photo, 41, 2400});
+  write_bytes(dir / "photo.jpg", jpeg_rgb(photo));
+  words::words_reader reader;
+  auto reading = reader.read((dir / "photo.jpg").string());
+  ASSERT_TRUE(reading) << reading.error();
+  EXPECT_GE(longest_part_found("我太难了", reading.value().text), 2u)
+      << "read: " << reading.value().text;
+}
+
 TEST(WordsReader, APictureWithoutWordsReadsAsEmpty) {
   temp_dir dir;
   media::rgba_image plain{200, 150, std::vector<std::uint8_t>(200 * 150 * 4, 230)};
-  write_bytes(dir / "plain.png", jpeg_rgb(plain));
   write_bytes(dir / "plain.jpg", jpeg_rgb(plain));
   words::words_reader reader;
   auto reading = reader.read((dir / "plain.jpg").string());
