@@ -52,7 +52,14 @@ result<picture_reading> words_reader::read(const std::string &path) {
   auto opened = open_regular_file(path);
   if (!opened)
     return fail(opened.error);
-  auto picture = media::decode_first_frame_within(path, opened.file, reading_side);
+  // Out of memory is possible for a large picture, on a worker where nothing else catches it.
+  auto picture = [&]() -> result<media::rgba_image> {
+    try {
+      return media::decode_first_frame_within(path, opened.file, reading_side);
+    } catch (const std::exception &e) {
+      return fail(std::string("The picture could not be decoded: ") + e.what());
+    }
+  }();
   if (!picture)
     return fail(std::move(picture).error());
   return read_image(picture.value());
@@ -61,7 +68,6 @@ result<picture_reading> words_reader::read(const std::string &path) {
 result<picture_reading> words_reader::read_image(const media::rgba_image &picture) {
   if (!m_engine->error().empty())
     return fail(m_engine->error());
-  // The reader runs on background workers, where nothing would turn a throw into an error.
   try {
     return read_variants(picture);
   } catch (const std::exception &e) {
