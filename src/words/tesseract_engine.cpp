@@ -6,13 +6,31 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace meme::words {
+
+namespace {
+
+// The engine opens its models with the ANSI fopen on Windows: the path goes to it as UTF-8 and
+// is read here, so a folder name outside the code page works.
+bool read_model_file(const char *utf8_path, std::vector<char> *data) {
+  std::ifstream in(path_from_utf8(utf8_path), std::ios::binary);
+  if (!in)
+    return false;
+  data->assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+} // namespace
 
 tesseract_engine::tesseract_engine(const std::filesystem::path &model_dir) {
   m_api = std::make_unique<tesseract::TessBaseAPI>();
   m_api->SetVariable("debug_file", engine_log_sink());
-  const std::string dir = path_to_utf8(model_dir);
-  if (m_api->Init(dir.c_str(), reading_languages, tesseract::OEM_LSTM_ONLY) != 0) {
+  const std::string dir = path_to_utf8(model_dir) + "/";
+  if (m_api->Init(dir.c_str(), 0, reading_languages, tesseract::OEM_LSTM_ONLY, nullptr, 0, nullptr,
+                  nullptr, false, read_model_file) != 0) {
     m_error = "The text models could not be loaded from " + path_to_utf8(model_dir);
     return;
   }
