@@ -21,7 +21,10 @@ TEST(NormaliseReading, FoldsJoinsAndDropsAsASearchWants) {
        "你礼貌吗? OK!"},
       {"CJK punctuation folded", {{"「好的」，", 90}, {"收到。", 90}}, "\"好的\", 收到."},
       {"an ideographic blank inside a word", {{"早\u3000安", 90}}, "早安"},
-      {"doubtful words dropped", {{"真香", 92}, {"和", 30}, {"人", 49}}, "真香"},
+      {"doubtful words dropped", {{"真香", 92}, {"和", 20}, {"Se", 40}}, "真香"},
+      {"a doubtful Chinese word beside a sure one kept", {{"冲", 92}, {"鸭", 40}}, "冲鸭"},
+      {"a doubtful Chinese word alone dropped", {{"二", 40}}, ""},
+      {"a doubtful word beside a dropped one dropped", {{"你", 95}, {"|", 40}, {"礼", 40}}, "你"},
       {"stray symbols dropped", {{"|", 95}, {"晚安", 90}, {"—", 88}, {"、、-", 80}}, "晚安"},
       {"a word with a letter keeps its symbols", {{"6!", 90}}, "6!"},
       {"nothing read", {}, ""},
@@ -35,7 +38,8 @@ TEST(NormaliseReading, FoldsJoinsAndDropsAsASearchWants) {
 }
 
 TEST(NormaliseReading, TheConfidenceBarIsAParameter) {
-  const std::vector<read_word> words{{"冲", 92}, {"鸭", 40}};
+  const std::vector<read_word> words{{"冲", 92}, {"鸭", 20}};
   EXPECT_EQ(normalise_reading(words), "冲");
   EXPECT_EQ(normalise_reading(words, 30), "冲鸭");
+  EXPECT_EQ(normalise_reading(words, 95), "");
 }

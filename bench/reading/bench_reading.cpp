@@ -80,7 +80,8 @@ int main(int argc, char **argv) {
                                           "WenQuanYi Micro Hei", "WenQuanYi Zen Hei"};
   const sticker_style styles[] = {sticker_style::plain,         sticker_style::colour,
                                   sticker_style::outline_photo, sticker_style::small_jpeg,
-                                  sticker_style::turned,        sticker_style::gif};
+                                  sticker_style::turned,        sticker_style::gif,
+                                  sticker_style::clear_white};
   const fs::path dir =
       fs::temp_directory_path() / ("meme-bench-reading-" + std::to_string(getpid()));
   fs::create_directories(dir);

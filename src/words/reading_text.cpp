@@ -108,25 +108,54 @@ bool is_word_character(char32_t c) {
 
 } // namespace
 
+namespace {
+
+struct folded_word {
+  std::vector<char32_t> text; // folded, without blanks
+  bool has_word_character = false;
+  bool all_cjk = false;
+};
+
+folded_word fold_word(std::string_view word) {
+  folded_word out;
+  out.all_cjk = true;
+  for (char32_t c : code_points(word)) {
+    c = folded(c);
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+      continue;
+    out.has_word_character = out.has_word_character || is_word_character(c);
+    out.all_cjk = out.all_cjk && is_cjk(c);
+    out.text.push_back(c);
+  }
+  out.all_cjk = out.all_cjk && !out.text.empty();
+  return out;
+}
+
+} // namespace
+
+std::vector<bool> words_kept(std::span<const read_word> words, float min_confidence) {
+  std::vector<folded_word> folded_words;
+  std::vector<bool> sure(words.size()), kept(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    folded_words.push_back(fold_word(words[i].text));
+    sure[i] = folded_words[i].has_word_character && words[i].confidence >= min_confidence;
+  }
+  for (std::size_t i = 0; i < words.size(); ++i)
+    kept[i] = sure[i] || (folded_words[i].all_cjk && words[i].confidence >= min_confidence / 2 &&
+                          ((i > 0 && sure[i - 1]) || (i + 1 < words.size() && sure[i + 1])));
+  return kept;
+}
+
 std::string normalise_reading(std::span<const read_word> words, float min_confidence) {
+  const std::vector<bool> kept = words_kept(words, min_confidence);
   std::vector<char32_t> text;
-  for (const read_word &word : words) {
-    if (word.confidence < min_confidence)
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!kept[i])
       continue;
-    std::vector<char32_t> kept;
-    bool has_word_character = false;
-    for (char32_t c : code_points(word.text)) {
-      c = folded(c);
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
-        continue;
-      has_word_character = has_word_character || is_word_character(c);
-      kept.push_back(c);
-    }
-    if (!has_word_character)
-      continue;
-    if (!text.empty() && !(is_cjk(text.back()) && is_cjk(kept.front())))
+    const std::vector<char32_t> word = fold_word(words[i].text).text;
+    if (!text.empty() && !(is_cjk(text.back()) && is_cjk(word.front())))
       text.push_back(' ');
-    text.insert(text.end(), kept.begin(), kept.end());
+    text.insert(text.end(), word.begin(), word.end());
   }
   std::string out;
   for (char32_t c : text)

@@ -23,9 +23,24 @@ struct colour_picture {
   std::vector<std::uint8_t> luma;
 };
 
+// Below this share of clear pixels a picture is flattened over white, as it is shown.
+constexpr double clear_share = 0.05;
+
+// The picture over a ground: white, as it is shown, unless much of it is clear and what is
+// drawn is mostly light (white words on nothing), which is then put over black to be seen.
 colour_picture flatten(const media::rgba_image &picture) {
   colour_picture out{picture.width, picture.height, {}, {}};
   const std::size_t n = std::size_t{picture.width} * picture.height;
+  std::size_t clear = 0;
+  double drawn = 0, drawn_luma = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t *px = &picture.pixels[i * 4];
+    clear += px[3] < 128;
+    drawn += px[3];
+    drawn_luma += px[3] * ((px[0] * 77 + px[1] * 150 + px[2] * 29) >> 8);
+  }
+  const bool over_black = clear > n * clear_share && drawn > 0 && drawn_luma / drawn > 160;
+  const unsigned ground = over_black ? 0 : 255;
   out.rgb.resize(n * 3);
   out.luma.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -33,7 +48,7 @@ colour_picture flatten(const media::rgba_image &picture) {
     const unsigned alpha = px[3];
     std::uint8_t *rgb = &out.rgb[i * 3];
     for (int c = 0; c < 3; ++c)
-      rgb[c] = static_cast<std::uint8_t>((px[c] * alpha + 255 * (255 - alpha) + 127) / 255);
+      rgb[c] = static_cast<std::uint8_t>((px[c] * alpha + ground * (255 - alpha) + 127) / 255);
     out.luma[i] = static_cast<std::uint8_t>((rgb[0] * 77 + rgb[1] * 150 + rgb[2] * 29) >> 8);
   }
   return out;

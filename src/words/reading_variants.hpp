@@ -28,7 +28,8 @@ struct reading_variant {
 // the dark side and the light side of Otsu's threshold where the other side is the ground, and
 // the white letters edged with a dark outline that most stickers over photos have. Set apart,
 // the letters lose the ground, figures, specks and thin lines; this finds a caption wherever
-// it sits, so no strips of the picture are read apart. Transparent pixels count as white.
+// it sits, so no strips of the picture are read apart. A clear ground counts as white, or as
+// black where what is drawn on it is mostly light.
 [[nodiscard]] std::vector<reading_variant> reading_variants(const media::rgba_image &picture);
 
 } // namespace meme::words

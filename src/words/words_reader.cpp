@@ -22,13 +22,14 @@ struct scored_reading {
 
 scored_reading score(const std::vector<read_word> &words) {
   scored_reading out{normalise_reading(words), 0, 0};
+  const std::vector<bool> kept = words_kept(words);
   double all_sum = 0, all_count = 0, kept_sum = 0, kept_count = 0;
-  for (const read_word &word : words) {
-    const std::vector<read_word> one{word};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::vector<read_word> one{words[i]};
     const auto n = static_cast<double>(normalise_reading(one, 0).size());
-    all_sum += word.confidence * n, all_count += n;
-    if (word.confidence >= min_word_confidence)
-      kept_sum += word.confidence * n, kept_count += n;
+    all_sum += words[i].confidence * n, all_count += n;
+    if (kept[i])
+      kept_sum += words[i].confidence * n, kept_count += n;
   }
   if (kept_count > 0) {
     out.confidence = static_cast<float>(kept_sum / kept_count);

@@ -69,7 +69,7 @@ void add_noise(media::rgba_image &image, std::mt19937 &random, int amount) {
           static_cast<std::uint8_t>(std::clamp(image.pixels[i + c] + d(random), 0, 255));
 }
 
-media::rgba_image to_rgba(cairo_surface_t *surface) {
+media::rgba_image to_rgba(cairo_surface_t *surface, bool clear) {
   cairo_surface_flush(surface);
   const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
   const int stride = cairo_image_surface_get_stride(surface);
@@ -80,8 +80,12 @@ media::rgba_image to_rgba(cairo_surface_t *surface) {
     for (int x = 0; x < w; ++x) {
       const auto pixel = *reinterpret_cast<const std::uint32_t *>(data + y * stride + x * 4);
       std::uint8_t *out = &image.pixels[(std::size_t(y) * w + x) * 4];
-      out[0] = (pixel >> 16) & 0xff, out[1] = (pixel >> 8) & 0xff, out[2] = pixel & 0xff;
-      out[3] = 255;
+      const unsigned alpha = clear ? pixel >> 24 : 255;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned v = (pixel >> (16 - 8 * c)) & 0xff; // premultiplied where clear
+        out[c] = static_cast<std::uint8_t>(alpha == 0 ? 0 : std::min(255u, v * 255 / alpha));
+      }
+      out[3] = static_cast<std::uint8_t>(alpha);
     }
   return image;
 }
@@ -116,6 +120,8 @@ const char *style_name(sticker_style style) {
     return "turned";
   case sticker_style::gif:
     return "gif";
+  case sticker_style::clear_white:
+    return "clear_white";
   }
   return "?";
 }
@@ -123,8 +129,9 @@ const char *style_name(sticker_style style) {
 media::rgba_image draw_sticker(const sticker &s) {
   const int side = static_cast<int>(s.style == sticker_style::small_jpeg ? 120 : s.side);
   std::mt19937 random(s.seed);
-  std::unique_ptr<cairo_surface_t, surface_deleter> surface(
-      cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side));
+  std::unique_ptr<cairo_surface_t, surface_deleter> surface(cairo_image_surface_create(
+      s.style == sticker_style::clear_white ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, side,
+      side));
   std::unique_ptr<cairo_t, cairo_deleter> owner(cairo_create(surface.get()));
   cairo_t *cr = owner.get();
 
@@ -144,14 +151,19 @@ media::rgba_image draw_sticker(const sticker &s) {
   case sticker_style::turned:
     ground = {0.95, 0.93, 0.88};
     break;
+  case sticker_style::clear_white:
+    ground = {0.6, 0.6, 0.6}, ink = {1, 1, 1}; // the ground stays clear: only the figure's mix
+    break;
   default:
     break;
   }
   if (s.style == sticker_style::outline_photo) {
     paint_photo_ground(cr, side, random);
   } else {
-    cairo_set_source_rgb(cr, ground.r, ground.g, ground.b);
-    cairo_paint(cr);
+    if (s.style != sticker_style::clear_white) {
+      cairo_set_source_rgb(cr, ground.r, ground.g, ground.b);
+      cairo_paint(cr);
+    }
     if (s.style != sticker_style::small_jpeg) {
       // A simple figure above the caption, as most stickers have one.
       cairo_set_source_rgb(cr, ink.r * 0.5 + ground.r * 0.5, ink.g * 0.5 + ground.g * 0.5,
@@ -208,7 +220,7 @@ media::rgba_image draw_sticker(const sticker &s) {
   pango_font_description_free(font);
   g_object_unref(layout);
 
-  media::rgba_image image = to_rgba(surface.get());
+  media::rgba_image image = to_rgba(surface.get(), s.style == sticker_style::clear_white);
   if (s.style == sticker_style::outline_photo)
     add_noise(image, random, 18);
   return image;

@@ -17,6 +17,7 @@ enum class sticker_style {
   small_jpeg,    // 120 pixels, coloured, as a JPEG of quality 30
   turned,        // black on a light ground, turned by a few degrees
   gif,           // a two-frame GIF, the caption in the first frame
+  clear_white,   // white on a transparent ground, a light figure above, as a PNG with alpha
 };
 
 struct sticker {
@@ -29,7 +30,7 @@ struct sticker {
 
 [[nodiscard]] const char *style_name(sticker_style style);
 
-// The sticker's pixels, opaque.
+// The sticker's pixels, opaque but for clear_white's ground.
 [[nodiscard]] media::rgba_image draw_sticker(const sticker &s);
 
 // The sticker as a file: its bytes and the extension they need ("png", "jpg" or "gif").
