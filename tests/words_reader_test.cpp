@@ -62,6 +62,7 @@ TEST(WordsReader, ReadsTheCaptionsOfStickersInEachStyle) {
       {sticker_style::small_jpeg, "Noto Sans CJK SC", "早上好", 52, 3},
       {sticker_style::turned, "Noto Sans CJK SC", "打工人", 66, 2},
       {sticker_style::gif, "Noto Serif CJK SC", "谢谢老板", 88, 4},
+      {sticker_style::clear_white, "Noto Serif CJK SC", "我太难了", 101, 4},
   };
   temp_dir dir;
   words::words_reader reader;
