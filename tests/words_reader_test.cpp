@@ -97,6 +97,7 @@ TEST(WordsReader, APictureWithoutWordsReadsAsEmpty) {
   media::rgba_image plain{200, 150, std::vector<std::uint8_t>(200 * 150 * 4, 230)};
   write_bytes(dir / "plain.jpg", jpeg_rgb(plain));
   words::words_reader reader;
+  EXPECT_TRUE(reader.models_loaded());
   auto reading = reader.read((dir / "plain.jpg").string());
   ASSERT_TRUE(reading) << reading.error();
   EXPECT_EQ(reading.value().text, "");
@@ -130,6 +131,7 @@ TEST(WordsReader, MissingModelsAreAnErrorOfEveryRead) {
   media::rgba_image plain{20, 20, std::vector<std::uint8_t>(20 * 20 * 4, 255)};
   write_bytes(dir / "a.jpg", jpeg_rgb(plain));
   words::words_reader reader(dir / "no models here");
+  EXPECT_FALSE(reader.models_loaded());
   auto reading = reader.read((dir / "a.jpg").string());
   ASSERT_FALSE(reading);
   EXPECT_NE(reading.error().message.find("no models here"), std::string::npos);

@@ -47,6 +47,10 @@ words_reader::~words_reader() = default;
 words_reader::words_reader(words_reader &&) noexcept = default;
 words_reader &words_reader::operator=(words_reader &&) noexcept = default;
 
+bool words_reader::models_loaded() const {
+  return m_engine->error().empty();
+}
+
 result<picture_reading> words_reader::read(const std::string &path) {
   if (!m_engine->error().empty())
     return fail(m_engine->error());

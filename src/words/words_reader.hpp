@@ -37,6 +37,10 @@ public:
   // or cannot be read, and when the models could not be loaded.
   [[nodiscard]] result<picture_reading> read(const std::string &path);
 
+  // Whether the models were loaded; without them every read fails, so that a caller keeping
+  // readings can tell a reader that cannot read from a picture that shows nothing.
+  [[nodiscard]] bool models_loaded() const;
+
   // The same on decoded pixels.
   [[nodiscard]] result<picture_reading> read_image(const media::rgba_image &picture);
 
