@@ -11,6 +11,7 @@
 #include "commands/copy_image_file.hpp"
 #include "commands/download_update.hpp"
 #include "commands/find_duplicates.hpp"
+#include "commands/picture_words.hpp"
 #include "commands/identify_files.hpp"
 #include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
@@ -31,6 +32,7 @@
 #include "commands/trash_imported.hpp"
 #include "commands/trash_picture.hpp"
 #include "commands/watch_folder.hpp"
+#include "words/words_reader.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,18 @@ namespace meme {
 namespace {
 
 using nlohmann::json;
+
+// One Tesseract engine per reading worker; none where the models are missing, which stops the
+// reading rather than take every picture for one without words.
+words_of_picture tesseract_words_reader() {
+  auto reader = std::make_shared<words::words_reader>();
+  if (!reader->models_loaded())
+    return {};
+  return [reader](const std::string &path) -> result<std::string> {
+    return reader->read(path).transform(
+        [](words::picture_reading &&reading) { return std::move(reading.text); });
+  };
+}
 
 // Arguments are decoded into locals first, in the order of the command's parameters.
 const auto table = std::to_array<command>({
@@ -176,6 +190,17 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &app) {
        auto folder_path = arg<std::string>(args, "folderPath");
        return as_text(find_duplicates(app, folder_path));
+     }},
+    // The words read in the folder's pictures; the rest are read in the background.
+    {"picture_words",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(picture_words(app, folder_path, tesseract_words_reader));
+     }},
+    {"stop_reading_words",
+     [](const json &, app_handle &) -> result<std::string> {
+       stop_reading_words();
+       return std::string("{}");
      }},
     {"cancel_duplicates",
      [](const json &, app_handle &) -> result<std::string> {

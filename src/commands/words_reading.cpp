@@ -90,6 +90,16 @@ void words_reading::work() {
       } else {
         if (!read)
           read = m_make_reader(); // the engine is made once per worker, when first needed
+        if (!read) {
+          // no reader to be had (its models missing): nothing is taken as read
+          held.lock();
+          --m_busy;
+          m_held.erase(name);
+          m_stop = true;
+          m_wake.notify_all();
+          m_idle_changed.notify_all();
+          return;
+        }
         auto words = read(path);
         // what is no picture, or cannot be read, shows no words either
         text = words ? std::move(words).value() : std::string();
