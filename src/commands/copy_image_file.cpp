@@ -1,6 +1,7 @@
 #include "commands/copy_image_file.hpp"
 
 #include "commands/recently_sent.hpp"
+#include "commands/send_counts.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/path_style.hpp"
@@ -71,8 +72,10 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
 
 result<void> copy_image_file_and_remember(app_handle &app, const std::string &file_path) {
   auto copied = copy_image_file(app, file_path);
-  if (copied)
+  if (copied) {
     (void)record_recently_sent(app, file_path);
+    (void)count_sent(app, file_path);
+  }
   return copied;
 }
 
