@@ -1,6 +1,7 @@
 // Every command the page sends: its arguments and its result, declared once, and how its reply is
 // decoded. invokeCommand is checked against this map, so no call names its own result type.
 import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
+import type { SortOrder } from '../domain/sortOrder'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
@@ -34,6 +35,10 @@ export interface Commands {
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }
   apply_update: { args: None; result: null }
+  get_send_counts: { args: None; result: Record<string, number> }
+  get_picture_times: { args: { folderPath: string }; result: { names: string; times: number[] } }
+  load_sort_order: { args: None; result: string | null }
+  save_sort_order: { args: { order: SortOrder }; result: null }
 }
 
 export type CommandName = keyof Commands

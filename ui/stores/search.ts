@@ -3,6 +3,7 @@ import { computed, ref } from 'vue'
 import { isPinyinLoaded, isPinyinQuery, loadPinyin, matchesPinyin, pinyinKeyOf, type PinyinKey } from '../domain/pinyin'
 import type { MemeFile } from '../domain/records'
 import { useListingStore } from './listing'
+import { useSortOrderStore } from './sortOrder'
 
 export const PAGE_SIZE = 20
 
@@ -45,6 +46,7 @@ function anyContains(texts: string[], query: string): boolean {
 // The search box's query over the listing, and the page of its results the grid shows.
 export const useSearchStore = defineStore('search', () => {
   const listing = useListingStore()
+  const sortOrder = useSortOrderStore()
   const searchQuery = ref('')
   const currentPage = ref(1)
   const pageSize = PAGE_SIZE
@@ -100,7 +102,8 @@ export const useSearchStore = defineStore('search', () => {
   }
 
   const filteredFiles = computed<MemeFile[]>(() => {
-    const files = listing.allFiles
+    // the chosen order and the favourites chip, applied once per change of either or the listing
+    const files = sortOrder.orderedFiles
     // a fresh array even when unfiltered, so views re-render after a record changed in place
     if (searchQuery.value === '') return files.slice()
     const query = searchQuery.value.toLowerCase()

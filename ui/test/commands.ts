@@ -19,13 +19,15 @@ export function identityOf(path: string): string {
  * Answers the mocked invokeCommand from a table of handlers (a handler that throws rejects the
  * call with what it threw) and records every command sent, in order. watch_folder, which a scan
  * of another folder sends first, is answered null, and identify_files, which a save sends first,
- * with identityOf each path; both are left out of the record unless the table has a handler.
+ * with identityOf each path, and load_sort_order, which the first listing sends, with null (the
+ * folder's order); these are left out of the record unless the table has a handler.
  */
 export function fakeBackend(handlers: Record<string, CommandHandler>): SentCommand[] {
   const sent: SentCommand[] = []
   const impl = async (name: string, args: CommandArgs = {}) => {
     if (name === 'watch_folder' && !handlers[name]) return null
     if (name === 'identify_files' && !handlers[name]) return (args.filePaths as string[]).map(identityOf)
+    if (name === 'load_sort_order' && !handlers[name]) return null
     sent.push({ name, args })
     const handler = handlers[name]
     if (!handler) throw `unexpected command ${name}`
