@@ -1,10 +1,14 @@
 // One keystroke of the search view over 100,000 pictures: the meme store against a bare loop
 // over the same keys computed beforehand (lower-case texts, pinyin for queries of Latin letters).
 // Also prints how long the pinyin keys take to build after a scan, and that the first page was
-// there before them. Run: npm --prefix ui run bench:search
+// there before them; then, for each order of the view (by name, newest, most sent), how long the
+// one sort takes when it is chosen and a keystroke over the ordered pictures against the same bare
+// loop over them. Run: npm --prefix ui run bench:search
 import { performance } from 'node:perf_hooks'
 import { createPinia, setActivePinia } from 'pinia'
 import { useMemeStore } from '@/stores/memes'
+import { useSortOrderStore } from '@/stores/sortOrder'
+import type { SortOrder } from '@/domain/sortOrder'
 import type { MemeFile } from '@/domain/records'
 import { isPinyinQuery, matchesPinyin, pinyinKeyOf } from '@/domain/pinyin'
 
@@ -74,12 +78,25 @@ function median(samples: number[]): number {
 async function main() {
   const records = makeRecords(RECORDS)
   const reply = listingOf(records)
+  // what the orders ask: a count for one picture in ten, a time for each
+  const sendCounts = JSON.stringify(
+    Object.fromEntries(records.filter((_, i) => i % 10 === 0).map((r, i) => [r.path, 1 + ((i * 7919) % 50)])),
+  )
+  const pictureTimes = JSON.stringify({
+    names: records.map((r) => r.name).join('/'),
+    times: records.map((_, i) => 1_700_000_000_000 + ((i * 2654435761) % 1_000_000_000)),
+  })
+  const answers: Record<string, string> = {
+    scan_folder: reply,
+    get_send_counts: sendCounts,
+    get_picture_times: pictureTimes,
+  }
   // the page's bridge, answered in process: scan_folder delivers the records as the host's listing
   ;(globalThis as { window?: unknown }).window = {
     webkit: {
       messageHandlers: {
         ipc: {
-          postMessage: async (message: string) => (JSON.parse(message).cmd === 'scan_folder' ? reply : 'null'),
+          postMessage: async (message: string) => answers[JSON.parse(message).cmd as string] ?? 'null',
         },
       },
     },
@@ -98,12 +115,12 @@ async function main() {
   await store.pinyinKeysReady()
   const pinyinMs = performance.now() - scanStart - scanMs
   const pinyinHeap = heap() - heapAtFirstPage
-  const files = store.allFiles
+  let files: readonly MemeFile[] = store.allFiles
 
   // baseline: lower-case keys ready in plain arrays, the same substring test, the same first page
-  const nameKeys = files.map((file) => file.name.toLowerCase())
-  const tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
-  const pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
+  let nameKeys = files.map((file) => file.name.toLowerCase())
+  let tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
+  let pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
   function bareSearch(text: string): MemeFile[] {
     const query = text.toLowerCase()
     const byPinyin = isPinyinQuery(query)
@@ -119,43 +136,64 @@ async function main() {
     return found.slice(0, store.pageSize)
   }
 
-  const storeSamples: number[] = []
-  const bareSamples: number[] = []
-  let checksum = 0
-  for (let round = 0; round < WARMUP_ROUNDS + ROUNDS; round++) {
-    for (const text of keystrokes) {
-      let start = performance.now()
-      store.setSearchQuery(text)
-      const found = store.filteredFiles
-      const page = store.paginatedFiles
-      const storeMs = performance.now() - start
-      checksum += found.length + page.length
+  function measure() {
+    const storeSamples: number[] = []
+    const bareSamples: number[] = []
+    let checksum = 0
+    for (let round = 0; round < WARMUP_ROUNDS + ROUNDS; round++) {
+      for (const text of keystrokes) {
+        let start = performance.now()
+        store.setSearchQuery(text)
+        const found = store.filteredFiles
+        const page = store.paginatedFiles
+        const storeMs = performance.now() - start
+        checksum += found.length + page.length
 
-      start = performance.now()
-      const barePage = bareSearch(text)
-      const bareMs = performance.now() - start
-      checksum += barePage.length
+        start = performance.now()
+        const barePage = bareSearch(text)
+        const bareMs = performance.now() - start
+        checksum += barePage.length
 
-      if (page.length !== barePage.length || page[0] !== barePage[0]) throw new Error(`results differ for ${JSON.stringify(text)}`)
-      if (round >= WARMUP_ROUNDS) {
-        storeSamples.push(storeMs)
-        bareSamples.push(bareMs)
+        if (page.length !== barePage.length || page[0] !== barePage[0]) throw new Error(`results differ for ${JSON.stringify(text)}`)
+        if (round >= WARMUP_ROUNDS) {
+          storeSamples.push(storeMs)
+          bareSamples.push(bareMs)
+        }
       }
+      store.setSearchQuery('')
     }
-    store.setSearchQuery('')
+    return { store: median(storeSamples), bare: median(bareSamples), checksum }
   }
 
-  const storeMedian = median(storeSamples)
-  const bareMedian = median(bareSamples)
+  const { store: storeMedian, bare: bareMedian, checksum } = measure()
   const tagged = files.filter((file) => file.is_tagged).length
   console.log(`records: ${files.length} (${((tagged / files.length) * 100).toFixed(1)}% tagged), scan into store: ${scanMs.toFixed(1)} ms`)
   console.log(`first page: ${firstPage} records when the scan answered, before any pinyin key`)
   console.log(`pinyin keys of ${files.length} records, built in the background after that: ${pinyinMs.toFixed(1)} ms`)
   console.log(`heap: records and their keys ${((heapAtFirstPage - heapBefore) / 1e6).toFixed(0)} MB, pinyin keys ${(pinyinHeap / 1e6).toFixed(0)} MB${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
-  console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
+  console.log(`keystrokes measured: ${ROUNDS * keystrokes.length} (checksum ${checksum})`)
   console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
   console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)
   console.log(`ratio store / bare:     ${(storeMedian / bareMedian).toFixed(2)} (target <= 3)`)
+
+  // Each order once: its sort when chosen, then keystrokes over the ordered pictures, which the
+  // bare loop goes through in the same order.
+  const sortOrder = useSortOrderStore()
+  for (const order of ['name', 'added', 'sent'] as SortOrder[]) {
+    const start = performance.now()
+    await sortOrder.setOrder(order)
+    const keysMs = performance.now() - start
+    files = store.filteredFiles
+    const sortMs = performance.now() - start - keysMs
+    nameKeys = files.map((file) => file.name.toLowerCase())
+    tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
+    pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
+    const ordered = measure()
+    console.log(
+      `order ${order}: keys asked and applied in ${keysMs.toFixed(1)} ms, sorted once in ${sortMs.toFixed(1)} ms; keystroke median ${ordered.store.toFixed(3)} ms, ` +
+        `bare ${ordered.bare.toFixed(3)} ms, ratio ${(ordered.store / ordered.bare).toFixed(2)} (target <= 3)`,
+    )
+  }
 }
 
 main().catch((error: unknown) => {

@@ -101,6 +101,25 @@ export const useSearchStore = defineStore('search', () => {
     return pinyinBuild
   }
 
+  // Another order goes through the records in another order than they lie in memory, which costs
+  // a keystroke several times over: their keys are made again once per ordering, one after
+  // another in the new order (a pinyin key already built goes along). Any change to a record
+  // orders the listing again (triggerRef), so these keys are never older than their records.
+  const orderedKeys = computed<SearchKey[] | null>(() => {
+    const files = sortOrder.orderedFiles
+    if (sortOrder.order === 'default') return null
+    const keys: SearchKey[] = new Array(files.length)
+    for (let i = 0; i < files.length; i++) {
+      const file = files[i] as MemeFile
+      const old = keyOf(file)
+      const key = searchKeyOf(file)
+      if (old.pinyin !== undefined) key.pinyin = old.pinyin && { ...old.pinyin }
+      ;(file as KeyedFile)[SEARCH_KEY] = key
+      keys[i] = key
+    }
+    return keys
+  })
+
   const filteredFiles = computed<MemeFile[]>(() => {
     // the chosen order and the favourites chip, applied once per change of either or the listing
     const files = sortOrder.orderedFiles
@@ -108,10 +127,11 @@ export const useSearchStore = defineStore('search', () => {
     if (searchQuery.value === '') return files.slice()
     const query = searchQuery.value.toLowerCase()
     const byPinyin = isPinyinQuery(query) && pinyinReady.value
+    const keys = orderedKeys.value
     const result: MemeFile[] = []
     for (let i = 0; i < files.length; i++) {
       const file = files[i] as MemeFile
-      const key = keyOf(file)
+      const key = keys ? (keys[i] as SearchKey) : keyOf(file)
       if (key.nameLower.includes(query) || anyContains(key.tagsLower, query)) result.push(file)
       else if (byPinyin) {
         const pinyin = pinyinOf(key)

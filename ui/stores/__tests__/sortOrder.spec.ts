@@ -143,6 +143,10 @@ describe('the favourites chip', () => {
     expect(names(memes.filteredFiles)).toEqual(['b.png', 'd.gif'])
     await memes.tagFile('/memes/c.png', ['收藏'])
     expect(names(memes.filteredFiles)).toEqual(['b.png', 'c_taged_收藏.png', 'd.gif'])
+    // the search goes by the new names
+    memes.setSearchQuery('c_')
+    expect(names(memes.filteredFiles)).toEqual(['c_taged_收藏.png'])
+    memes.setSearchQuery('')
     await memes.tagFile('/memes/b.png', [])
     expect(names(memes.filteredFiles)).toEqual(['c_taged_收藏.png', 'd.gif'])
     sortOrder.setFavouritesOnly(false)
