@@ -6,6 +6,7 @@ import { favouriteToggled, isFavourite } from '../domain/favourites'
 import type { MemeFile } from '../domain/records'
 import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagNames'
 import { useNoticeStore } from './notice'
+import { useRecentlySentStore } from './recentlySent'
 import { useTagPassStore } from './tagPasses'
 
 // 收藏 put into a picture's name or taken out of it, by the rename every save of tags takes: a
@@ -13,6 +14,7 @@ import { useTagPassStore } from './tagPasses'
 export const useFavouriteStore = defineStore('favourites', () => {
   const passes = useTagPassStore()
   const notice = useNoticeStore()
+  const recent = useRecentlySentStore()
   // one at a time: a held key must not rename a picture whose last rename is still on its way
   const toggling = ref(false)
 
@@ -37,6 +39,8 @@ export const useFavouriteStore = defineStore('favourites', () => {
       toggling.value = false
     }
     notice.show(adding ? `已收藏：${name}` : `已取消收藏：${name}`)
+    // the recently sent row names the picture by its path, which the backend has followed
+    void recent.refresh()
     return true
   }
 

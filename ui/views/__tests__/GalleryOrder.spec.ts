@@ -64,9 +64,13 @@ const renames = (sent: { name: string; args: CommandArgs }[]) =>
 test('F puts 收藏 into the selected picture’s name and takes it out again; each is a step Ctrl+Z takes back', async () => {
   const { wrapper, sent, store, notice } = await mountGallery([meme('a.png'), meme('b_taged_猫.png', ['猫'])])
   await wrapper.findAll('.emoji-cell')[1]!.trigger('click')
+  const recentAsks = () => sent.filter((command) => command.name === 'get_recently_sent').length
+  const asked = recentAsks()
   press('f')
   await flushPromises()
   expect(renames(sent)).toEqual([{ filePath: '/memes/b_taged_猫.png', tags: ['猫', '收藏'] }])
+  // the recently sent row reads the list again, which followed the rename
+  expect(recentAsks()).toBe(asked + 1)
   expect(store.allFiles[1]!.name).toBe('b_taged_猫_收藏.png')
   expect(notice.current?.text).toBe('已收藏：b_taged_猫.png')
   expect(wrapper.findAll('.favourite-star').map((star) => star.text())).toEqual(['☆', '★'])
