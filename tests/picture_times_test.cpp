@@ -29,10 +29,11 @@ TEST(PictureTimes, EachPictureOfTheScanWithItsModificationTime) {
   meme::testing_support::temp_dir root;
   const fs::path folder = root.path() / path_from_utf8("表情 包");
   fs::create_directories(folder / "sub.png");
+  // whole seconds: the Windows build's libstdc++ sets a file's time to the second
   const std::map<std::string, std::int64_t> pictures = {
-      {"旧_taged_开心.png", 1'500'000'000'123},
+      {"旧_taged_开心.png", 1'500'000'000'000},
       {"b.GIF", 1'700'000'000'000},
-      {"c.webp", 1'600'000'000'999},
+      {"c.webp", 1'600'000'001'000},
   };
   for (const auto &[name, ms] : pictures) {
     write_file(folder / path_from_utf8(name), "x");
