@@ -189,10 +189,10 @@ async function main() {
     tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
     pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
     const ordered = measure()
-    console.log(
-      `order ${order}: keys asked and applied in ${keysMs.toFixed(1)} ms, sorted once in ${sortMs.toFixed(1)} ms; keystroke median ${ordered.store.toFixed(3)} ms, ` +
-        `bare ${ordered.bare.toFixed(3)} ms, ratio ${(ordered.store / ordered.bare).toFixed(2)} (target <= 3)`,
-    )
+    console.log(`order ${order}: keys asked and applied in ${keysMs.toFixed(1)} ms, sorted once in ${sortMs.toFixed(1)} ms`)
+    console.log(`order ${order} keystroke median: ${ordered.store.toFixed(3)} ms`)
+    console.log(`order ${order} bare loop median: ${ordered.bare.toFixed(3)} ms`)
+    console.log(`order ${order} ratio store / bare: ${(ordered.store / ordered.bare).toFixed(2)} (target <= 3)`)
   }
 }
 
