@@ -20,7 +20,12 @@ export const useFavouriteStore = defineStore('favourites', () => {
 
   /** Answers whether the picture's name changed. */
   async function toggleFavourite(file: MemeFile): Promise<boolean> {
-    if (toggling.value || passes.tagPass || passes.undoing) return false
+    if (toggling.value) return false
+    // a pass or an undo renames pictures meanwhile: this one waits for the user's next try
+    if (passes.tagPass || passes.undoing) {
+      notice.show(passes.undoing ? '正在撤销，请稍候' : '正在处理其他标签，请稍候')
+      return false
+    }
     const tags = favouriteToggled(file.tags)
     const tooLong = tagListError(file.name, tags, hostPlatform())
     if (tooLong) {
