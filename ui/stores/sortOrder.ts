@@ -98,10 +98,10 @@ export const useSortOrderStore = defineStore('sortOrder', () => {
   }
 
   listing.follow({
-    // the order chosen last with the first listing; with a later one the last answers at once
-    // (most paths stand), then fresh ones: a rename since moved them
+    // the order chosen last, with the first listing; the last answers at once (most paths
+    // stand), then fresh ones: a rename since moved them
     replaced() {
-      if (!loaded) return void loadOrder()
+      if (!loaded) void loadOrder()
       if (order.value === 'sent') applyCounts()
       if (order.value === 'added') applyTimes()
       void refreshKeys()

@@ -76,6 +76,25 @@ describe('the remembered order', () => {
     expect(names(memes.filteredFiles)).toEqual(['b.png', 'd.gif'])
   })
 
+  test('an order chosen before the first listing gets its keys with it', async () => {
+    const sent = fakeBackend({
+      scan_folder: () => folder(),
+      save_tags: () => null,
+      save_sort_order: () => null,
+      load_sort_order: () => 'name',
+      get_picture_times: () => ({ names: 'a.png/c.png/d.gif/b.png', times: [10, 30, 20, 40] }),
+    })
+    const sortOrder = useSortOrderStore()
+    await sortOrder.setOrder('added')
+    const memes = useMemeStore()
+    await memes.scanFolder('/memes')
+    await sortOrder.loadOrder()
+    // the choice made stands over the one kept
+    expect(sortOrder.order).toBe('added')
+    await vi.waitFor(() => expect(names(memes.filteredFiles)).toEqual(['b.png', 'c.png', 'd.gif', 'a.png']))
+    expect(namesOf(sent).filter((name) => name === 'get_picture_times')).toHaveLength(1)
+  })
+
   test('a save that fails still orders the view', async () => {
     const { memes, sortOrder } = await scanned({
       save_sort_order: () => {
