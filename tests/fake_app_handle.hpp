@@ -53,6 +53,13 @@ public:
     return {};
   }
 
+  result<void> copy_files_to_clipboard(const std::vector<std::string> &paths) override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    clipboard_files = paths;
+    return {};
+  }
+
   result<picture_sources> read_clipboard_pictures() override {
     if (clipboard_error)
       return fail(*clipboard_error);
@@ -88,6 +95,7 @@ public:
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
+  std::optional<std::vector<std::string>> clipboard_files;
   picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
   picture_sources dropped;                 // what take_dropped_pictures() hands over once
   std::optional<std::string> window_error; // set: the window's calls fail with this text

@@ -82,6 +82,12 @@ public:
     return fail("no clipboard is available");
   }
 
+  // Offers several files on the system clipboard as one file list, in the given order, as the
+  // file manager copies a selection. Blocks the calling worker until the clipboard holds them.
+  [[nodiscard]] virtual result<void> copy_files_to_clipboard(const std::vector<std::string> &) {
+    return fail("no clipboard is available");
+  }
+
   // Starts the system's drag of the file at `path` from the main window, where the user still
   // holds the mouse button; returns once the drag has begun or failed to, the drop comes later.
   // When the drag ends the page gets the event "file_drag_ended". Where there is no window

@@ -59,6 +59,10 @@ result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
   return on_main_and_wait([path] { return put_file_on_clipboard(path); });
 }
 
+result<void> gtk_app_handle::copy_files_to_clipboard(const std::vector<std::string> &paths) {
+  return on_main_and_wait([paths] { return put_files_on_clipboard(paths); });
+}
+
 result<void> gtk_app_handle::start_file_drag(const std::string &path) {
   // the icon is read here, so the main thread only starts the drag
   auto icon = std::make_shared<g_ptr<GdkPixbuf>>(new_drag_icon(path));

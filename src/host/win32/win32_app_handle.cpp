@@ -45,6 +45,10 @@ result<void> win32_app_handle::copy_file_to_clipboard(const std::string &path) {
   return put_file_on_clipboard(path);
 }
 
+result<void> win32_app_handle::copy_files_to_clipboard(const std::vector<std::string> &paths) {
+  return put_files_on_clipboard(paths);
+}
+
 // Asynchronous: the window's own thread minimises it, the worker does not wait on the UI.
 result<void> win32_app_handle::minimize_window() {
   if (m_window == nullptr)

@@ -25,6 +25,7 @@ public:
   result<void> copy_image_to_clipboard(media::rgba_image image,
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
+  result<void> copy_files_to_clipboard(const std::vector<std::string> &paths) override;
   result<void> minimize_window() override;
   // The drag runs on the UI thread, which DoDragDrop holds until the drop; answers at once.
   result<void> start_file_drag(const std::string &path) override;
