@@ -71,6 +71,8 @@ test('F puts 收藏 into the selected picture’s name and takes it out again; e
   expect(renames(sent)).toEqual([{ filePath: '/memes/b_taged_猫.png', tags: ['猫', '收藏'] }])
   // the recently sent row reads the list again, which followed the rename
   expect(recentAsks()).toBe(asked + 1)
+  // the key was F's: it does not go on into the search box as a typed letter would
+  expect(document.activeElement).not.toBe(wrapper.get('input').element)
   expect(store.allFiles[1]!.name).toBe('b_taged_猫_收藏.png')
   expect(notice.current?.text).toBe('已收藏：b_taged_猫.png')
   expect(wrapper.findAll('.favourite-star').map((star) => star.text())).toEqual(['☆', '★'])
@@ -173,4 +175,14 @@ test('the order chosen above the grid is shown from the first page and kept for 
       .map((cell) => cell.attributes('title'))
       .slice(0, 3),
   ).toEqual(['图1.png', '图2.png', '图3.png'])
+})
+
+test('with several pictures chosen F renames none of them', async () => {
+  const { wrapper, sent } = await mountGallery([meme('a.png'), meme('b.png'), meme('c.png')])
+  await wrapper.findAll('.emoji-cell')[0]!.trigger('click')
+  await wrapper.findAll('.emoji-cell')[2]!.trigger('click', { ctrlKey: true })
+  expect(wrapper.get('.gallery-hint').text()).toContain('2')
+  press('f')
+  await flushPromises()
+  expect(renames(sent)).toEqual([])
 })
