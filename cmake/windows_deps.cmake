@@ -1,5 +1,6 @@
 # Third-party code of the Windows build, as targets named like their Linux counterparts' roles:
-#   meme::codecs     libpng, libjpeg-turbo (TurboJPEG API), libwebp, zlib (static)
+#   meme::codecs     libpng, libjpeg-turbo (TurboJPEG API), libwebp with its demuxer, giflib,
+#                    zlib (static)
 #   meme::brotlidec  brotli's decoder (static)
 #   meme::tesseract, meme::leptonica  the reader of words in pictures (static), and
 #                    meme_ship_tessdata(TARGET) for its models beside a program
@@ -45,9 +46,12 @@ endfunction()
 meme_static_library(meme_png png.h png16 z)
 meme_static_library(meme_turbojpeg turbojpeg.h turbojpeg)
 meme_static_library(meme_webp webp/decode.h webp)
+# webpdemux before webp, which it calls.
+meme_static_library(meme_webpdemux webp/demux.h webpdemux webp)
+meme_static_library(meme_gif gif_lib.h gif)
 add_library(meme::codecs INTERFACE IMPORTED GLOBAL)
 set_target_properties(meme::codecs PROPERTIES
-  INTERFACE_LINK_LIBRARIES "meme_png;meme_turbojpeg;meme_webp")
+  INTERFACE_LINK_LIBRARIES "meme_png;meme_turbojpeg;meme_webpdemux;meme_webp;meme_gif")
 # brotlidec needs brotlicommon after it on the link line.
 meme_static_library(meme::brotlidec brotli/decode.h brotlidec brotlicommon)
 

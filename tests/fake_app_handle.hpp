@@ -89,6 +89,15 @@ public:
     return {};
   }
 
+  result<std::filesystem::path> cache_dir() override { return data_dir / "cache"; }
+
+  result<void> show_in_folder(const std::string &path) override {
+    if (window_error)
+      return fail(*window_error);
+    shown_in_folder.push_back(path);
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
@@ -109,6 +118,8 @@ public:
   std::function<result<void>(const installer_file &)> start_hook; // set: really start
   std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
+  // files show_in_folder was asked to show
+  std::vector<std::string> shown_in_folder;
 };
 
 } // namespace meme::testing_support

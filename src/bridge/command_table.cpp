@@ -3,6 +3,7 @@
 #include "bridge/arguments.hpp"
 #include "bridge/json_replies.hpp"
 #include "bridge/reply_parts.hpp"
+#include "commands/animated_pictures.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
@@ -25,6 +26,7 @@
 #include "commands/select_folder.hpp"
 #include "commands/send_counts.hpp"
 #include "commands/settings.hpp"
+#include "commands/show_in_folder.hpp"
 #include "commands/sort_order.hpp"
 #include "commands/start_file_drag.hpp"
 #include "commands/sticker_folders.hpp"
@@ -218,6 +220,17 @@ const auto table = std::to_array<command>({
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));
      }},
+    // The grid's badge: which of the pictures it shows are animated WebP pictures.
+    {"animated_pictures",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       return text_of(animated_pictures(file_paths));
+     }},
+    {"show_in_folder",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(show_in_folder(app, file_path));
+      }},
     // The search view's orders: how often each picture was sent, when each was last written,
     // and the order chosen last.
     {"get_send_counts",

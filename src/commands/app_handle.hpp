@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/installer_file.hpp"
+#include "core/app_data_dir.hpp"
 #include "core/result.hpp"
 #include "core/shared_bytes.hpp"
 #include "media/picture.hpp"
@@ -112,6 +113,16 @@ public:
   // (commands/folder_changes.hpp); nullopt stops. Returns once the watch runs: a change made
   // after that is sent. Where there is no page (meme-cmd) it fails.
   [[nodiscard]] virtual result<void> watch_folder(const std::optional<std::string> &) {
+    return fail("no window is open");
+  }
+
+  // The folder for files the program makes and can make again (the GIFs of animated WebP
+  // pictures); computed, neither checked nor created.
+  [[nodiscard]] virtual result<std::filesystem::path> cache_dir() { return default_cache_dir(); }
+
+  // Opens the desktop's file manager on the folder of `path` with the file selected; returns
+  // once the file manager was asked. Where there is no desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> show_in_folder(const std::string &) {
     return fail("no window is open");
   }
 };

@@ -52,6 +52,8 @@ export interface Commands {
   trash_imported: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
   picture_words: { args: { folderPath: string }; result: PictureWords }
   stop_reading_words: { args: None; result: Record<string, never> }
+  animated_pictures: { args: { filePaths: string[] }; result: string[] }
+  show_in_folder: { args: { filePath: string }; result: null }
   get_send_counts: { args: None; result: Record<string, number> }
   get_picture_times: { args: { folderPath: string }; result: { names: string; times: number[] } }
   load_sort_order: { args: None; result: string | null }

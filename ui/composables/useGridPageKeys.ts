@@ -23,11 +23,14 @@ export function useGridPageKeys(options: {
       return
     }
     if (event.key.length !== 1 || isTextField(event.target)) return
+    // only where the focus is nowhere: a focused button keeps its Space and Enter
+    const focused = document.activeElement
+    if (focused !== null && focused !== document.body) return
     const field = options.typeInto()
     if (!field) return
     // moved before the key's character is inserted: the character lands in the field
     field.focus()
-    const focused = document.activeElement
-    if (isValueField(focused)) focused.setSelectionRange(focused.value.length, focused.value.length)
+    const typing = document.activeElement
+    if (isValueField(typing)) typing.setSelectionRange(typing.value.length, typing.value.length)
   })
 }

@@ -7,6 +7,7 @@
 #include "host/gtk/folder_picker.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/process_start.hpp"
+#include "host/gtk/show_in_folder.hpp"
 
 #include <gtk/gtk.h>
 
@@ -82,6 +83,10 @@ result<picture_sources> gtk_app_handle::read_clipboard_pictures() {
 
 result<void> gtk_app_handle::watch_folder(const std::optional<std::string> &folder) {
   return on_main_and_wait([this, folder] { return m_watch.watch(folder); });
+}
+
+result<void> gtk_app_handle::show_in_folder(const std::string &path) {
+  return show_in_file_manager(path);
 }
 
 } // namespace meme::host

@@ -43,6 +43,9 @@ public:
   // Starts the watch on the main thread, where its changes arrive, and waits for it there.
   result<void> watch_folder(const std::optional<std::string> &folder) override;
 
+  // Over the session bus on the calling worker: no GTK call is needed.
+  result<void> show_in_folder(const std::string &path) override;
+
 private:
   // Runs `task` on the main thread and waits for its outcome there.
   template <typename F> auto on_main_and_wait(F &&task);

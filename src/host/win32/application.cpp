@@ -15,6 +15,7 @@
 #include "host/win32/page_events.hpp"
 #include "host/win32/picture_drop.hpp"
 #include "host/win32/process_failure.hpp"
+#include "host/win32/remembered_window.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/view_creation.hpp"
 #include "host/win32/view_setup.hpp"
@@ -192,7 +193,9 @@ void run_application() {
                  search_shortcut_name, taken.error().message.c_str());
     std::fflush(stderr);
   }
-  running->window.show();
+  running->window.on_destroy(
+      [running] { save_window_geometry_of(running->window.handle(), running->app); });
+  running->window.show(restore_window_geometry(running->window.handle(), running->app));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

@@ -57,8 +57,8 @@ main_window::~main_window() {
     DeleteObject(m_background);
 }
 
-void main_window::show() {
-  ShowWindow(m_window, SW_SHOWNORMAL);
+void main_window::show(int command) {
+  ShowWindow(m_window, command);
   UpdateWindow(m_window);
   SetForegroundWindow(m_window);
 }
@@ -125,6 +125,8 @@ LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
     return 0;
   }
   case WM_DESTROY:
+    if (m_on_destroy)
+      m_on_destroy();
     PostQuitMessage(0);
     return 0;
   default:

@@ -8,6 +8,7 @@
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/picture_drop.hpp"
 #include "host/win32/process_start.hpp"
+#include "host/win32/show_in_folder.hpp"
 
 #include <cstdio>
 
@@ -87,6 +88,10 @@ result<picture_sources> win32_app_handle::read_clipboard_pictures() {
 
 result<void> win32_app_handle::watch_folder(const std::optional<std::string> &folder) {
   return m_watch.watch(folder);
+}
+
+result<void> win32_app_handle::show_in_folder(const std::string &path) {
+  return show_in_file_manager(path);
 }
 
 } // namespace meme::host

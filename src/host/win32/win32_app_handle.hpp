@@ -39,6 +39,9 @@ public:
   // The watch runs on a thread of its own; its events reach the page through the UI thread.
   result<void> watch_folder(const std::optional<std::string> &folder) override;
 
+  // Explorer asked from the calling worker, in a COM apartment of its own.
+  result<void> show_in_folder(const std::string &path) override;
+
 private:
   page_events &m_events;
   ui_queue &m_ui;

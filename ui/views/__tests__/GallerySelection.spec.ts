@@ -244,3 +244,13 @@ test('PageUp and PageDown turn the pages; a letter typed after a click on a pict
   await press('Enter')
   expect(document.activeElement).toBe(document.body)
 })
+
+test('Space on a focused page button stays with the button, not typed into the search box', async () => {
+  const { wrapper } = await mountGallery({})
+  const search = wrapper.get('input').element as HTMLInputElement
+  const next = wrapper.findAll('.pagination-bar button').at(-1)!.element as HTMLButtonElement
+  next.focus()
+  await press(' ')
+  expect(document.activeElement).toBe(next)
+  expect(search.value).toBe('')
+})
