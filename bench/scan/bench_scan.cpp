@@ -1,9 +1,11 @@
 // Scans a folder of 100,000 entries and writes the listing the command sends, against a plain
 // readdir loop with one stat per entry over the same folder. Prints both medians and their ratio,
-// and what the plain records (record_json.hpp, the reply before the listing) take.
+// and what the plain records (record_json.hpp, the reply before the listing) take; and what the
+// pictures' modification times take, asked apart from the scan for the order by 最近添加.
 //
 //   bench_scan [folder] [entries]     (default /tmp/meme_bench_scan, 100000)
 
+#include "commands/picture_times.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
 #include "core/dir_reader.hpp"
@@ -188,6 +190,14 @@ int main(int argc, char **argv) {
     listing_bytes = listed.value().size();
     sink += listing_bytes;
   };
+  auto times_reply = [&] {
+    auto times = meme::list_picture_times(folder);
+    if (!times) {
+      std::fprintf(stderr, "list_picture_times failed: %s\n", times.error().message.c_str());
+      std::exit(1);
+    }
+    sink += times.value().modified_ms.size();
+  };
   auto baseline = [&] { sink += readdir_stat_loop(folder); };
   auto listing = [&] { sink += listing_only(folder); };
 
@@ -196,7 +206,8 @@ int main(int argc, char **argv) {
   scan_and_reply();
 
   // Three interleaved passes, so that drift on the machine hits every side alike.
-  std::vector<double> base_runs, ours_runs, scan_runs, list_runs, direct_runs, listing_runs;
+  std::vector<double> base_runs, ours_runs, scan_runs, list_runs, direct_runs, listing_runs,
+      times_runs;
   for (int r = 0; r < 3; ++r) {
     base_runs.push_back(median_ms(baseline));
     ours_runs.push_back(median_ms(scan_and_reply));
@@ -204,6 +215,7 @@ int main(int argc, char **argv) {
     list_runs.push_back(median_ms(listing));
     direct_runs.push_back(median_ms(direct_reply));
     listing_runs.push_back(median_ms(listing_reply));
+    times_runs.push_back(median_ms(times_reply));
   }
   const auto middle = [](std::vector<double> &v) {
     std::sort(v.begin(), v.end());
@@ -211,7 +223,8 @@ int main(int argc, char **argv) {
   };
   const double base_ms = middle(base_runs), ours_ms = middle(ours_runs),
                scan_ms = middle(scan_runs), list_ms = middle(list_runs),
-               direct_ms = middle(direct_runs), listing_ms = middle(listing_runs);
+               direct_ms = middle(direct_runs), listing_ms = middle(listing_runs),
+               times_ms = middle(times_runs);
 
   std::printf("folder              %s (%d entries)\n", folder.c_str(), entries);
   std::printf("records             %zu, JSON %zu bytes\n", records, json_bytes);
@@ -225,6 +238,8 @@ int main(int argc, char **argv) {
               direct_ms);
   std::printf("scan_folder_listing %8.2f ms (median): the reply the command sends, %zu bytes\n",
               listing_ms, listing_bytes);
+  std::printf("picture times       %8.2f ms (median; ratio %.3f): asked only for 最近添加\n",
+              times_ms, times_ms / base_ms);
   std::printf(
       "ratio               %8.3f (scan_folder_listing / readdir+stat loop; target <= 0.35)\n",
       listing_ms / base_ms);

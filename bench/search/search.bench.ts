@@ -2,10 +2,14 @@
 // them: the meme store against a bare loop over the same keys computed beforehand (lower-case
 // texts, pinyin for queries of Latin letters; names and tags first, then words). Also prints how
 // long the pinyin keys take to build after a scan, that the first page was there before them, and
-// what the readings add to the heap. Run: npm --prefix ui run bench:search
+// what the readings add to the heap; then, for each order of the view (by name, newest, most
+// sent), how long the one sort takes when it is chosen and a keystroke over the ordered pictures
+// against the same bare loop over them. Run: npm --prefix ui run bench:search
 import { performance } from 'node:perf_hooks'
 import { createPinia, setActivePinia } from 'pinia'
 import { useMemeStore } from '@/stores/memes'
+import { useSortOrderStore } from '@/stores/sortOrder'
+import type { SortOrder } from '@/domain/sortOrder'
 import type { MemeFile, PictureReading } from '@/domain/records'
 import { wordsIn } from '@/domain/pictureWords'
 import { usePictureWordsStore } from '@/stores/pictureWords'
@@ -104,15 +108,26 @@ async function main() {
     await readingsAsked
     return JSON.stringify({ readings, done: readings.length, total: RECORDS })
   }
+  // what the orders ask: a count for one picture in ten, a time for each
+  const sendCounts = JSON.stringify(
+    Object.fromEntries(records.filter((_, i) => i % 10 === 0).map((r, i) => [r.path, 1 + ((i * 7919) % 50)])),
+  )
+  const pictureTimes = JSON.stringify({
+    names: records.map((r) => r.name).join('/'),
+    times: records.map((_, i) => 1_700_000_000_000 + ((i * 2654435761) % 1_000_000_000)),
+  })
+  const answers: Record<string, () => string | Promise<string>> = {
+    scan_folder: () => reply,
+    picture_words: wordsReply,
+    get_send_counts: () => sendCounts,
+    get_picture_times: () => pictureTimes,
+  }
   // the page's bridge, answered in process: scan_folder delivers the records as the host's listing
   ;(globalThis as { window?: unknown }).window = {
     webkit: {
       messageHandlers: {
         ipc: {
-          postMessage: async (message: string) => {
-            const cmd = JSON.parse(message).cmd
-            return cmd === 'scan_folder' ? reply : cmd === 'picture_words' ? wordsReply() : 'null'
-          },
+          postMessage: async (message: string) => answers[JSON.parse(message).cmd as string]?.() ?? 'null',
         },
       },
     },
@@ -131,7 +146,7 @@ async function main() {
   await store.pinyinKeysReady()
   const pinyinMs = performance.now() - scanStart - scanMs
   const pinyinHeap = heap() - heapAtFirstPage
-  const files = store.allFiles
+  let files: readonly MemeFile[] = store.allFiles
 
   // the readings of a third of the pictures, as picture_words answers them, with their keys
   const heapBeforeWords = heap()
@@ -152,14 +167,17 @@ async function main() {
   const wordsHeap = heap() - heapBeforeWords
 
   // baseline: lower-case keys ready in plain arrays, the same substring test, the same first page
-  const nameKeys = files.map((file) => file.name.toLowerCase())
-  const tagKeys = files.map((file) => file.tags.map((tag) => tag.toLowerCase()))
-  const pinyinKeys = files.map((file) => pinyinKeyOf([file.name, ...file.tags]))
-  const wordKeys = files.map((file) => wordsIn(file)?.toLowerCase())
-  const wordPinyinKeys = files.map((file) => {
-    const words = wordsIn(file)
-    return words === undefined ? null : pinyinKeyOf([words])
+  const bareKeys = () => ({
+    nameKeys: files.map((file) => file.name.toLowerCase()),
+    tagKeys: files.map((file) => file.tags.map((tag) => tag.toLowerCase())),
+    pinyinKeys: files.map((file) => pinyinKeyOf([file.name, ...file.tags])),
+    wordKeys: files.map((file) => wordsIn(file)?.toLowerCase()),
+    wordPinyinKeys: files.map((file) => {
+      const words = wordsIn(file)
+      return words === undefined ? null : pinyinKeyOf([words])
+    }),
   })
+  let { nameKeys, tagKeys, pinyinKeys, wordKeys, wordPinyinKeys } = bareKeys()
   function bareSearch(text: string): MemeFile[] {
     const query = text.toLowerCase()
     const byPinyin = isPinyinQuery(query)
@@ -183,34 +201,36 @@ async function main() {
     return found.concat(byWords).slice(0, store.pageSize)
   }
 
-  const storeSamples: number[] = []
-  const bareSamples: number[] = []
-  let checksum = 0
-  for (let round = 0; round < WARMUP_ROUNDS + ROUNDS; round++) {
-    for (const text of keystrokes) {
-      let start = performance.now()
-      store.setSearchQuery(text)
-      const found = store.filteredFiles
-      const page = store.paginatedFiles
-      const storeMs = performance.now() - start
-      checksum += found.length + page.length
+  function measure() {
+    const storeSamples: number[] = []
+    const bareSamples: number[] = []
+    let checksum = 0
+    for (let round = 0; round < WARMUP_ROUNDS + ROUNDS; round++) {
+      for (const text of keystrokes) {
+        let start = performance.now()
+        store.setSearchQuery(text)
+        const found = store.filteredFiles
+        const page = store.paginatedFiles
+        const storeMs = performance.now() - start
+        checksum += found.length + page.length
 
-      start = performance.now()
-      const barePage = bareSearch(text)
-      const bareMs = performance.now() - start
-      checksum += barePage.length
+        start = performance.now()
+        const barePage = bareSearch(text)
+        const bareMs = performance.now() - start
+        checksum += barePage.length
 
-      if (page.length !== barePage.length || page.some((file, i) => file !== barePage[i])) throw new Error(`results differ for ${JSON.stringify(text)}`)
-      if (round >= WARMUP_ROUNDS) {
-        storeSamples.push(storeMs)
-        bareSamples.push(bareMs)
+        if (page.length !== barePage.length || page.some((file, i) => file !== barePage[i])) throw new Error(`results differ for ${JSON.stringify(text)}`)
+        if (round >= WARMUP_ROUNDS) {
+          storeSamples.push(storeMs)
+          bareSamples.push(bareMs)
+        }
       }
+      store.setSearchQuery('')
     }
-    store.setSearchQuery('')
+    return { store: median(storeSamples), bare: median(bareSamples), checksum }
   }
 
-  const storeMedian = median(storeSamples)
-  const bareMedian = median(bareSamples)
+  const { store: storeMedian, bare: bareMedian, checksum } = measure()
   const tagged = files.filter((file) => file.is_tagged).length
   console.log(`records: ${files.length} (${((tagged / files.length) * 100).toFixed(1)}% tagged), scan into store: ${scanMs.toFixed(1)} ms`)
   console.log(`first page: ${firstPage} records when the scan answered, before any pinyin key`)
@@ -219,10 +239,27 @@ async function main() {
   console.log(`readings: ${readings.length} (${((readings.length / files.length) * 100).toFixed(1)}% of the records), applied ${wordsMs.toFixed(1)} ms after their answer (the longest turn ${longestTurn.toFixed(1)} ms), their pinyin keys in the background ${wordsKeysMs.toFixed(1)} ms`)
   console.log(`heap: the readings and their keys add ${(wordsHeap / 1e6).toFixed(1)} MB, ${Math.round(wordsHeap / readings.length)} bytes a reading${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
   console.log(`ratio readings heap / ${WORDS_HEAP_BUDGET_MB} MB: ${(wordsHeap / 1e6 / WORDS_HEAP_BUDGET_MB).toFixed(2)} (target <= 1)`)
-  console.log(`keystrokes measured: ${storeSamples.length} (checksum ${checksum})`)
+  console.log(`keystrokes measured: ${ROUNDS * keystrokes.length} (checksum ${checksum})`)
   console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
   console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)
   console.log(`ratio store / bare:     ${(storeMedian / bareMedian).toFixed(2)} (target <= 3)`)
+
+  // Each order once: its sort when chosen, then keystrokes over the ordered pictures, which the
+  // bare loop goes through in the same order.
+  const sortOrder = useSortOrderStore()
+  for (const order of ['name', 'added', 'sent'] as SortOrder[]) {
+    const start = performance.now()
+    await sortOrder.setOrder(order)
+    const keysMs = performance.now() - start
+    files = store.filteredFiles
+    const sortMs = performance.now() - start - keysMs
+    ;({ nameKeys, tagKeys, pinyinKeys, wordKeys, wordPinyinKeys } = bareKeys())
+    const ordered = measure()
+    console.log(`order ${order}: keys asked and applied in ${keysMs.toFixed(1)} ms, sorted once in ${sortMs.toFixed(1)} ms`)
+    console.log(`order ${order} keystroke median: ${ordered.store.toFixed(3)} ms`)
+    console.log(`order ${order} bare loop median: ${ordered.bare.toFixed(3)} ms`)
+    console.log(`order ${order} ratio store / bare: ${(ordered.store / ordered.bare).toFixed(2)} (target <= 3)`)
+  }
 }
 
 main().catch((error: unknown) => {

@@ -16,6 +16,7 @@
 #include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/minimize_window.hpp"
+#include "commands/picture_times.hpp"
 #include "commands/recently_sent.hpp"
 #include "commands/rename_batch.hpp"
 #include "commands/rename_with_tags.hpp"
@@ -24,8 +25,10 @@
 #include "commands/scan_folder.hpp"
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
+#include "commands/send_counts.hpp"
 #include "commands/settings.hpp"
 #include "commands/show_in_folder.hpp"
+#include "commands/sort_order.hpp"
 #include "commands/start_file_drag.hpp"
 #include "commands/sticker_folders.hpp"
 #include "commands/tags.hpp"
@@ -252,6 +255,22 @@ const auto table = std::to_array<command>({
      [](const json &args, app_handle &app) {
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(show_in_folder(app, file_path));
+      }},
+    // The search view's orders: how often each picture was sent, when each was last written,
+    // and the order chosen last.
+    {"get_send_counts",
+     [](const json &, app_handle &app) { return as_text(load_send_counts(app)); }},
+    {"get_picture_times",
+     [](const json &args, app_handle &) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       return as_text(list_picture_times(folder_path));
+     }},
+    {"load_sort_order",
+     [](const json &, app_handle &app) { return as_text(load_sort_order(app)); }},
+    {"save_sort_order",
+     [](const json &args, app_handle &app) {
+       auto order = arg<std::string>(args, "order");
+       return as_text(save_sort_order(app, order));
      }},
 });
 

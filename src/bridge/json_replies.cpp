@@ -172,4 +172,18 @@ std::string text_of(const picture_outcomes &outcomes) {
   return list;
 }
 
+std::string text_of(const std::vector<send_count> &counts) {
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  for (const auto &[path, count] : counts)
+    record[path] = count;
+  return record.dump();
+}
+
+std::string text_of(const picture_times &times) {
+  nlohmann::ordered_json record;
+  record["names"] = times.names;
+  record["times"] = times.modified_ms;
+  return record.dump();
+}
+
 } // namespace meme

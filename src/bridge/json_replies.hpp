@@ -4,8 +4,10 @@
 #include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/picture_outcomes.hpp"
+#include "commands/picture_times.hpp"
 #include "commands/picture_words.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/send_counts.hpp"
 #include "commands/sticker_folders.hpp"
 #include "commands/update_manifest.hpp"
 #include "core/file_identity.hpp"
@@ -42,6 +44,11 @@ namespace meme {
 // One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
 // {"error": text}; the identity is null where it could not be asked.
 [[nodiscard]] std::string text_of(const picture_outcomes &outcomes);
+
+// {path: count, ...} in the file's order.
+[[nodiscard]] std::string text_of(const std::vector<send_count> &counts);
+// {"names": the names joined by "/", "times": [milliseconds, ...]}
+[[nodiscard]] std::string text_of(const picture_times &times);
 
 // A command's outcome as the reply's text: the value's JSON, or the error as it stands.
 template <typename T> [[nodiscard]] result<std::string> as_text(const result<T> &outcome) {

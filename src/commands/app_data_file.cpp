@@ -22,13 +22,8 @@ result<nlohmann::ordered_json> read_document(const std::filesystem::path &file,
       });
 }
 
-// A file that is there but cannot be read as a document may hold what the user would want back:
-// it moves to "<name>.damaged" (".damaged.2", ... when an earlier one is kept) before a new one
-// takes its place. A folder in the way is no document and stays for the write to refuse.
-result<void> keep_if_damaged(const std::filesystem::path &file) {
-  const auto info = query_path(file);
-  if (!info || !info->is_regular || read_document(file, "").has_value())
-    return {};
+// Moves the file to "<name>.damaged" (".damaged.2", ... when an earlier one is kept).
+result<void> keep_aside(const std::filesystem::path &file) {
   const auto from = path_to_utf8(file);
   for (int n = 1; n <= 1000; ++n) {
     auto kept = from + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
@@ -42,6 +37,16 @@ result<void> keep_if_damaged(const std::filesystem::path &file) {
       return moved.transform_error(prefixed("could not keep the damaged file: "));
   }
   return fail({0, "could not keep the damaged file: too many damaged files are kept"});
+}
+
+// A file that is there but cannot be read as a document may hold what the user would want back:
+// it is kept aside before a new one takes its place. A folder in the way is no document and
+// stays for the write to refuse.
+result<void> keep_if_damaged(const std::filesystem::path &file) {
+  const auto info = query_path(file);
+  if (!info || !info->is_regular || read_document(file, "").has_value())
+    return {};
+  return keep_aside(file);
 }
 
 } // namespace
@@ -82,6 +87,15 @@ result<void> write_app_data_file(app_handle &app, std::string_view file_name, st
   if (auto kept = keep_if_damaged(file); !kept)
     return kept.transform_error(failed_to_write);
   return replace_file_atomically(file, text).transform_error(failed_to_write);
+}
+
+result<void> keep_app_data_file(app_handle &app, std::string_view file_name) {
+  auto dir = app.app_data_dir().transform_error(prefixed("Failed to get app data dir: "));
+  if (!dir)
+    return failure{dir.error()};
+  const auto file = dir.value() / file_name;
+  const auto info = query_path(file);
+  return info && info->is_regular ? keep_aside(file) : result<void>{};
 }
 
 } // namespace meme

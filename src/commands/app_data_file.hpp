@@ -26,4 +26,8 @@ read_app_data_file(app_handle &app, std::string_view file_name, std::string_view
                                                std::string_view what,
                                                const nlohmann::ordered_json &document);
 
+// Keeps the present file `file_name` beside it as write_app_data_file keeps a damaged one: for a
+// document that reads but is not of the form its reader wants. Nothing to keep is no error.
+[[nodiscard]] result<void> keep_app_data_file(app_handle &app, std::string_view file_name);
+
 } // namespace meme

@@ -2,6 +2,7 @@
 
 #include "commands/animation_gif.hpp"
 #include "commands/recently_sent.hpp"
+#include "commands/send_counts.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
@@ -110,8 +111,10 @@ result<void> copy_image_file(app_handle &app, const std::string &file_path) {
 
 result<void> copy_image_file_and_remember(app_handle &app, const std::string &file_path) {
   auto copied = copy_image_file(app, file_path);
-  if (copied)
+  if (copied) {
     (void)record_recently_sent(app, file_path);
+    (void)count_sent(app, file_path);
+  }
   return copied;
 }
 

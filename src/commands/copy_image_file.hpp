@@ -13,8 +13,8 @@ namespace meme {
 // pixels.
 [[nodiscard]] result<void> copy_image_file(app_handle &app, const std::string &file_path);
 
-// The command: the copy, then the picture first in the recently sent list. The list is a
-// convenience: the copy stands whatever becomes of it.
+// The command: the copy, then the picture first in the recently sent list and counted once more.
+// Both are conveniences: the copy stands whatever becomes of them.
 [[nodiscard]] result<void> copy_image_file_and_remember(app_handle &app,
                                                         const std::string &file_path);
 

@@ -10,6 +10,7 @@ import type {
   StickerFolder,
   UpdateInfo,
 } from '../domain/records'
+import type { SortOrder } from '../domain/sortOrder'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
@@ -53,6 +54,10 @@ export interface Commands {
   stop_reading_words: { args: None; result: Record<string, never> }
   animated_pictures: { args: { filePaths: string[] }; result: string[] }
   show_in_folder: { args: { filePath: string }; result: null }
+  get_send_counts: { args: None; result: Record<string, number> }
+  get_picture_times: { args: { folderPath: string }; result: { names: string; times: number[] } }
+  load_sort_order: { args: None; result: string | null }
+  save_sort_order: { args: { order: SortOrder }; result: null }
 }
 
 export type CommandName = keyof Commands

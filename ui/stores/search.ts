@@ -5,6 +5,7 @@ import { wordsIn } from '../domain/pictureWords'
 import type { MemeFile } from '../domain/records'
 import { useListingStore } from './listing'
 import { usePictureWordsStore } from './pictureWords'
+import { useSortOrderStore } from './sortOrder'
 
 export const PAGE_SIZE = 20
 
@@ -71,6 +72,7 @@ function anyContains(texts: string[], query: string): boolean {
 export const useSearchStore = defineStore('search', () => {
   const listing = useListingStore()
   const words = usePictureWordsStore()
+  const sortOrder = useSortOrderStore()
   const searchQuery = ref('')
   const currentPage = ref(1)
   const pageSize = PAGE_SIZE
@@ -146,19 +148,43 @@ export const useSearchStore = defineStore('search', () => {
     return pinyinBuild
   }
 
+  // Another order goes through the records in another order than they lie in memory, which costs
+  // a keystroke several times over: their keys are made again once per ordering (and once per
+  // readings that came), one after another in the new order, the pinyin keys already built going
+  // along. Any change to a record orders the listing again (triggerRef), so these keys are never
+  // older than their records.
+  const orderedKeys = computed<SearchKey[] | null>(() => {
+    const files = sortOrder.orderedFiles
+    if (sortOrder.order === 'default') return null
+    void words.revision
+    const keys: SearchKey[] = new Array(files.length)
+    for (let i = 0; i < files.length; i++) {
+      const file = files[i] as MemeFile
+      const old = keyOf(file)
+      const key = searchKeyOf(file, old.words)
+      if (old.pinyin !== undefined) key.pinyin = old.pinyin && { ...old.pinyin }
+      if (old.wordsPinyin !== undefined) key.wordsPinyin = old.wordsPinyin
+      ;(file as KeyedFile)[SEARCH_KEY] = key
+      keys[i] = key
+    }
+    return keys
+  })
+
   const filteredFiles = computed<MemeFile[]>(() => {
-    const files = listing.allFiles
+    // the chosen order and the favourites chip, applied once per change of either or the listing
+    const files = sortOrder.orderedFiles
     // a fresh array even when unfiltered, so views re-render after a record changed in place
     if (searchQuery.value === '') return files.slice()
     void words.revision // the results follow the readings as they come
     const query = searchQuery.value.toLowerCase()
     const byPinyin = isPinyinQuery(query) && pinyinReady.value
+    const keys = orderedKeys.value
     const result: MemeFile[] = []
     // found only by the words in them: after those whose name or tags say it
     const byWords: MemeFile[] = []
     for (let i = 0; i < files.length; i++) {
       const file = files[i] as MemeFile
-      const key = keyOf(file)
+      const key = keys ? (keys[i] as SearchKey) : keyOf(file)
       if (foundByNameOrTags(key, query, byPinyin)) result.push(file)
       else if (foundByWords(key, query, byPinyin)) byWords.push(file)
     }
