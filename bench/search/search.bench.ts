@@ -238,7 +238,7 @@ async function main() {
   console.log(`heap: records and their keys ${((heapAtFirstPage - heapBefore) / 1e6).toFixed(0)} MB, pinyin keys ${(pinyinHeap / 1e6).toFixed(0)} MB${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
   console.log(`readings: ${readings.length} (${((readings.length / files.length) * 100).toFixed(1)}% of the records), applied ${wordsMs.toFixed(1)} ms after their answer (the longest turn ${longestTurn.toFixed(1)} ms), their pinyin keys in the background ${wordsKeysMs.toFixed(1)} ms`)
   console.log(`heap: the readings and their keys add ${(wordsHeap / 1e6).toFixed(1)} MB, ${Math.round(wordsHeap / readings.length)} bytes a reading${globalThis.gc ? '' : ' (rough: run node with --expose-gc)'}`)
-  console.log(`ratio readings heap / ${WORDS_HEAP_BUDGET_MB} MB: ${(wordsHeap / 1e6 / WORDS_HEAP_BUDGET_MB).toFixed(2)} (target <= 1)`)
+  console.log(`ratio readings heap to budget: ${(wordsHeap / 1e6 / WORDS_HEAP_BUDGET_MB).toFixed(2)} (budget ${WORDS_HEAP_BUDGET_MB} MB, target <= 1)`)
   console.log(`keystrokes measured: ${ROUNDS * keystrokes.length} (checksum ${checksum})`)
   console.log(`store keystroke median: ${storeMedian.toFixed(3)} ms`)
   console.log(`bare loop median:       ${bareMedian.toFixed(3)} ms`)
