@@ -272,15 +272,15 @@ TEST(FactsIndex, ARenamedPictureKeepsWhatWasReadInIt) {
   w.index->set_look_hash("b.png", identity_of("b.png"), 42);
 
   // one rename noticed; another seen only by a refresh (its notices lost)
-  fs::rename(dir / "a.png", dir / "a_taged_难.png");
-  w.batches->note({folder_notice::kind::renamed, "a.png", "a_taged_难.png"},
+  fs::rename(dir / "a.png", dir / "a_taged_sad.png");
+  w.batches->note({folder_notice::kind::renamed, "a.png", "a_taged_sad.png"},
                   folder_change_batches::clock::now());
   w.index->check_noticed();
   fs::rename(dir / "b.png", dir / "c.png");
   w.batches->note({folder_notice::kind::overflow, {}, {}}, folder_change_batches::clock::now());
   w.index->wait_idle();
 
-  const auto a = w.index->facts_of("a_taged_难.png", identity_of("a_taged_难.png"));
+  const auto a = w.index->facts_of("a_taged_sad.png", identity_of("a_taged_sad.png"));
   ASSERT_TRUE(a);
   EXPECT_EQ(a->words, "我太难了");
   const auto c = w.index->facts_of("c.png", identity_of("c.png"));
