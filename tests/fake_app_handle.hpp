@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "commands/desktop_settings.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -82,6 +83,12 @@ public:
     return {};
   }
 
+  bool tray_available() override { return tray; }
+
+  void desktop_settings_changed(const desktop_settings &settings) override {
+    told_desktop_settings.push_back(settings);
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
@@ -101,6 +108,8 @@ public:
   std::function<result<void>(const installer_file &)> start_hook; // set: really start
   std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
+  bool tray = false;                               // what tray_available() answers
+  std::vector<desktop_settings> told_desktop_settings; // each desktop_settings_changed, in order
 };
 
 } // namespace meme::testing_support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/desktop_settings.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/picture_outcomes.hpp"
@@ -32,6 +33,8 @@ namespace meme {
 // One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
 // {"error": text}; the identity is null where it could not be asked.
 [[nodiscard]] std::string text_of(const picture_outcomes &outcomes);
+// {"closeToTray", "startAtLogin", "trayAvailable"}
+[[nodiscard]] std::string text_of(const desktop_state &state);
 
 // A command's outcome as the reply's text: the value's JSON, or the error as it stands.
 template <typename T> [[nodiscard]] result<std::string> as_text(const result<T> &outcome) {
