@@ -120,7 +120,8 @@ for (const where of ['socket', 'bus']) {
       }
       first ??= startProgram(home, env)
       const [window2] = await waitUntil(() => windowsNamed(TITLE).length === 1 && windowsNamed(TITLE))
-      assert.notEqual(window2, window)
+      // (X may give the new window the old one's id)
+      assert.equal(windowPid(window2), first.child.pid)
       assert.equal(await endsWithin(first, 1000), null, `the new program ended: ${first.stderr()}`)
       // and it is the program now: a further start hands over to it
       later = startProgram(home, env)
@@ -203,7 +204,7 @@ test('with the setting on, the window closes into the tray; the shortcut and the
     try {
       pressGlobally('ctrl+alt+m')
       await waitUntil(() => activeWindow() === window)
-      assert.equal(await app.execute('return location.pathname'), '/gallery')
+      assert.deepEqual(windowsNamed(TITLE), [window])
 
       await closeIntoTray()
       clickTrayMenu(bus.address, item, '显示窗口')

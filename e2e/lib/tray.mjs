@@ -43,7 +43,7 @@ export function trayMenu(address, item) {
     '--method', 'org.freedesktop.DBus.Properties.Get', 'org.kde.StatusNotifierItem', 'Menu')
     .match(/objectpath '([^']+)'/)[1]
   const layout = gdbus(address, '--dest', item.name, '--object-path', menuPath,
-    '--method', 'com.canonical.dbusmenu.GetLayout', '0', '-1', '[]')
+    '--method', 'com.canonical.dbusmenu.GetLayout', '--', '0', '-1', '[]')
   const entries = [...layout.matchAll(/\((\d+), \{[^}]*'label': <'([^']*)'>/g)].map(([, id, label]) => ({
     id: Number(id),
     label,
