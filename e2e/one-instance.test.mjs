@@ -3,7 +3,8 @@
 // closes into the tray, from where the shortcut and the tray menu bring it back.
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { existsSync, readFileSync, rmSync } from 'node:fs'
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { after, before, test } from 'node:test'
 
@@ -25,8 +26,8 @@ after(async () => {
 })
 
 /** Starts the program itself, as a launcher does, in the environment of the user at `home`. */
-function startProgram(home, env = {}) {
-  const child = spawn(appBinary, [], { env: { ...freshEnvironment(home), ...env }, stdio: ['ignore', 'ignore', 'pipe'] })
+function startProgram(home, env = {}, args = []) {
+  const child = spawn(appBinary, args, { env: { ...freshEnvironment(home), ...env }, stdio: ['ignore', 'ignore', 'pipe'] })
   let stderr = ''
   child.stderr.on('data', (chunk) => (stderr += chunk.toString('utf8')))
   const exited = new Promise((done) => child.once('exit', (code, signal) => done({ code, signal })))
@@ -224,5 +225,42 @@ test('with the setting on, the window closes into the tray; the shortcut and the
     await app?.quit()
     await tray?.stop()
     await bus.stop()
+  }
+})
+
+test('a start at login (--hidden) waits in the tray, or minimised where there is none', async () => {
+  const bus = await startSessionBus()
+  let tray = null
+  let started = null
+  let bare = null
+  const home = mkdtempSync(join(tmpdir(), 'meme-e2e-'))
+  try {
+    tray = await startTrayHost(bus.address)
+    started = startProgram(home, { DBUS_SESSION_BUS_ADDRESS: bus.address }, ['--hidden'])
+    const [item] = await waitUntil(() => tray.items().length > 0 && tray.items())
+    await sleep(500)
+    assert.deepEqual(windowsNamed(TITLE), [])
+    clickTrayMenu(bus.address, item, '显示窗口')
+    const [window] = await waitUntil(() => windowsNamed(TITLE).length === 1 && windowsNamed(TITLE))
+    assert.equal(windowPid(window), started.child.pid)
+    await started.stop()
+
+    // no session bus, so no tray: the window opens minimised
+    bare = startProgram(home, {}, ['--hidden'])
+    const id = await waitUntil(() => {
+      try {
+        const ids = xdotool('search', '--name', `^${TITLE}$`).split('\n').filter(Boolean)
+        return ids.find((w) => windowPid(w) === bare.child.pid && isMinimized(w)) ?? false
+      } catch {
+        return false // none yet: xdotool exits 1
+      }
+    }).catch(() => null)
+    assert.ok(id, 'no minimised window')
+  } finally {
+    await bare?.stop()
+    await started?.stop()
+    await tray?.stop()
+    await bus.stop()
+    rmSync(home, { recursive: true, force: true })
   }
 })

@@ -82,10 +82,10 @@ bool hides_in_tray(const main_window &main) {
 // A start at login shows no window while the tray holds the icon; without a tray the window
 // opens minimised, so the program can still be reached from the taskbar.
 void settle_hidden_start(main_window &main) {
-  if (!main.started_hidden || main.hidden_start_settled)
+  if (main.hidden_start_settled)
     return;
   main.hidden_start_settled = true;
-  if (main.tray && main.tray->available())
+  if (!main.started_hidden || (main.tray && main.tray->available()))
     return;
   gtk_window_iconify(GTK_WINDOW(main.window));
   gtk_widget_show(main.window);
