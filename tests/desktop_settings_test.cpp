@@ -128,8 +128,9 @@ TEST(StartAtLoginEntry, QuotesThePathAsDesktopEntriesAsk) {
 }
 
 TEST(StartAtLoginEntry, RunKeyCommandQuotesThePath) {
-  EXPECT_EQ(run_key_command("C:\\Users\\糯糯\\AppData\\Local\\Programs\\nuonuo-meme\\nuonuo-meme.exe"),
-            "\"C:\\Users\\糯糯\\AppData\\Local\\Programs\\nuonuo-meme\\nuonuo-meme.exe\" --hidden");
+  EXPECT_EQ(
+      run_key_command("C:\\Users\\糯糯\\AppData\\Local\\Programs\\nuonuo-meme\\nuonuo-meme.exe"),
+      "\"C:\\Users\\糯糯\\AppData\\Local\\Programs\\nuonuo-meme\\nuonuo-meme.exe\" --hidden");
 }
 
 } // namespace

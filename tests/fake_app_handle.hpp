@@ -109,7 +109,8 @@ public:
   std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
   bool tray = false;                               // what tray_available() answers
-  std::vector<desktop_settings> told_desktop_settings; // each desktop_settings_changed, in order
+  // each desktop_settings_changed, in order
+  std::vector<desktop_settings> told_desktop_settings;
 };
 
 } // namespace meme::testing_support

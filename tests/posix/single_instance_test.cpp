@@ -44,7 +44,8 @@ public:
   ~first_instance() {
     // asked from inside the loop: a quit before it runs would be lost
     g_main_context_invoke(
-        m_context, +[](gpointer loop) -> gboolean {
+        m_context,
+        +[](gpointer loop) -> gboolean {
           g_main_loop_quit(static_cast<GMainLoop *>(loop));
           return G_SOURCE_REMOVE;
         },

@@ -29,8 +29,8 @@ result<std::filesystem::path> start_at_login_place() {
 }
 
 result<void> set_start_at_login(bool on) {
-  const auto failed = prefixed(on ? "Failed to add the start at login: "
-                                  : "Failed to remove the start at login: ");
+  const auto failed =
+      prefixed(on ? "Failed to add the start at login: " : "Failed to remove the start at login: ");
   const auto name = win32::widen(start_at_login_name);
   HKEY key = nullptr;
   LSTATUS opened = RegCreateKeyExW(HKEY_CURRENT_USER, run_key, 0, nullptr, 0,

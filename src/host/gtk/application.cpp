@@ -225,8 +225,7 @@ void set_up_tray(main_window &main, gtk_app_handle &app, bool watch_the_bus) {
           [&main, &app](bool available) {
             app.set_tray_available(available);
             // the icon went away with the window hidden: nothing would bring it back
-            if (!available && !gtk_widget_get_visible(main.window) &&
-                main.hidden_start_settled)
+            if (!available && !gtk_widget_get_visible(main.window) && main.hidden_start_settled)
               bring_forward(main, time_now(main.window));
             settle_hidden_start(main);
           },

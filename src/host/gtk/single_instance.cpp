@@ -54,9 +54,9 @@ public:
       return;
     m_released = true;
     GVariant *reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "ReleaseName", g_variant_new("(s)", g_application_get_application_id(m_application.get())),
-        nullptr, G_DBUS_CALL_FLAGS_NONE, answer_timeout_ms, nullptr, nullptr);
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", g_application_get_application_id(m_application.get())), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, answer_timeout_ms, nullptr, nullptr);
     if (reply)
       g_variant_unref(reply);
   }
@@ -119,18 +119,15 @@ public:
       : m_lock(lock), m_listener(listener), m_socket(std::move(socket)),
         m_on_activate(std::move(handler)) {
     m_source = g_unix_fd_source_new(m_listener, G_IO_IN);
-    g_source_set_callback(
-        m_source, G_SOURCE_FUNC(+[](int, GIOCondition, gpointer me) -> gboolean {
-          static_cast<socket_owner *>(me)->answer();
-          return G_SOURCE_CONTINUE;
-        }),
-        this, nullptr);
+    g_source_set_callback(m_source, G_SOURCE_FUNC(+[](int, GIOCondition, gpointer me) -> gboolean {
+                            static_cast<socket_owner *>(me)->answer();
+                            return G_SOURCE_CONTINUE;
+                          }),
+                          this, nullptr);
     g_source_attach(m_source, g_main_context_get_thread_default());
   }
 
-  ~socket_owner() override {
-    release();
-  }
+  ~socket_owner() override { release(); }
 
   void release() override {
     if (m_source) {

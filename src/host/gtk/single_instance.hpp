@@ -13,9 +13,9 @@ namespace meme::host {
 // Where the program's one instance is found: its application id's name on the session bus, or,
 // where there is no bus, a socket (and the lock beside it) in the user's runtime folder.
 struct instance_place {
-  std::string application_id;         // "com.nuonuo.app"
-  bool use_bus = true;                // false: the socket alone
-  std::filesystem::path runtime_dir;  // for the socket and its lock
+  std::string application_id;        // "com.nuonuo.app"
+  bool use_bus = true;               // false: the socket alone
+  std::filesystem::path runtime_dir; // for the socket and its lock
 };
 
 // Held by the first instance for its life: it owns the name and hears later starts.

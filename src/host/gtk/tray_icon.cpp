@@ -13,10 +13,8 @@ constexpr const char *watcher_name = "org.kde.StatusNotifierWatcher";
 
 GtkWidget *menu_item(GtkWidget *menu, const char *label, std::function<void()> *handler) {
   GtkWidget *item = gtk_menu_item_new_with_label(label);
-  g_signal_connect_swapped(item, "activate", G_CALLBACK(+[](std::function<void()> *run) {
-                             (*run)();
-                           }),
-                           handler);
+  g_signal_connect_swapped(item, "activate",
+                           G_CALLBACK(+[](std::function<void()> *run) { (*run)(); }), handler);
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
   return item;
 }
@@ -61,8 +59,8 @@ void tray_icon::set_available(bool available) {
 void tray_icon::apply() {
   const bool wanted = m_shown && m_available;
   if (wanted && m_indicator == nullptr) {
-    m_indicator = app_indicator_new(program_name, program_name,
-                                    APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    m_indicator =
+        app_indicator_new(program_name, program_name, APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     app_indicator_set_title(m_indicator, product_name);
     GtkWidget *menu = gtk_menu_new();
     GtkWidget *show = menu_item(menu, "显示窗口", &m_on.show_window);
@@ -73,8 +71,8 @@ void tray_icon::apply() {
     app_indicator_set_secondary_activate_target(m_indicator, show);
   }
   if (m_indicator)
-    app_indicator_set_status(m_indicator, wanted ? APP_INDICATOR_STATUS_ACTIVE
-                                                 : APP_INDICATOR_STATUS_PASSIVE);
+    app_indicator_set_status(m_indicator,
+                             wanted ? APP_INDICATOR_STATUS_ACTIVE : APP_INDICATOR_STATUS_PASSIVE);
 }
 
 } // namespace meme::host

@@ -15,7 +15,8 @@ namespace meme::host {
 inline constexpr const wchar_t *main_window_class = L"nuonuo-meme-main";
 
 // The one main window: 1200 x 800 logical pixels at a place the system chooses, resizable down to
-// the page's minimum (app_identity.hpp), dark until the page paints. The web view fills its client area and follows it.
+// the page's minimum (app_identity.hpp), dark until the page paints. The web view fills its client
+// area and follows it.
 class main_window {
 public:
   main_window();

@@ -28,10 +28,9 @@ bool tray_icon::notify(DWORD action) {
   if (action != NIM_DELETE) {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = callback_message;
-    data.hIcon = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
-                                               MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON),
-                                               GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+    data.hIcon = static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(icon_resource), IMAGE_ICON,
+                   GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     if (data.hIcon == nullptr)
       data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
     std::wcsncpy(data.szTip, product_name, sizeof data.szTip / sizeof data.szTip[0] - 1);
