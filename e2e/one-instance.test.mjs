@@ -58,7 +58,7 @@ async function endsWithin(started, ms) {
 }
 
 // bus: a session bus of the test's own, where the program owns its name; none: the socket in
-// the runtime folder (the tests' XDG_CACHE_HOME, as GLib takes it without XDG_RUNTIME_DIR).
+// the test's own runtime folder.
 for (const where of ['socket', 'bus']) {
   test(`a second start brings the running window forward and ends with 0 (${where})`, async () => {
     const bus = where === 'bus' ? await startSessionBus() : null
@@ -112,7 +112,7 @@ for (const where of ['socket', 'bus']) {
         // killed: its socket and lock stay behind, and the lock is free
         process.kill(pid, 'SIGKILL')
         await waitUntil(() => !running(pid))
-        assert.ok(existsSync(join(home, 'cache/com.nuonuo.app.socket')))
+        assert.ok(existsSync(join(home, 'runtime/com.nuonuo.app.socket')))
       } else {
         // closed, and started again at once, while the first is still ending
         const quitting = app.quit()
