@@ -92,6 +92,17 @@ test('Ctrl+V in the search view keeps the copied picture and opens the tagging v
   await shot(app, 'import-tagging')
 })
 
+test('a copy that another program has just put in the folder is found by the next paste', async () => {
+  drawPicture(join(source, 'later.png'), '后来', 5)
+  await openView(app, '/gallery')
+  // the folder's facts know every picture by now; the copy comes in just before the paste
+  copyFileSync(join(source, 'later.png'), join(folder, '别处来的.png'))
+  offer('image/png', join(source, 'later.png'))
+  pressKey(window, 'ctrl+v')
+  await waitForCard('别处来的.png', '1 张已在文件夹中')
+  assert.equal(pasted().length, 1)
+})
+
 test('Ctrl+V in the tagging view keeps copied files under their names, a GIF byte for byte', async () => {
   drawGif(join(source, '跳舞 #1.gif'), '跳舞')
   writeFileSync(join(source, 'uris'), `file://${encodeURI(join(source, '跳舞 #1.gif')).replace(/#/g, '%23')}\r\n`)

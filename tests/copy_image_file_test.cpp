@@ -1,5 +1,8 @@
+#include "animation_files.hpp"
 #include "bridge/command_table.hpp"
+#include "commands/animation_gif.hpp"
 #include "commands/copy_image_file.hpp"
+#include "core/file_io.hpp"
 #include "core/native_path.hpp"
 #include "fake_app_handle.hpp"
 #include "picture_files.hpp"
@@ -26,6 +29,7 @@ TEST(CopyImageFile, TheExtensionAloneChoosesTheRoute) {
       {"it's #1 100% 开心.Gif", tiny_gif(), true},
       {"cat.png", png, false},
       {"cat.gif.png", png, false},
+      {"still.webp", webp_rgba(sample_rgba()), false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -54,6 +58,10 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
   write_bytes(dir / "notes.gif", "just some text, not a picture");
   write_bytes(dir / "png-in-disguise.gif", png);
   write_bytes(dir / "empty.gif", "");
+  media::rgba_image changed = sample_rgba();
+  changed.pixels[0] ^= 0xff;
+  const std::string animation = encode_animated_webp({{sample_rgba(), 100}, {changed, 100}});
+  write_bytes(dir / "cut-short.webp", animation.substr(0, animation.size() / 2));
 
   struct failure_case {
     std::string path;
@@ -70,6 +78,7 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
       {(dir / "notes.gif").string(), "Failed to open image: Not a GIF file"},
       {(dir / "png-in-disguise.gif").string(), "Failed to open image: Not a GIF file"},
       {(dir / "empty.gif").string(), "Failed to open image: Not a GIF file"},
+      {(dir / "cut-short.webp").string(), "Failed to open image: Not an animated WebP file"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.path);
@@ -79,6 +88,63 @@ TEST(CopyImageFile, FailuresLeaveTheClipboardAlone) {
     EXPECT_EQ(copied.error().message.rfind(c.error, 0), 0u) << copied.error();
     EXPECT_FALSE(app.clipboard_file || app.clipboard_image);
   }
+}
+
+namespace {
+
+// Two frames told apart by the colour of one pixel, `seed`.
+std::string animation_of(std::uint8_t seed) {
+  media::rgba_image first = sample_rgba(), second = sample_rgba();
+  second.pixels[0] = seed;
+  first.pixels[0] = static_cast<std::uint8_t>(seed + 1);
+  return encode_animated_webp({{first, 100}, {second, 300}});
+}
+
+} // namespace
+
+TEST(CopyImageFile, AnAnimatedWebpGoesAsTheFileOfItsGifMadeOnce) {
+  temp_dir dir;
+  fake_app_handle app(dir / "data");
+  const auto picture = dir.path() / path_from_utf8("跳舞.webp");
+  write_bytes(picture, animation_of(10));
+  ASSERT_TRUE(copy_image_file(app, path_to_utf8(picture)));
+  ASSERT_TRUE(app.clipboard_file);
+  EXPECT_FALSE(app.clipboard_image);
+  const std::filesystem::path gif = path_from_utf8(*app.clipboard_file);
+  EXPECT_EQ(gif.parent_path(), dir / "data" / "cache" / "animations");
+  const gif_read read = read_gif(read_file_bytes(gif).value());
+  ASSERT_EQ(read.frames.size(), 2u);
+  EXPECT_EQ(read.frames[1].delay_cs, 30);
+
+  // the same picture again: the same GIF, not made anew
+  write_bytes(gif, "kept");
+  app.clipboard_file.reset();
+  ASSERT_TRUE(copy_image_file(app, path_to_utf8(picture)));
+  EXPECT_EQ(path_from_utf8(*app.clipboard_file), gif);
+  EXPECT_EQ(read_file_bytes(gif).value(), "kept");
+
+  // the picture changed: a GIF of its own
+  write_bytes(picture, animation_of(20));
+  ASSERT_TRUE(copy_image_file(app, path_to_utf8(picture)));
+  EXPECT_NE(path_from_utf8(*app.clipboard_file), gif);
+}
+
+TEST(CopyImageFile, OldAnimationGifsAreRemoved) {
+  temp_dir dir;
+  fake_app_handle app(dir.path());
+  const auto picture = dir / "a.webp";
+  std::vector<std::filesystem::path> made;
+  for (std::size_t i = 0; i <= kept_animation_gifs; ++i) {
+    write_bytes(picture, animation_of(static_cast<std::uint8_t>(i * 2)));
+    ASSERT_TRUE(copy_image_file(app, path_to_utf8(picture)));
+    made.push_back(path_from_utf8(*app.clipboard_file));
+    // told apart by their times, whatever the file system's step
+    std::filesystem::last_write_time(made.back(), std::filesystem::file_time_type::clock::now() +
+                                                      std::chrono::seconds(i));
+  }
+  EXPECT_FALSE(query_path(made.front())) << "the oldest GIF stays";
+  EXPECT_TRUE(query_path(made[1]));
+  EXPECT_TRUE(query_path(made.back()));
 }
 
 TEST(CopyImageFile, ClipboardFailuresNameTheirRoute) {

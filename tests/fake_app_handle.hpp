@@ -54,6 +54,13 @@ public:
     return {};
   }
 
+  result<void> copy_files_to_clipboard(const std::vector<std::string> &paths) override {
+    if (clipboard_error)
+      return fail(*clipboard_error);
+    clipboard_files = paths;
+    return {};
+  }
+
   result<picture_sources> read_clipboard_pictures() override {
     if (clipboard_error)
       return fail(*clipboard_error);
@@ -89,12 +96,22 @@ public:
     told_desktop_settings.push_back(settings);
   }
 
+  result<std::filesystem::path> cache_dir() override { return data_dir / "cache"; }
+
+  result<void> show_in_folder(const std::string &path) override {
+    if (window_error)
+      return fail(*window_error);
+    shown_in_folder.push_back(path);
+    return {};
+  }
+
   std::filesystem::path data_dir;
   std::optional<std::string> data_dir_error;        // set: app_data_dir() fails with this text
   std::optional<std::string> picked_folder;         // what the folder chooser answers
   std::optional<std::string> clipboard_error;       // set: both clipboard calls fail with this text
   std::optional<media::rgba_image> clipboard_image; // what the clipboard holds, one or the other
   std::optional<std::string> clipboard_file;
+  std::optional<std::vector<std::string>> clipboard_files;
   picture_sources clipboard_sources;       // what read_clipboard_pictures() answers
   picture_sources dropped;                 // what take_dropped_pictures() hands over once
   std::optional<std::string> window_error; // set: the window's calls fail with this text
@@ -108,6 +125,8 @@ public:
   std::function<result<void>(const installer_file &)> start_hook; // set: really start
   std::vector<std::optional<std::string>> watched; // what watch_folder was asked, in order
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
+  // files show_in_folder was asked to show
+  std::vector<std::string> shown_in_folder;
   bool tray = false;                               // what tray_available() answers
   // each desktop_settings_changed, in order
   std::vector<desktop_settings> told_desktop_settings;

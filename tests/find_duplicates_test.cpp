@@ -1,5 +1,6 @@
 #include "bridge/command_table.hpp"
 #include "commands/find_duplicates.hpp"
+#include "commands/folder_facts.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/trash_picture.hpp"
 #include "core/file_identity.hpp"
@@ -679,7 +680,6 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   // the first report of the two phases that decode: how many pictures were kept from before
   std::vector<std::string> first;
   duplicates_options options;
-  options.hash_cache = cache;
   options.threads = 3;
   options.progress = [&](const duplicates_progress &p) {
     const std::string told =
@@ -690,6 +690,9 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   };
   const auto groups_now = [&] {
     first.clear();
+    // the facts as a new start finds them kept
+    options.facts = std::make_shared<picture_facts_index>(path_to_utf8(dir), cache,
+                                                          list_folder_pictures);
     auto found = search(dir, options);
     EXPECT_TRUE(found) << found.error();
     return found ? shown(found.value()) : std::vector<std::string>{};
@@ -711,13 +714,13 @@ TEST_F(DuplicateFolder, HashesAreKeptSoThatASecondSearchDecodesOnlyWhatChanged) 
   EXPECT_EQ(changed.size(), 2u);
 
   // A damaged cache is only made again.
-  put(cache, "picture hashes 2\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
+  put(cache, "picture facts 1\n" + path_to_utf8(dir) + "\nnot a line\n12 x - - a.png\n1 2 3 4 b.png\n");
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 
   // Hashes made the way of an earlier version, under the files as they are, are made again.
   const std::string kept = read_file(cache);
-  put(cache, "picture hashes 1" + kept.substr(kept.find('\n')));
+  put(cache, "picture facts 0" + kept.substr(kept.find('\n')));
   EXPECT_EQ(groups_now(), changed);
   EXPECT_EQ(first, (std::vector<std::string>{"looks 0/9", "check 0/0"}));
 }
@@ -726,19 +729,20 @@ TEST_F(DuplicateFolder, AStoppedSearchFailsAndKeepsWhatItMade) {
   struct stop_case {
     const char *phase;
     int goes_on;       // times the search is let go on after the phase has begun
-    std::size_t lines; // in the cache afterwards, its first line included; 0: none written
+    std::size_t lines; // in the cache afterwards, its two first lines included; 0: none written
   };
   for (const stop_case c : {stop_case{"list", 0, 0},
                             {"bytes", 0, 0},
-                            {"looks", 1, 2},
-                            {"check", 0, 10},
-                            {"compare", 0, 10}}) {
+                            {"looks", 1, 3},
+                            {"check", 0, 11},
+                            {"compare", 0, 11}}) {
     SCOPED_TRACE(c.phase);
     const fs::path cache = in(root, std::string(c.phase) + ".txt");
     bool begun = false;
     int asked = 0;
     duplicates_options options;
-    options.hash_cache = cache;
+    options.facts =
+        std::make_shared<picture_facts_index>(path_to_utf8(dir), cache, list_folder_pictures);
     options.progress = [&](const duplicates_progress &p) { begun = begun || p.phase == c.phase; };
     options.stopped = [&] { return begun && asked++ >= c.goes_on; };
     auto found = search(dir, options);
@@ -805,7 +809,7 @@ TEST_F(DuplicateFolder, TheCommandAnswersGroupsAndSendsProgressEvents) {
     EXPECT_EQ(name, duplicates_progress_event);
   EXPECT_EQ(app.events.back().second, R"({"phase":"compare","done":2,"total":2})");
   // The hashes went to the app data folder.
-  EXPECT_EQ(fs::exists(data / "picture_hashes") && !fs::is_empty(data / "picture_hashes"), true);
+  EXPECT_EQ(fs::exists(data / "picture_facts") && !fs::is_empty(data / "picture_facts"), true);
 }
 
 TEST_F(DuplicateFolder, ANewSearchOrACancelStopsTheOneBefore) {

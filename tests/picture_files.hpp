@@ -88,12 +88,13 @@ inline std::string jpeg_grey(int width, int height, std::uint8_t level) {
   return out;
 }
 
-inline std::string jpeg_rgb(const rgba_image &image) {
+inline std::string jpeg_rgb(const rgba_image &image, int flags = 0) {
   tjhandle tj = tjInitCompress();
   unsigned char *jpeg = nullptr;
   unsigned long size = 0;
   if (tjCompress2(tj, image.pixels.data(), static_cast<int>(image.width), 0,
-                  static_cast<int>(image.height), TJPF_RGBA, &jpeg, &size, TJSAMP_444, 95, 0) != 0)
+                  static_cast<int>(image.height), TJPF_RGBA, &jpeg, &size, TJSAMP_444, 95,
+                  flags) != 0)
     throw std::runtime_error(tjGetErrorStr2(tj));
   std::string out(reinterpret_cast<char *>(jpeg), size);
   tjFree(jpeg);

@@ -63,3 +63,38 @@ TEST(StartFileDrag, HandsOnlyARegularFileToTheHost) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "Failed to start the drag: no button is held");
 }
+
+TEST(ShowInFolder, HandsAnExistingFileToTheHost) {
+  const command *cmd = find_command("show_in_folder");
+  ASSERT_NE(cmd, nullptr);
+  temp_dir root;
+  const auto picture = root.path() / path_from_utf8("猫 #1.png");
+  write_file(picture, "png");
+  const std::string path = path_to_utf8(picture);
+  struct show_case {
+    std::string name, path, error;
+  };
+  const show_case cases[] = {
+      {"a picture", path, ""},
+      {"gone", path_to_utf8(root / "gone.png"), "File does not exist"},
+      {"a NUL", path + std::string(1, '\0') + "x", "File does not exist"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_app_handle app;
+    auto reply = cmd->run(nlohmann::json{{"filePath", c.path}}, app);
+    if (c.error.empty()) {
+      ASSERT_TRUE(reply) << reply.error().message;
+      EXPECT_EQ(app.shown_in_folder, std::vector<std::string>{path});
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(reply.error().message, c.error);
+      EXPECT_TRUE(app.shown_in_folder.empty());
+    }
+  }
+  fake_app_handle app;
+  app.window_error = "no file manager";
+  auto refused = cmd->run(nlohmann::json{{"filePath", path}}, app);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "Failed to open the file manager: no file manager");
+}

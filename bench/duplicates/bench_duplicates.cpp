@@ -9,6 +9,7 @@
 //   bench_duplicates [folder] [pictures] [rounds]   (default /tmp/meme-bench-duplicates, 100000, 3)
 
 #include "commands/find_duplicates.hpp"
+#include "commands/folder_facts.hpp"
 #include "core/file_io.hpp"
 #include "core/regular_file.hpp"
 #include "media/clipboard_encodings.hpp"
@@ -140,13 +141,21 @@ int main(int argc, char **argv) {
           (void)meme::media::decode_picture_within(file, opened.file, 64);
     }));
     meme::duplicates_options options;
-    options.hash_cache = cache;
     fs::remove(cache);
+    // each search as a new start finds the facts: read from their file
+    const auto kept_facts = [&] {
+      return std::make_shared<meme::picture_facts_index>(folder.string(), cache,
+                                                         meme::list_folder_pictures);
+    };
     cold.push_back(milliseconds([&] {
+      options.facts = kept_facts();
       auto found = meme::find_duplicates(folder.string(), options);
       groups = found ? found.value().groups.size() : 0;
     }));
-    warm.push_back(milliseconds([&] { (void)meme::find_duplicates(folder.string(), options); }));
+    warm.push_back(milliseconds([&] {
+      options.facts = kept_facts();
+      (void)meme::find_duplicates(folder.string(), options);
+    }));
     std::printf("round %d: read %.0f ms (%zu MB), decode %.0f ms, cold %.0f ms, warm %.0f ms, "
                 "%zu groups\n",
                 round + 1, read.back(), bytes >> 20, decode.back(), cold.back(), warm.back(),

@@ -1,10 +1,15 @@
 // import_clipboard of a 12-megapixel JPEG that another program (xclip) offers as image/jpeg,
-// into a folder of 100,000 pictures, from the call to its answer, against `cp` writing the same
-// bytes into the same folder, in the same run. Needs a display and xclip:
+// into a folder of 100,000 pictures already listed and watched (its facts index up to date), from
+// the call to its answer, against `cp` writing the same bytes into the same folder, in the same
+// run. The same import with no index to ask (the folder listed) is printed too. Needs a display
+// and xclip:
 //   scripts/in-private-xvfb 300 build/bench/import/bench_import [folder]
+#include "commands/folder_facts.hpp"
 #include "commands/import_pictures.hpp"
 #include "core/local_time.hpp"
+#include "host/gtk/folder_watch.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
+#include "media/picture_check.hpp"
 
 #include "../photo_bench.hpp"
 
@@ -89,12 +94,38 @@ int main(int argc, char **argv) {
   meme::host::page_events events(ui);
   meme::host::gtk_app_handle app(events, ui);
   const fs::path copied = folder / "cp-copy.jpg";
-  std::vector<double> import_ms, cp_ms, read_ms, keep_ms, flush_ms;
+
+  // The folder as the application has it once listed: watched, its index brought up to date.
+  const auto facts = meme::open_folder_facts(folder.string(), std::nullopt);
+  meme::host::folder_watch watch([](std::string) {});
+  auto start = clock_type::now();
+  if (!watch.watch(folder.string())) {
+    std::fprintf(stderr, "bench_import: no watch\n");
+    return 1;
+  }
+  while (!facts->trusted())
+    if (!g_main_context_iteration(nullptr, FALSE))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::printf("index brought up to date in the background: %.0f ms\n", ms_since(start));
+  // the notices of a round's own files reach the index before the next round, as between pastes
+  const auto settle = [] {
+    const auto until = clock_type::now() + std::chrono::milliseconds(50);
+    while (clock_type::now() < until)
+      if (!g_main_context_iteration(nullptr, FALSE))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+
+  std::vector<double> import_ms, cp_ms, read_ms, keep_ms, flush_ms, check_ms, listed_ms;
   for (int round = 0; round < rounds + 1; ++round) {
-    auto start = clock_type::now();
+    settle();
+    start = clock_type::now();
     auto kept = pump_until(std::async(
         std::launch::async, [&] { return meme::import_clipboard(app, folder.string()); }));
     const double import = ms_since(start);
+    if (!facts->trusted()) {
+      std::fprintf(stderr, "bench_import: the index was not up to date\n");
+      return 1;
+    }
     if (!kept || kept.value().added.size() != 1) {
       std::fprintf(stderr, "import failed: %s\n",
                    kept ? "nothing added" : kept.error().message.c_str());
@@ -115,6 +146,12 @@ int main(int argc, char **argv) {
       return 1;
     }
     fs::remove(again.value().added[0]);
+    start = clock_type::now();
+    if (!meme::media::check_picture(offered.value().data[0].bytes.view(), "jpg")) {
+      std::fprintf(stderr, "check_picture failed\n");
+      return 1;
+    }
+    const double check = ms_since(start);
 
     const std::string cp = "cp '" + jpeg_file.string() + "' '" + copied.string() + "'";
     start = clock_type::now();
@@ -139,7 +176,23 @@ int main(int argc, char **argv) {
       keep_ms.push_back(keep);
       cp_ms.push_back(cp_time);
       flush_ms.push_back(flush);
+      check_ms.push_back(check);
     }
+  }
+
+  // With no watch the index cannot answer for the folder: it is listed.
+  (void)watch.watch(std::nullopt);
+  auto offered =
+      pump_until(std::async(std::launch::async, [&] { return app.read_clipboard_pictures(); }));
+  for (int round = 0; round < 3; ++round) {
+    start = clock_type::now();
+    auto kept = meme::import_pictures(folder.string(), offered.value(), meme::local_time_now());
+    listed_ms.push_back(ms_since(start));
+    if (!kept || kept.value().added.size() != 1) {
+      std::fprintf(stderr, "import_pictures without the index failed\n");
+      return 1;
+    }
+    fs::remove(kept.value().added[0]);
   }
   fs::remove(jpeg_file);
 
@@ -147,10 +200,16 @@ int main(int argc, char **argv) {
   std::printf("rounds: %d\n", rounds);
   std::printf("import_clipboard median: %.1f ms\n", import);
   std::printf("  clipboard read median: %.1f ms\n", median(read_ms));
-  std::printf("  import_pictures median: %.1f ms (stat pass, compare, write, fsync, rename)\n",
+  std::printf("  import_pictures median: %.1f ms (index, compare, check, write, fsync, rename)\n",
               median(keep_ms));
+  std::printf("  of which check_picture median: %.1f ms (its header decoded, its stream walked)\n",
+              median(check_ms));
   std::printf("cp median:               %.1f ms\n", cp);
-  std::printf("ratio import / cp:       %.2f (no target set)\n", import / cp);
+  std::printf("ratio import / cp:       %.2f (no target: the clipboard's transfer from xclip is in it)\n",
+              import / cp);
+  std::printf("ratio import_pictures / cp: %.2f (target: at most 2)\n", median(keep_ms) / cp);
+  std::printf("import_pictures with no index (folder listed) median: %.1f ms, ratio to cp %.2f\n",
+              median(listed_ms), median(listed_ms) / cp);
   std::printf("fsync after cp median:   %.1f ms (for reference: cp does not flush)\n",
               median(flush_ms));
   return 0;

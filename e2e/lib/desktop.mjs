@@ -2,7 +2,7 @@
 // a window manager, another program's window that holds the focus or takes a drop, the clipboard
 // as another program reads it, the pointer.
 import { execFileSync, spawn, spawnSync } from 'node:child_process'
-import { mkdtempSync, rmSync } from 'node:fs'
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 
@@ -154,4 +154,56 @@ export function pixelsChanged(a, b) {
   const count = Number.parseFloat(compared.stderr)
   if (compared.status > 1 || Number.isNaN(count)) throw new Error(`compare failed: ${compared.stderr}`)
   return count
+}
+
+/**
+ * A session bus of the test's own with lib/file-manager.c on it, a stand-in for the desktop's
+ * file manager; answers { address, lines, close }: the bus's address for the application's
+ * DBUS_SESSION_BUS_ADDRESS, what the file manager printed so far ("ready", "show URI"), and the
+ * function that ends both.
+ */
+export async function startFileManager() {
+  const build = mkdtempSync(join(tmpdir(), 'meme-file-manager-'))
+  const program = join(build, 'file-manager')
+  const flags = run('pkg-config', ['--cflags', '--libs', 'gio-2.0']).trim().split(/\s+/)
+  run('cc', ['-O0', '-o', program, new URL('./file-manager.c', import.meta.url).pathname, ...flags], {
+    timeout: 120000,
+  })
+  // a session bus that starts no services: the accessibility bus and its kin stay away
+  const config = join(build, 'bus.conf')
+  writeFileSync(
+    config,
+    `<busconfig><type>session</type><listen>unix:tmpdir=${build}</listen><auth>EXTERNAL</auth>
+     <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+     <allow own="*"/></policy></busconfig>`,
+  )
+  const bus = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  let address = ''
+  bus.stdout.on('data', (chunk) => (address += chunk.toString('utf8')))
+  await waitUntil(() => address.includes('\n'))
+  address = address.trim()
+  const manager = spawn(program, [], {
+    env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  const lines = []
+  manager.stdout.on('data', (chunk) => lines.push(...chunk.toString('utf8').split('\n').filter(Boolean)))
+  await waitUntil(() => {
+    if (manager.exitCode !== null) throw new Error(`file-manager ended with ${manager.exitCode}`)
+    return lines.includes('ready')
+  })
+  return {
+    address,
+    lines,
+    close: async () => {
+      for (const child of [manager, bus]) {
+        const exited = new Promise((done) => child.once('exit', done))
+        child.kill('SIGKILL')
+        await exited
+      }
+      rmSync(build, { recursive: true, force: true })
+    },
+  }
 }

@@ -143,9 +143,10 @@ export function folderEvents(app) {
 
 /**
  * Clicks the first element matching `css` (and whose text starts with `text`, when given) with
- * the real pointer: moved over it and pressed through the X server, as a user's mouse does.
+ * the real pointer: moved over it and pressed through the X server, as a user's mouse does,
+ * with the keys `held` (e.g. ['ctrl'], ['shift']) held down for the click.
  */
-export async function clickOnScreen(app, win, css, text = null) {
+export async function clickOnScreen(app, win, css, text = null, held = []) {
   const box = await waitUntil(() =>
     app.execute(
       `const found = [...document.querySelectorAll(arguments[0])]
@@ -159,5 +160,7 @@ export async function clickOnScreen(app, win, css, text = null) {
   )
   // relative to the window's own origin, wherever the window manager placed its frame
   xdotool('mousemove', '--window', win, String(Math.round(box.x)), String(Math.round(box.y)))
+  for (const key of held) xdotool('keydown', key)
   xdotool('click', '1')
+  for (const key of held) xdotool('keyup', key)
 }

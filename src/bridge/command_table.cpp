@@ -3,14 +3,17 @@
 #include "bridge/arguments.hpp"
 #include "bridge/json_replies.hpp"
 #include "bridge/reply_parts.hpp"
+#include "commands/animated_pictures.hpp"
 #include "commands/app_version.hpp"
 #include "commands/apply_update.hpp"
 #include "commands/check_for_updates.hpp"
+#include "commands/copy_files.hpp"
 #include "commands/copy_image_file.hpp"
 #include "commands/desktop_settings.hpp"
 #include "commands/download_update.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/identify_files.hpp"
+#include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/minimize_window.hpp"
 #include "commands/recently_sent.hpp"
@@ -22,8 +25,11 @@
 #include "commands/scan_listing.hpp"
 #include "commands/select_folder.hpp"
 #include "commands/settings.hpp"
+#include "commands/show_in_folder.hpp"
 #include "commands/start_file_drag.hpp"
+#include "commands/sticker_folders.hpp"
 #include "commands/tags.hpp"
+#include "commands/trash_imported.hpp"
 #include "commands/trash_picture.hpp"
 #include "commands/watch_folder.hpp"
 
@@ -117,6 +123,12 @@ const auto table = std::to_array<command>({
        auto file_path = arg<std::string>(args, "filePath");
        return as_text(copy_image_file_and_remember(app, file_path));
      }},
+    // Several pictures as one file list on the clipboard.
+    {"copy_files",
+     [](const json &args, app_handle &app) {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       return as_text(copy_files(app, file_paths));
+     }},
     {"get_recently_sent",
      [](const json &, app_handle &app) -> result<std::string> {
        return as_text(load_recently_sent(app));
@@ -171,6 +183,35 @@ const auto table = std::to_array<command>({
        cancel_duplicates();
        return std::string("null");
      }},
+    // Another folder's pictures, its subfolders' too, copied in: runs until done, with progress
+    // events; a newer import or a cancel stops it, keeping what was added.
+    {"import_folder",
+     [](const json &args, app_handle &app) {
+       auto folder_path = arg<std::string>(args, "folderPath");
+       auto source_path = arg<std::string>(args, "sourcePath");
+       return as_text(import_folder(app, folder_path, source_path));
+     }},
+    {"cancel_import_folder",
+     [](const json &, app_handle &) -> result<std::string> {
+       cancel_import_folder();
+       return std::string("null");
+     }},
+    {"pick_import_folder",
+     [](const json &, app_handle &app) -> result<std::string> {
+       return text_of(pick_import_folder(app));
+     }},
+    // Where chat programs keep their users' saved stickers on this machine, offered first.
+    {"find_sticker_folders",
+     [](const json &, app_handle &) -> result<std::string> {
+       return text_of(find_sticker_folders(this_user_sticker_roots()));
+     }},
+    // Undo of an import: its copies to the trash, each only while it is the file the import made.
+    {"trash_imported",
+     [](const json &args, app_handle &) {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       auto identities = arg<std::vector<std::optional<std::string>>>(args, "identities");
+       return as_text(trash_imported(file_paths, identities));
+     }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(minimize_window(app)); }},
     // Closing to the tray and the start at login, in a file of their own beside settings.json.
@@ -185,6 +226,17 @@ const auto table = std::to_array<command>({
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));
+     }},
+    // The grid's badge: which of the pictures it shows are animated WebP pictures.
+    {"animated_pictures",
+     [](const json &args, app_handle &) -> result<std::string> {
+       auto file_paths = arg<std::vector<std::string>>(args, "filePaths");
+       return text_of(animated_pictures(file_paths));
+     }},
+    {"show_in_folder",
+     [](const json &args, app_handle &app) {
+       auto file_path = arg<std::string>(args, "filePath");
+       return as_text(show_in_folder(app, file_path));
      }},
 });
 

@@ -2,6 +2,7 @@
 
 #include "bridge/arguments.hpp"
 #include "bridge/command_table.hpp"
+#include "commands/picture_words.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,10 @@
 #include <utility>
 
 namespace meme {
+
+dispatcher::~dispatcher() {
+  stop_reading_words();
+}
 
 namespace {
 

@@ -22,6 +22,11 @@ struct command;
 class dispatcher {
 public:
   dispatcher(app_handle &app, worker_pool &pool) : m_app(app), m_pool(pool) {}
+  // Ends the work that commands left running in the background, which sends to the app: it
+  // ends before the app does.
+  ~dispatcher();
+  dispatcher(const dispatcher &) = delete;
+  dispatcher &operator=(const dispatcher &) = delete;
 
   // False, with nothing started, when the name is unknown. Otherwise the command runs on a
   // worker and `done` is called there with its result as plain JSON (a scan's records, not the

@@ -86,6 +86,41 @@ std::string text_of(const duplicates_found &found) {
   return record.dump();
 }
 
+std::string text_of(const picture_words_known &known) {
+  nlohmann::ordered_json readings = nlohmann::ordered_json::array();
+  for (const auto &r : known.readings)
+    readings.push_back({{"filePath", r.file_path}, {"text", r.text}});
+  nlohmann::ordered_json record;
+  record["readings"] = std::move(readings);
+  record["done"] = known.done;
+  record["total"] = known.total;
+  return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string text_of(const folder_import_outcome &outcome) {
+  nlohmann::ordered_json record;
+  record["added"] = outcome.added;
+  json identities = json::array();
+  for (const auto &identity : outcome.identities)
+    identities.push_back(identity_text(identity));
+  record["identities"] = std::move(identities);
+  record["existing"] = outcome.existing;
+  record["repeated"] = outcome.repeated;
+  record["refused"] = outcome.refused;
+  record["skipped"] = outcome.skipped;
+  record["truncated"] = outcome.truncated;
+  record["stopped"] = outcome.stopped;
+  // a system's message in another encoding must not cost the list of what was added
+  return record.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string text_of(const std::vector<sticker_folder> &folders) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const auto &f : folders)
+    list.push_back({{"name", f.name}, {"path", f.path}});
+  return list.dump();
+}
+
 namespace {
 
 // A string literal appended in place. Text that is not UTF-8 (a system message in another

@@ -2,9 +2,12 @@
 
 #include "commands/desktop_settings.hpp"
 #include "commands/find_duplicates.hpp"
+#include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
 #include "commands/picture_outcomes.hpp"
+#include "commands/picture_words.hpp"
 #include "commands/scan_folder.hpp"
+#include "commands/sticker_folders.hpp"
 #include "commands/update_manifest.hpp"
 #include "core/file_identity.hpp"
 #include "core/result.hpp"
@@ -30,6 +33,13 @@ namespace meme {
 [[nodiscard]] std::string text_of(const update_info &info);
 [[nodiscard]] std::string text_of(const import_outcome &outcome);
 [[nodiscard]] std::string text_of(const duplicates_found &found);
+// {"readings": [{"filePath", "text"}], "done", "total"}
+[[nodiscard]] std::string text_of(const picture_words_known &known);
+// {"added", "identities" (identity_text of each added), "existing", "repeated", "refused",
+// "skipped", "truncated", "stopped"}
+[[nodiscard]] std::string text_of(const folder_import_outcome &outcome);
+// [{"name", "path"}]
+[[nodiscard]] std::string text_of(const std::vector<sticker_folder> &folders);
 // One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
 // {"error": text}; the identity is null where it could not be asked.
 [[nodiscard]] std::string text_of(const picture_outcomes &outcomes);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/installer_file.hpp"
+#include "core/app_data_dir.hpp"
 #include "core/result.hpp"
 #include "core/shared_bytes.hpp"
 #include "media/picture.hpp"
@@ -84,6 +85,12 @@ public:
     return fail("no clipboard is available");
   }
 
+  // Offers several files on the system clipboard as one file list, in the given order, as the
+  // file manager copies a selection. Blocks the calling worker until the clipboard holds them.
+  [[nodiscard]] virtual result<void> copy_files_to_clipboard(const std::vector<std::string> &) {
+    return fail("no clipboard is available");
+  }
+
   // Starts the system's drag of the file at `path` from the main window, where the user still
   // holds the mouse button; returns once the drag has begun or failed to, the drop comes later.
   // When the drag ends the page gets the event "file_drag_ended". Where there is no window
@@ -116,6 +123,16 @@ public:
 
   // The desktop settings were saved: the host closes to the tray, or not, from now on.
   virtual void desktop_settings_changed(const desktop_settings &) {}
+
+  // The folder for files the program makes and can make again (the GIFs of animated WebP
+  // pictures); computed, neither checked nor created.
+  [[nodiscard]] virtual result<std::filesystem::path> cache_dir() { return default_cache_dir(); }
+
+  // Opens the desktop's file manager on the folder of `path` with the file selected; returns
+  // once the file manager was asked. Where there is no desktop (meme-cmd) it fails.
+  [[nodiscard]] virtual result<void> show_in_folder(const std::string &) {
+    return fail("no window is open");
+  }
 };
 
 } // namespace meme

@@ -1,6 +1,6 @@
 #include "commands/find_duplicates.hpp"
 
-#include "commands/picture_hash_cache.hpp"
+#include "commands/folder_facts.hpp"
 #include "commands/scan_folder.hpp"
 #include "commands/tagged_name.hpp"
 #include "core/file_compare.hpp"
@@ -283,38 +283,39 @@ private:
 
   // What was made is kept, so a search stopped halfway goes on from there the next time.
   void keep_hashes() const {
-    if (!m_options.hash_cache)
+    if (!m_options.facts)
       return;
-    std::vector<named_hash> known;
     for (const listed &p : m_pictures)
-      if (p.hash_known)
-        known.push_back({p.name, {p.size, p.modified, p.hash}});
-    write_hash_cache(*m_options.hash_cache, known);
+      // under the file as it was listed, when it was still that file when decoded
+      if (p.hash_known && p.size == p.identity.size &&
+          p.modified == seconds_of(p.identity.modified_ns))
+        m_options.facts->set_look_hash(p.name, p.identity, p.hash);
+    m_options.facts->save();
+  }
+
+  static std::int64_t seconds_of(std::int64_t ns) {
+    constexpr std::int64_t second = 1'000'000'000;
+    return ns >= 0 ? ns / second : -((-ns + second - 1) / second);
   }
 
   // Looks: the hash of every picture that decodes here, once per identical group.
   result<void> hash_looks() {
-    hash_cache cache;
-    if (m_options.hash_cache)
-      cache = read_hash_cache(*m_options.hash_cache);
     std::vector<std::size_t> to_hash;
     for (std::size_t i = 0; i < m_pictures.size(); ++i) {
       listed &p = m_pictures[i];
       if (!p.decodable)
         continue;
-      if (const auto kept = cache.find(p.name); kept != cache.end() &&
-                                                kept->second.size == p.size &&
-                                                kept->second.modified == p.modified) {
-        p.hash = kept->second.hash;
-        p.hash_known = true;
-      }
+      if (m_options.facts)
+        if (const auto kept = m_options.facts->facts_of(p.name, p.identity); kept && kept->hashed) {
+          p.hash = kept->look_hash;
+          p.hash_known = true;
+        }
       if (p.copy)
         continue;
       m_candidates.push_back(i);
       if (!p.hash_known)
         to_hash.push_back(i);
     }
-    cache.clear();
     const std::size_t already = m_candidates.size() - to_hash.size();
     m_meter.start("looks", m_candidates.size(), already);
     if (auto hashed = on_threads(to_hash, already, hash_picture); !hashed) {
@@ -449,9 +450,7 @@ result<duplicates_found> find_duplicates(app_handle &app, const std::string &fol
     app.send_event(duplicates_progress_event, duplicates_progress_json(p));
   };
   // Without the app data folder every picture is decoded again; the search still stands.
-  if (auto dir = app.app_data_dir())
-    if (auto key = md5_hex(folder_path))
-      options.hash_cache = dir.value() / "picture_hashes" / (key.value() + ".txt");
+  options.facts = open_folder_facts(app, folder_path);
   // Half the cores: the window and its web view stay quick while the search runs.
   options.threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   return find_duplicates(folder_path, options);

@@ -3,12 +3,14 @@
 #include "commands/app_handle.hpp"
 #include "commands/duplicates_progress.hpp"
 #include "core/result.hpp"
+#include "facts/facts_index.hpp"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +62,9 @@ struct duplicates_options {
   std::chrono::milliseconds progress_interval{100};
   // Asked between pictures; true ends the search with search_stopped.
   std::function<bool()> stopped;
-  // The file that keeps the pictures' hashes from one search to the next, by name, size and
-  // modification time; none: every picture is decoded.
-  std::optional<std::filesystem::path> hash_cache;
+  // Where the pictures' hashes are kept from one search to the next, each under the identity of
+  // the file it was made of (facts/facts_index.hpp); none: every picture is decoded.
+  std::shared_ptr<picture_facts_index> facts;
   unsigned threads = 1; // that decode at once
 };
 
@@ -78,7 +80,7 @@ struct duplicates_options {
                                                        const duplicates_options &options);
 
 // The application's search: progress as "duplicates_progress" events ({"phase", "done",
-// "total"}), the hashes kept in the app data folder, one search at a time: a newer search, or
+// "total"}), the hashes kept in the folder's facts index, one search at a time: a newer search, or
 // cancel_duplicates, stops the one before.
 [[nodiscard]] result<duplicates_found> find_duplicates(app_handle &app,
                                                        const std::string &folder_path);

@@ -1,5 +1,6 @@
 #include "commands/folder_changes.hpp"
 
+#include "commands/folder_facts.hpp"
 #include "commands/scan_folder.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
@@ -43,11 +44,20 @@ ordered_json record_json(const meme_file &f) {
 folder_change_batches::folder_change_batches(std::string folder_path, batch_limits limits,
                                              listed_check is_listed)
     : m_folder(std::move(folder_path)), m_prefix(folder_prefix(m_folder)), m_limits(limits),
-      m_is_listed(is_listed ? std::move(is_listed) : listed_check(is_listed_entry)) {}
+      m_is_listed(is_listed ? std::move(is_listed) : listed_check(is_listed_entry)),
+      m_facts(find_folder_facts(m_folder)) {
+  if (m_facts)
+    m_facts->watch_began();
+}
+
+folder_change_batches::~folder_change_batches() {
+  if (m_facts)
+    m_facts->watch_ended();
+}
 
 folder_change_batches::taken_batch::taken_batch(const folder_change_batches &from, batch taken)
     : m_folder(from.m_folder), m_prefix(from.m_prefix), m_is_listed(from.m_is_listed),
-      m_batch(std::move(taken)) {}
+      m_batch(std::move(taken)), m_facts(from.m_facts) {}
 
 bool folder_change_batches::is_closed(const batch &b) const {
   return b.rescan || b.entries.size() >= m_limits.most_names || &b != &m_batches.back();
@@ -69,6 +79,15 @@ folder_change_batches::entry &folder_change_batches::touch(batch &b, const std::
 
 void folder_change_batches::note(const folder_notice &notice, clock::time_point now) {
   using kind = folder_notice::kind;
+  if (m_facts) {
+    // before any batching: the index asks each name again before it answers for it
+    if (notice.what == kind::overflow)
+      m_facts->notices_lost();
+    if (is_picture_name(notice.name))
+      m_facts->noticed(notice.name);
+    if (notice.what == kind::renamed && is_picture_name(notice.new_name))
+      m_facts->noticed(notice.new_name);
+  }
   if (notice.what == kind::overflow) {
     // what waits was read before the loss: the rescan that replaces it reads the folder afresh
     m_batches.clear();
@@ -172,6 +191,8 @@ std::optional<std::string> folder_change_batches::take_due(clock::time_point now
 }
 
 std::string folder_change_batches::taken_batch::read() const {
+  if (m_facts)
+    m_facts->check_noticed();
   const batch &b = m_batch;
   ordered_json detail;
   detail["folder"] = m_folder;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace meme {
+
+class picture_facts_index;
 
 // The page event that carries a watched folder's changes. Its detail is one of
 //   {"folder": F, "renamed": [{"from": path, "to": record}], "removed": [path], "added": [record],
@@ -99,11 +102,17 @@ public:
     std::string m_prefix;
     listed_check m_is_listed;
     batch m_batch;
+    std::shared_ptr<picture_facts_index> m_facts;
   };
 
   // `is_listed` replaces the query of the disk (a test's slow disk); empty: the disk is asked.
+  // While the batches last, the folder's facts index (when one is open) knows that its folder is
+  // watched and is told of every notice.
   explicit folder_change_batches(std::string folder_path, batch_limits limits = {},
                                  listed_check is_listed = {});
+  ~folder_change_batches();
+  folder_change_batches(const folder_change_batches &) = delete;
+  folder_change_batches &operator=(const folder_change_batches &) = delete;
 
   [[nodiscard]] const std::string &folder() const { return m_folder; }
 
@@ -135,6 +144,7 @@ private:
   listed_check m_is_listed;
   std::deque<batch> m_batches; // oldest first
   std::optional<clock::time_point> m_last_sent;
+  std::shared_ptr<picture_facts_index> m_facts;
 };
 
 } // namespace meme

@@ -1,6 +1,8 @@
 #include "commands/import_pictures.hpp"
 
+#include "commands/folder_facts.hpp"
 #include "commands/scan_folder.hpp"
+#include "core/file_identity.hpp"
 #include "core/file_compare.hpp"
 #include "core/file_io.hpp"
 #include "core/file_name.hpp"
@@ -14,6 +16,7 @@
 #include "media/picture.hpp"
 #include "media/picture_check.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
@@ -97,44 +100,61 @@ std::string quoted(std::string_view name) {
   return "「" + std::string(name) + "」";
 }
 
-// The folder's pictures by size, listed once per import: only a picture of the same size can
-// have the same bytes, so most imports read no other file at all.
-class folder_index {
+// The folder's pictures by size: only a picture of the same size can have the same bytes, so
+// most imports read no other file at all. The sizes come from the folder's facts index while it
+// can answer for every picture of the folder; otherwise the folder is listed, once per import.
+class folder_pictures {
 public:
-  explicit folder_index(std::string folder) : m_folder(std::move(folder)) {}
+  explicit folder_pictures(std::string folder)
+      : m_folder(std::move(folder)), m_facts(find_folder_facts(m_folder)) {}
 
   // The picture of the folder whose bytes are `bytes`, if there is one.
   [[nodiscard]] std::optional<std::string> find(std::string_view bytes) {
-    list_once();
-    const auto same_size = m_by_size.find(bytes.size());
-    if (same_size == m_by_size.end())
-      return std::nullopt;
-    for (const std::string &path : same_size->second)
+    std::vector<std::string> paths;
+    if (auto indexed = m_listed || !m_facts ? std::nullopt : m_facts->paths_of_size(bytes.size()))
+      paths = std::move(*indexed);
+    else
+      paths = listed_of_size(bytes.size());
+    // written by this import: the index may not have them yet
+    if (const auto added = m_added.find(bytes.size()); added != m_added.end())
+      paths.insert(paths.end(), added->second.begin(), added->second.end());
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const std::string &path : paths)
       if (auto same = file_holds(path, bytes); same && same.value())
         return path;
     return std::nullopt;
   }
 
-  void add(const std::string &path, std::uint64_t size) { m_by_size[size].push_back(path); }
+  void add(const std::string &path, std::uint64_t size) {
+    m_added[size].push_back(path);
+    if (m_facts)
+      if (auto identity = identity_of_target(path))
+        m_facts->added(std::string(last_component(path)), *identity);
+  }
 
 private:
-  void list_once() {
-    if (m_listed)
-      return;
-    m_listed = true;
-    picture_listing listing;
-    if (!listing.open(m_folder))
-      return;
-    for (std::string_view name; listing.next(name);) {
-      std::string path = join_name(m_folder, name);
-      if (auto info = query_path(path); info && info->is_regular)
-        m_by_size[info->size].push_back(std::move(path));
+  std::vector<std::string> listed_of_size(std::uint64_t size) {
+    if (!m_listed) {
+      m_listed = true;
+      picture_listing listing;
+      if (listing.open(m_folder)) {
+        for (std::string_view name; listing.next(name);) {
+          std::string path = join_name(m_folder, name);
+          if (auto info = query_path(path); info && info->is_regular)
+            m_by_size[info->size].push_back(std::move(path));
+        }
+      }
     }
+    const auto same_size = m_by_size.find(size);
+    return same_size != m_by_size.end() ? same_size->second : std::vector<std::string>{};
   }
 
   std::string m_folder;
+  std::shared_ptr<picture_facts_index> m_facts;
   bool m_listed = false;
   std::unordered_map<std::uint64_t, std::vector<std::string>> m_by_size;
+  std::unordered_map<std::uint64_t, std::vector<std::string>> m_added;
 };
 
 // A picture ready to be written: its bytes (the ones that came, not a copy) and its name.
@@ -238,7 +258,7 @@ result<import_outcome> import_pictures(const std::string &folder, const picture_
   if (count > max_import_sources)
     return fail("一次最多保存 " + std::to_string(max_import_sources) + " 个文件");
 
-  folder_index index(folder);
+  folder_pictures index(folder);
   const auto keep = [&](result<picture> made) {
     if (!made) {
       outcome.refused.push_back(std::move(made).error().message);

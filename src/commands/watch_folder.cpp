@@ -1,5 +1,6 @@
 #include "commands/watch_folder.hpp"
 
+#include "commands/folder_facts.hpp"
 #include "core/file_io.hpp"
 
 namespace meme {
@@ -13,6 +14,8 @@ result<void> watch_folder(app_handle &app, const std::optional<std::string> &fol
       (void)app.watch_folder(std::nullopt);
       return fail("Folder does not exist");
     }
+    // before the watch, which tells the index that its folder is watched from now on
+    (void)open_folder_facts(app, *folder_path);
   }
   return app.watch_folder(folder_path);
 }

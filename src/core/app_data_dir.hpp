@@ -19,4 +19,9 @@ inline constexpr const char *app_identifier = "com.nuonuo.app";
 // application data folder's "com.nuonuo.app\thumbnails" on Windows. Computed only.
 [[nodiscard]] result<std::filesystem::path> default_thumbnail_dir();
 
+// The program's own cache folder: $XDG_CACHE_HOME (else ~/.cache) joined with the bundle
+// identifier on Linux, the local application data folder's "com.nuonuo.app\cache" on Windows.
+// Computed only.
+[[nodiscard]] result<std::filesystem::path> default_cache_dir();
+
 } // namespace meme

@@ -16,7 +16,73 @@ namespace meme::media {
 
 namespace {
 
-// --- JPEG: the whole stream decoded at the decoder's smallest scale ---
+// --- JPEG: the header as the decoder reads it, and every segment and scan to the end marker ---
+
+// Where the marker after `at` starts: past the entropy-coded data of a scan, whose 0xFF bytes
+// are stuffed (0xFF 0x00) or restart markers; npos when the data runs to the end.
+std::size_t after_scan(std::string_view b, std::size_t at) {
+  while (true) {
+    const std::size_t ff = b.find('\xff', at);
+    if (ff == std::string_view::npos || ff + 1 >= b.size())
+      return std::string_view::npos;
+    const auto next = static_cast<unsigned char>(b[ff + 1]);
+    if (next == 0x00 || (next >= 0xd0 && next <= 0xd7) || next == 0xff) {
+      at = ff + 1;
+      continue;
+    }
+    return ff;
+  }
+}
+
+// The stream walked from its start to its end marker: every segment within the bytes, a frame
+// before the first scan, each scan's data ending in a marker. Stray bytes between segments are
+// passed over, as the decoder passes over them. Decoding the pixels of a large photo costs ten
+// times writing it; a whole stream whose header decodes is what a paste must be.
+result<void> walk_jpeg(std::string_view b) {
+  const auto premature = [] { return fail("Premature end of JPEG file"); };
+  std::size_t at = 2; // past SOI
+  bool framed = false, scanned = false;
+  while (true) {
+    if (at >= b.size())
+      return premature();
+    if (b[at] != '\xff') {
+      at = b.find('\xff', at);
+      if (at == std::string_view::npos)
+        return premature();
+    }
+    while (at + 1 < b.size() && b[at + 1] == '\xff')
+      ++at; // fill bytes
+    if (at + 1 >= b.size())
+      return premature();
+    const auto marker = static_cast<unsigned char>(b[at + 1]);
+    if (marker == 0xd9) {
+      if (!scanned)
+        return fail("JPEG datastream contains no image");
+      return {};
+    }
+    if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+      at += 2;
+      continue;
+    }
+    if (at + 4 > b.size())
+      return premature();
+    const std::size_t length = static_cast<std::size_t>(static_cast<unsigned char>(b[at + 2])) << 8 |
+                               static_cast<unsigned char>(b[at + 3]);
+    if (length < 2 || at + 2 + length > b.size())
+      return premature();
+    if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
+      framed = true;
+    at += 2 + length;
+    if (marker == 0xda) {
+      if (!framed)
+        return fail("Improper call to JPEG library: a scan before the frame");
+      scanned = true;
+      at = after_scan(b, at);
+      if (at == std::string_view::npos)
+        return premature();
+    }
+  }
+}
 
 result<void> check_jpeg(std::string_view bytes) {
   std::unique_ptr<void, int (*)(tjhandle)> tj(tjInitDecompress(), &tjDestroy);
@@ -33,24 +99,7 @@ result<void> check_jpeg(std::string_view bytes) {
           check_pixel_count(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
       !fits)
     return fits;
-  int count = 0;
-  const tjscalingfactor *factors = tjGetScalingFactors(&count);
-  tjscalingfactor smallest{1, 1};
-  for (int i = 0; factors != nullptr && i < count; ++i)
-    if (factors[i].num * smallest.denom < smallest.num * factors[i].denom)
-      smallest = factors[i];
-  const int w = TJSCALED(width, smallest), h = TJSCALED(height, smallest);
-  const bool cmyk = colorspace == TJCS_CMYK || colorspace == TJCS_YCCK;
-  std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
-  if (tjDecompress2(tj.get(), data, size, pixels.data(), w, 0, h, cmyk ? TJPF_CMYK : TJPF_RGBA,
-                    0) != 0) {
-    // The same faults as decode_jpeg forgives: stray bytes between markers, not an early end.
-    const std::string message = tjGetErrorStr2(tj.get());
-    if (tjGetErrorCode(tj.get()) != TJERR_WARNING ||
-        message.find("Premature end") != std::string::npos)
-      return fail(message);
-  }
-  return {};
+  return walk_jpeg(bytes);
 }
 
 // --- WebP ---

@@ -5,6 +5,7 @@
 #include "core/file_name.hpp"
 #include "core/native_path.hpp"
 #include "core/path_style.hpp"
+#include "facts/facts_registry.hpp"
 #include "media/thumbnail.hpp"
 #include "web/stored_pages.hpp"
 
@@ -104,23 +105,33 @@ grid_picture open_grid_picture(const std::string &file_path,
   regular_file &file = answer.asset.file;
   if (answer.asset.status != 200 || !media::has_thumbnail_format(file_path))
     return answer;
-  // The header's size, read from the open file, which then goes back to its start.
-  std::string head(media::header_bytes, '\0');
-  std::size_t got = 0;
-  while (got < head.size()) {
-    auto n = file.read_some(std::span<char>(head).subspan(got));
-    if (!n || n.value() == 0)
-      break;
-    got += n.value();
-  }
-  head.resize(got);
-  const bool rewound = static_cast<bool>(file.rewind());
-  if (!rewound || !media::wants_thumbnail(file_path, media::picture_size_in_header(file_path, head),
-                                          file.size())) {
-    if (!rewound)
+  // The picture's size as its folder's facts know it for this very file; else its header's,
+  // read from the open file, which then goes back to its start, and kept in the facts.
+  const facts_of_path facts = find_picture_facts_of(file_path);
+  std::optional<media::picture_size> size;
+  if (facts.index)
+    if (auto known = facts.index->facts_of(facts.name, file.identity()); known && known->width)
+      size = media::picture_size{known->width, known->height};
+  if (!size) {
+    std::string head(media::header_bytes, '\0');
+    std::size_t got = 0;
+    while (got < head.size()) {
+      auto n = file.read_some(std::span<char>(head).subspan(got));
+      if (!n || n.value() == 0)
+        break;
+      got += n.value();
+    }
+    head.resize(got);
+    if (!file.rewind()) {
       answer.asset = open_asset_file(file_path);
-    return answer;
+      return answer;
+    }
+    size = media::picture_size_in_header(file_path, head);
+    if (size && facts.index)
+      facts.index->set_pixel_size(facts.name, file.identity(), size->width, size->height);
   }
+  if (!media::wants_thumbnail(file_path, size, file.size()))
+    return answer;
 
   const std::string uri = media::thumbnail_uri(file_path);
   std::optional<std::filesystem::path> cached;

@@ -1,4 +1,5 @@
 // copy_image_file through the GTK host, checked from outside the process with xclip.
+#include "commands/copy_files.hpp"
 #include "commands/copy_image_file.hpp"
 #include "host/gtk/gtk_app_handle.hpp"
 #include "main_loop.hpp"
@@ -20,12 +21,22 @@ using media::rgba_image;
 
 namespace {
 
-// Copies on a worker thread, as the application does.
-result<void> copy(const std::string &path) {
+host::gtk_app_handle &host_app() {
   static host::ui_queue ui;
   static host::page_events events(ui);
   static host::gtk_app_handle app(events, ui);
-  return pump_until(std::async(std::launch::async, [path] { return copy_image_file(app, path); }));
+  return app;
+}
+
+// Copies on a worker thread, as the application does.
+result<void> copy(const std::string &path) {
+  return pump_until(
+      std::async(std::launch::async, [path] { return copy_image_file(host_app(), path); }));
+}
+
+result<void> copy_list(const std::vector<std::string> &paths) {
+  return pump_until(
+      std::async(std::launch::async, [paths] { return copy_files(host_app(), paths); }));
 }
 
 // Another program reading the clipboard.
@@ -171,4 +182,38 @@ TEST_F(DesktopClipboard, AGifArrivesAsTheFileWhateverItsName) {
     EXPECT_LT(targets.find("x-special/gnome-copied-files"), targets.find("text/html")) << targets;
     EXPECT_EQ(xclip("text/html"), media::picture_html(path));
   }
+}
+
+TEST_F(DesktopClipboard, SeveralPicturesArriveAsOneFileListInTheirOrder) {
+  const std::vector<std::string> names = {"b 开心.png", "it's #1 100%.gif", "a.webp"};
+  std::vector<std::string> paths;
+  for (const auto &name : names) {
+    paths.push_back((dir / name).string());
+    write_bytes(paths.back(),
+                name.ends_with(".gif") ? tiny_gif() : media::encode_png(sample_rgba()).value());
+  }
+  auto copied = copy_list(paths);
+  ASSERT_TRUE(copied) << copied.error();
+
+  const std::string targets = xclip("TARGETS");
+  EXPECT_NE(targets.find("text/uri-list"), std::string::npos) << targets;
+  EXPECT_EQ(targets.find("image/png"), std::string::npos) << targets;
+  std::string uri_list, gnome = "copy", html;
+  for (const auto &path : paths) {
+    gchar *uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+    ASSERT_NE(uri, nullptr);
+    uri_list += std::string(uri) + "\r\n";
+    gnome += "\n" + std::string(uri);
+    g_free(uri);
+    html += media::picture_html(path);
+  }
+  EXPECT_EQ(xclip("text/uri-list"), uri_list);
+  EXPECT_EQ(xclip("x-special/gnome-copied-files"), gnome);
+  EXPECT_EQ(xclip("text/html"), html);
+
+  // a list with a file gone is refused whole, and the clipboard keeps the list it had
+  auto refused = copy_list({paths[0], (dir / "gone.png").string()});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message.rfind("gone.png: ", 0), 0u) << refused.error();
+  EXPECT_EQ(xclip("text/uri-list"), uri_list);
 }

@@ -60,4 +60,24 @@ TEST(XdgAppDataDir, FollowsTheDataHomeRules) {
   }
 }
 
+TEST(XdgCacheDir, FollowsTheCacheHomeRules) {
+  struct env_case {
+    std::optional<std::string> cache_home;
+    std::string expected;
+  };
+  const env_case cases[] = {
+      {"/cache/home", "/cache/home/com.nuonuo.app"},
+      {"relative/cache", "/home/u/.cache/com.nuonuo.app"},
+      {std::nullopt, "/home/u/.cache/com.nuonuo.app"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.expected);
+    scoped_env cache_home("XDG_CACHE_HOME", c.cache_home);
+    scoped_env home("HOME", "/home/u");
+    auto dir = default_cache_dir();
+    ASSERT_TRUE(dir) << dir.error();
+    EXPECT_EQ(dir.value().string(), c.expected);
+  }
+}
+
 } // namespace

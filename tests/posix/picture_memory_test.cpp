@@ -1,7 +1,9 @@
 // What one reduced decoding and a page of thumbnail makings cost in memory, measured in this
 // process: the kernel's peak of its resident memory, reset before each measure.
 
+#include "animation_files.hpp"
 #include "commands/find_duplicates.hpp"
+#include "media/animated_webp.hpp"
 #include "media/picture.hpp"
 #include "media/thumbnail.hpp"
 #include "picture_files.hpp"
@@ -117,4 +119,17 @@ TEST(ReducedDecodeMemory, TheDuplicatesSearchDecodesHugePicturesReducedToo) {
       peak_growth([&] { found = find_duplicates(dir.path().string(), options); });
   ASSERT_TRUE(found) << found.error();
   EXPECT_LT(growth, decoded_bytes / 40) << growth << " bytes";
+}
+
+TEST(AnimationMemory, TheLargestCanvasAllowedIsMadeIntoAGifWithinAStillPicturesMemory) {
+  // a third of the pixel rule: the largest canvas an animation may have
+  const int side = 6'600;
+  const std::string webp = sparse_animated_webp(side, side, 1);
+  if (!reset_peak())
+    GTEST_SKIP() << "the kernel does not reset this process's peak memory";
+  result<std::string> gif = fail("not run");
+  const std::uint64_t growth = peak_growth([&] { gif = media::animated_webp_to_gif(webp); });
+  ASSERT_TRUE(gif) << gif.error();
+  // What a still picture at the pixel rule takes decoded.
+  EXPECT_LT(growth, media::max_pixels * 4) << growth << " bytes";
 }

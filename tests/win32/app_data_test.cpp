@@ -98,4 +98,12 @@ TEST(WindowsAppData, LocalFolderIsTheLocalAppDataFolder) {
   EXPECT_NE(dir.value(), default_app_data_dir().value());
 }
 
+// What the program can make again (the GIFs of animated pictures) does not roam either.
+TEST(WindowsAppData, CacheFolderIsInTheLocalAppDataFolder) {
+  auto dir = default_cache_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  const std::string text = path_to_utf8(dir.value());
+  EXPECT_TRUE(text.ends_with("\\AppData\\Local\\com.nuonuo.app\\cache")) << text;
+}
+
 } // namespace

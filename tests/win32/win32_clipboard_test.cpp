@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -177,6 +178,62 @@ TEST(Win32Clipboard, FileIsOfferedAsTheShellCopiesIt) {
     std::memcpy(&value, effect.data(), sizeof value);
     EXPECT_EQ(value, DWORD{1}); // DROPEFFECT_COPY
   }
+}
+
+TEST(Win32Clipboard, SeveralFilesAreOfferedAsOneListInTheirOrder) {
+  temp_dir dir;
+  const UINT drop_effect = ::RegisterClipboardFormatW(CFSTR_PREFERREDDROPEFFECT);
+  const UINT html = ::RegisterClipboardFormatW(L"HTML Format");
+  const std::string folder = win32::narrow(dir.path().wstring());
+  const std::vector<std::string> given = {folder + "\\b 开心.png", folder + "/sub/../it's #1.gif",
+                                          folder + "\\a.webp"};
+  const std::vector<std::string> listed = {folder + "\\b 开心.png", folder + "\\it's #1.gif",
+                                           folder + "\\a.webp"};
+  ASSERT_TRUE(host::put_files_on_clipboard(given));
+  clipboard_reader clipboard;
+  ASSERT_TRUE(clipboard.open());
+  const auto formats = clipboard.formats();
+  ASSERT_GE(position(formats, CF_HDROP), 0);
+  EXPECT_GT(position(formats, drop_effect), position(formats, CF_HDROP));
+  EXPECT_GT(position(formats, html), position(formats, drop_effect));
+
+  const std::string drop = clipboard.bytes(CF_HDROP);
+  DROPFILES header{};
+  ASSERT_GE(drop.size(), sizeof header);
+  std::memcpy(&header, drop.data(), sizeof header);
+  EXPECT_TRUE(header.fWide);
+  std::wstring names(reinterpret_cast<const wchar_t *>(drop.data() + header.pFiles),
+                     (drop.size() - header.pFiles) / sizeof(wchar_t));
+  // Each name ended by its NUL, and one more NUL that ends the list.
+  std::wstring want;
+  std::string pictures;
+  for (const auto &name : listed) {
+    want += win32::widen(name) + L'\0';
+    pictures += media::picture_html(name);
+  }
+  want += L'\0';
+  EXPECT_TRUE(names.substr(0, want.size()) == want);
+  EXPECT_EQ(html_fragment(clipboard.bytes(html)), pictures);
+
+  // what the shell reads back: the count and each name in order
+  HDROP list = static_cast<HDROP>(::GetClipboardData(CF_HDROP));
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(::DragQueryFileW(list, 0xFFFFFFFF, nullptr, 0), 3u);
+  for (UINT i = 0; i < 3; ++i) {
+    wchar_t name[MAX_PATH] = {};
+    ::DragQueryFileW(list, i, name, MAX_PATH);
+    EXPECT_TRUE(std::wstring(name) == win32::widen(listed[i]));
+  }
+}
+
+TEST(Win32Clipboard, AnEmptyFileListIsRefusedAndTheClipboardKept) {
+  ASSERT_TRUE(host::put_file_on_clipboard("C:\\x.gif"));
+  auto refused = host::put_files_on_clipboard({});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "no file to copy");
+  clipboard_reader clipboard;
+  ASSERT_TRUE(clipboard.open());
+  EXPECT_GE(position(clipboard.formats(), CF_HDROP), 0);
 }
 
 // The memory of a format the clipboard refuses is freed; what it took is its own.

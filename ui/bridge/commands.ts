@@ -1,6 +1,15 @@
 // Every command the page sends: its arguments and its result, declared once, and how its reply is
 // decoded. invokeCommand is checked against this map, so no call names its own result type.
-import type { DuplicatesFound, ImportOutcome, MemeFile, RenameOutcome, UpdateInfo } from '../domain/records'
+import type {
+  DuplicatesFound,
+  FolderImportOutcome,
+  ImportOutcome,
+  MemeFile,
+  PictureWords,
+  RenameOutcome,
+  StickerFolder,
+  UpdateInfo,
+} from '../domain/records'
 import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
@@ -30,6 +39,7 @@ export interface Commands {
   trash_picture: { args: { filePath: string; spareIdentity?: string }; result: string | null }
   restore_trashed: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
   copy_image_file: { args: { filePath: string }; result: null }
+  copy_files: { args: { filePaths: string[] }; result: null }
   get_recently_sent: { args: None; result: string[] }
   import_clipboard: { args: { folderPath: string }; result: ImportOutcome }
   import_dropped: { args: { folderPath: string }; result: ImportOutcome }
@@ -43,6 +53,15 @@ export interface Commands {
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }
   apply_update: { args: None; result: null }
+  import_folder: { args: { folderPath: string; sourcePath: string }; result: FolderImportOutcome }
+  cancel_import_folder: { args: None; result: null }
+  pick_import_folder: { args: None; result: string | null }
+  find_sticker_folders: { args: None; result: StickerFolder[] }
+  trash_imported: { args: { filePaths: string[]; identities: (string | null)[] }; result: RenameOutcome[] }
+  picture_words: { args: { folderPath: string }; result: PictureWords }
+  stop_reading_words: { args: None; result: Record<string, never> }
+  animated_pictures: { args: { filePaths: string[] }; result: string[] }
+  show_in_folder: { args: { filePath: string }; result: null }
 }
 
 export type CommandName = keyof Commands

@@ -73,7 +73,10 @@ function readingsAt(text: string, position: number): readonly string[] | null | 
  * character: Latin text is found by the plain substring search already.
  */
 export function pinyinKeyOf(texts: readonly string[]): PinyinKey | null {
-  const text = texts.join(' ').toLowerCase()
+  const joined = texts.join(' ')
+  const lower = joined.toLowerCase()
+  // the text itself where lower case changes nothing (most Chinese): one string kept, not two
+  const text = lower === joined ? joined : lower
   const firsts: number[] = []
   let han = false
   let mixed = false

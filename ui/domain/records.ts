@@ -86,3 +86,55 @@ export interface ImportOutcome {
  * and the identity of the file there, or why it stayed.
  */
 export type RenameOutcome = { path: string; identity?: string | null } | { error: string }
+
+/** What import_folder answers: the copies it added (with the identity of each file made), and counts. */
+export interface FolderImportOutcome {
+  added: string[]
+  identities: string[]
+  /** pictures whose bytes the folder held before */
+  existing: number
+  /** pictures whose bytes came earlier in the same import: copied once */
+  repeated: number
+  refused: string[]
+  /** files of other kinds, left out unread */
+  skipped: number
+  /** the walk met its limits of depth or count */
+  truncated: boolean
+  /** a stop ended it: what was added stays */
+  stopped: boolean
+}
+
+/** The event import_folder sends while it runs: files found ("list"), then copied ("copy"). */
+export interface FolderImportProgress {
+  phase: 'list' | 'copy'
+  done: number
+  total: number
+}
+
+/** A folder where a chat program keeps its user's saved stickers, found on this machine. */
+export interface StickerFolder {
+  name: string
+  path: string
+}
+
+/** The words read in one picture (never empty), as picture_words and its events deliver them. */
+export interface PictureReading {
+  filePath: string
+  text: string
+}
+
+/** What picture_words answers: the readings known now, and how many pictures are read of how many. */
+export interface PictureWords {
+  readings: PictureReading[]
+  done: number
+  total: number
+}
+
+/**
+ * What the host sends (event "picture_words_read") while it reads the folder's pictures: the
+ * readings of a few, a few times a second; the last has done == total, or stopped.
+ */
+export interface PictureWordsRead extends PictureWords {
+  folder: string
+  stopped?: boolean
+}

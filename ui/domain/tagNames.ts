@@ -32,6 +32,14 @@ export function buildTaggedName(name: string, tags: readonly string[]): string {
   return built
 }
 
+/** The part of a name before its tags and extension: what the name says of its own. */
+export function nameBase(name: string): string {
+  const dot = name.lastIndexOf('.')
+  const stem = dot <= 0 ? name : name.slice(0, dot)
+  const at = markerPart(stem)
+  return at < 0 ? stem : stem.slice(0, Math.max(at - 1, 0))
+}
+
 const encoder = new TextEncoder()
 
 /** A file name's length as the platform counts it. */

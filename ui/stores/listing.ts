@@ -10,6 +10,8 @@ import { useVocabularyStore } from './vocabulary'
 export interface ListingFollower {
   replaced(files: MemeFile[]): void
   changed(arrived: MemeFile[]): void
+  /** A picture's record gave way to another record of the same picture, which stays. */
+  merged?(gone: MemeFile, kept: MemeFile): void
 }
 
 // The pictures of the chosen folder: the scan, the records by path, and what other programs
@@ -177,7 +179,10 @@ export const useListingStore = defineStore('listing', () => {
     const listed = file && findRecord(file.path) === file ? file : findRecord(oldPath)
     const arrived = findRecord(newPath)
     if (arrived && arrived !== listed) {
-      if (listed) removeRecord(listed.path)
+      if (listed) {
+        for (const follower of followers) follower.merged?.(listed, arrived)
+        removeRecord(listed.path)
+      }
     } else if (listed) {
       applyRename(listed, tags, isTagged, newPath)
     }
@@ -275,9 +280,11 @@ export const useListingStore = defineStore('listing', () => {
     })
     renamed.forEach(({ to }, i) => {
       const file = moving[i]
-      if (pathIndex.has(to.path)) {
+      const held = pathIndex.get(to.path)
+      if (held) {
         // without a record of its own the rename was applied already (the application's own)
         if (file) {
+          for (const follower of followers) follower.merged?.(file, held)
           gone.add(file)
           bumpPictureRevision(to.path)
         }

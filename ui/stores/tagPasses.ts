@@ -8,14 +8,14 @@ import { buildTaggedName, renameFailureText, tagListError } from '../domain/tagN
 import { mergeTag, sortTags } from '../domain/vocabulary'
 import { useListingStore } from './listing'
 import { useSettingsStore } from './settings'
-import { useUndoStore, type NameChange, type TrashedPicture } from './undo'
+import { useUndoStore, type ImportedPicture, type NameChange, type TrashedPicture } from './undo'
 import { useVocabularyStore } from './vocabulary'
 import { errorText } from '../domain/errorText'
 
 /** A running pass over the pictures that carry a tag: how many of them it has gone through. */
 export interface TagPass {
   tag: string
-  kind: 'delete' | 'rename'
+  kind: 'delete' | 'rename' | 'batch'
   done: number
   total: number
 }
@@ -44,7 +44,18 @@ export interface UndoOutcome {
 interface RenameFailures {
   failed: number
   reason?: string
+  /** each picture that kept its name, and why */
+  each: PictureFailure[]
 }
+
+/** A picture a batch left as it was, by its file name, and why. */
+export interface PictureFailure {
+  name: string
+  reason: string
+}
+
+/** What a batch over chosen pictures did: how many it changed, and those it left as they were. */
+export type BatchOutcome = { done: number; failed: PictureFailure[] } | { refused: string }
 
 interface Rename {
   filePath: string
@@ -144,7 +155,7 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     retag: (tags: string[]) => string[],
     changes: NameChange[],
   ): Promise<RenameFailures> {
-    const failures: RenameFailures = { failed: 0 }
+    const failures: RenameFailures = { failed: 0, each: [] }
     for (let start = 0; start < carriers.length; start += RENAME_BATCH) {
       const chunk = carriers.slice(start, start + RENAME_BATCH)
       const renames: Rename[] = []
@@ -160,24 +171,32 @@ export const useTagPassStore = defineStore('tagPasses', () => {
         const batch = await renameBatch(renames, records, changes)
         failures.failed += batch.failed
         failures.reason ??= batch.reason
+        failures.each.push(...batch.each)
       }
       progress.done += chunk.length
     }
     return failures
   }
 
-  // Each rename done is noted in `changes`, for the pass's undo step; `records` are the renamed
-  // pictures' records when the batch was sent.
-  async function renameBatch(renames: Rename[], records: MemeFile[], changes: NameChange[]): Promise<RenameFailures> {
+  // Each rename done is noted in `changes`, for the pass's undo step, and in `renamed` (old path
+  // to new) when given; `records` are the renamed pictures' records when the batch was sent.
+  async function renameBatch(
+    renames: Rename[],
+    records: MemeFile[],
+    changes: NameChange[],
+    renamed?: Map<string, string>,
+  ): Promise<RenameFailures> {
     const oldTags = records.map((file) => file.tags)
     let outcomes: RenameOutcome[]
     try {
       outcomes = await invokeCommand('rename_batch', { renames })
     } catch (error) {
       console.error('Failed to update files:', error)
-      return { failed: renames.length, reason: errorText(error) }
+      const reason = errorText(error)
+      const each = renames.map((rename) => ({ name: fileNameOf(rename.filePath, rename.filePath), reason }))
+      return { failed: renames.length, reason, each }
     }
-    const failures: RenameFailures = { failed: 0 }
+    const failures: RenameFailures = { failed: 0, each: [] }
     renames.forEach((rename, i) => {
       const outcome = outcomes[i]
       if (outcome && 'path' in outcome) {
@@ -188,13 +207,14 @@ export const useTagPassStore = defineStore('tagPasses', () => {
           identity: outcome.identity ?? null,
         })
         listing.settleRename(records[i], rename.filePath, rename.tags, rename.tags.length > 0, outcome.path)
+        renamed?.set(rename.filePath, outcome.path)
       } else {
         failures.failed++
         console.error('Failed to update file:', outcome?.error)
-        if (failures.reason === undefined && outcome) {
-          const name = fileNameOf(rename.filePath, rename.filePath)
-          failures.reason = `「${name}」${renameFailureText(outcome.error, buildTaggedName(name, rename.tags))}`
-        }
+        const name = fileNameOf(rename.filePath, rename.filePath)
+        const why = outcome ? renameFailureText(outcome.error, buildTaggedName(name, rename.tags)) : ''
+        failures.each.push({ name, reason: why })
+        if (failures.reason === undefined && outcome) failures.reason = `「${name}」${why}`
       }
     })
     return failures
@@ -275,7 +295,87 @@ export const useTagPassStore = defineStore('tagPasses', () => {
       endPass(progress)
     }
     await vocabulary.saveTagsToStorage()
-    return failures.failed > 0 ? failures : { failed: 0 }
+    return failures.failed > 0 ? { failed: failures.failed, reason: failures.reason } : { failed: 0 }
+  }
+
+  /**
+   * Adds `tags` to each picture at `paths` that lacks one of them, its own tags kept first: one
+   * rename_batch request per RENAME_BATCH pictures and one step of the journal for them all. A
+   * picture whose name would grow too long, or whose rename fails, keeps its name; the others
+   * keep their new tags. `renamed` learns each new path. Refused while a pass or an undo runs.
+   */
+  async function addTagsToMany(
+    paths: string[],
+    tags: string[],
+    renamed: Map<string, string> = new Map(),
+  ): Promise<BatchOutcome> {
+    const progress = startPass('', 'batch')
+    if (!progress) return { refused: undoing.value ? '正在撤销，请稍候' : '正在处理其他标签，请稍候' }
+    const chosenTags = [...tags]
+    const failed: PictureFailure[] = []
+    const changes: NameChange[] = []
+    const known = new Set(vocabulary.allTags)
+    try {
+      const platform = hostPlatform()
+      const renames: Rename[] = []
+      const records: MemeFile[] = []
+      for (const path of paths) {
+        const file = listing.recordAt(path)
+        if (!file) continue // gone from the folder meanwhile: nothing of it to change
+        const merged = [...file.tags, ...chosenTags.filter((tag) => !file.tags.includes(tag))]
+        if (merged.length === file.tags.length) continue
+        const error = tagListError(file.name, merged, platform)
+        if (error) failed.push({ name: file.name, reason: error })
+        else {
+          renames.push({ filePath: path, tags: merged })
+          records.push(file)
+        }
+      }
+      progress.total = renames.length
+      for (let start = 0; start < renames.length; start += RENAME_BATCH) {
+        const end = start + RENAME_BATCH
+        const batch = await renameBatch(renames.slice(start, end), records.slice(start, end), changes, renamed)
+        failed.push(...batch.each)
+        progress.done = Math.min(end, renames.length)
+      }
+      await vocabulary.mergeTagsFrom(listing.allFiles)
+      undo.record({
+        label: `给 ${changes.length} 张图片加上标签「${chosenTags.join('、')}」`,
+        changes,
+        trashed: [],
+        addedTags: vocabulary.allTags.filter((tag) => !known.has(tag)),
+        removedTags: [],
+      })
+    } finally {
+      endPass(progress)
+    }
+    return { done: changes.length, failed }
+  }
+
+  /**
+   * Moves each picture at `paths` into the system's trash, one request each, and makes them one
+   * step of the journal: Ctrl+Z brings them all back. One that stays is said with why; the others
+   * go all the same.
+   */
+  async function trashMany(paths: string[]): Promise<BatchOutcome> {
+    const trashed: TrashedPicture[] = []
+    const failed: PictureFailure[] = []
+    for (const path of paths) {
+      try {
+        trashed.push(await moveToTrash(path))
+      } catch (error) {
+        console.error('Failed to move the picture to the trash:', error)
+        failed.push({ name: fileNameOf(path, path), reason: errorText(error) })
+      }
+    }
+    undo.record({
+      label: `删除 ${trashed.length} 张图片`,
+      changes: [],
+      trashed,
+      addedTags: [],
+      removedTags: [],
+    })
+    return { done: trashed.length, failed }
   }
 
   /**
@@ -329,6 +429,21 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     return stayed
   }
 
+  // Sends an import's copies to the trash, each only while it is the file the import made; the
+  // listing lets go of those that went. Answers how many stayed.
+  async function trashImported(imported: ImportedPicture[]): Promise<number> {
+    const answers = await invokeCommand('trash_imported', {
+      filePaths: imported.map((picture) => picture.path),
+      identities: imported.map((picture) => picture.identity),
+    })
+    let stayed = 0
+    answers.forEach((answer, i) => {
+      if ('path' in answer) listing.removeRecord((imported[i] as ImportedPicture).path)
+      else stayed++
+    })
+    return stayed
+  }
+
   /**
    * Takes back the newest step of the journal: its trashed pictures come back from the trash, and
    * each picture still where the step left it (the same file, not another under its name) gets
@@ -341,6 +456,16 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     if (!step) return null
     undoing.value = true
     try {
+      let failed = 0
+      // an import's copies go to the trash; a copy changed or moved since stays and is counted
+      if (step.imported && step.imported.length > 0) {
+        try {
+          failed += await trashImported(step.imported)
+        } catch (error) {
+          undo.record(step) // nothing went: the step stays to be tried again
+          throw error
+        }
+      }
       // the reverse of the step's order: it renamed first and trashed after
       let trashStayed: UndoOutcome['trashStayed']
       if (step.trashed.length > 0) {
@@ -351,7 +476,6 @@ export const useTagPassStore = defineStore('tagPasses', () => {
           throw error
         }
       }
-      let failed = 0
       if (step.changes.length > 0) {
         const records = step.changes.map((change) => listing.recordAt(change.path))
         let answers: RenameOutcome[]
@@ -363,7 +487,7 @@ export const useTagPassStore = defineStore('tagPasses', () => {
           })
         } catch (error) {
           // its renames were not taken back: they stay to be tried again
-          undo.record({ ...step, trashed: [] })
+          undo.record({ ...step, trashed: [], imported: [] })
           throw error
         }
         answers.forEach((answer, i) => {
@@ -393,6 +517,8 @@ export const useTagPassStore = defineStore('tagPasses', () => {
     renameTag,
     moveToTrash,
     trashPicture,
+    addTagsToMany,
+    trashMany,
     undoLast,
   }
 })

@@ -23,9 +23,16 @@ export interface TrashedPicture {
   identity: string | null
 }
 
+/** A copy an import added to the folder: taken back to the trash while it is the file the import made. */
+export interface ImportedPicture {
+  path: string
+  /** the identity of the file the import made (the backend's text) */
+  identity: string
+}
+
 /**
  * A change the application made to the folder: one save or edit, one whole pass over a tag, one
- * delete, or one kept picture of a group of duplicates.
+ * delete, one kept picture of a group of duplicates, or one import of a folder.
  */
 export interface UndoStep {
   /** what the notice names when the step is taken back, e.g. 删除标签「开心」 */
@@ -36,6 +43,8 @@ export interface UndoStep {
   /** vocabulary entries the step added and removed, taken back with it */
   addedTags: string[]
   removedTags: string[]
+  /** copies an import added, sent to the trash when the step is taken back */
+  imported?: ImportedPicture[]
   /** told once the step was taken back: whether every picture came back */
   undone?: (complete: boolean) => void
 }
@@ -50,7 +59,8 @@ export const useUndoStore = defineStore('undo', () => {
       step.changes.length === 0 &&
       step.trashed.length === 0 &&
       step.addedTags.length === 0 &&
-      step.removedTags.length === 0
+      step.removedTags.length === 0 &&
+      (step.imported ?? []).length === 0
     )
       return
     steps.value = [...steps.value.slice(-(UNDO_DEPTH - 1)), step]

@@ -18,14 +18,16 @@ export function identityOf(path: string): string {
 /**
  * Answers the mocked invokeCommand from a table of handlers (a handler that throws rejects the
  * call with what it threw) and records every command sent, in order. watch_folder, which a scan
- * of another folder sends first, is answered null, and identify_files, which a save sends first,
- * with identityOf each path; both are left out of the record unless the table has a handler.
+ * of another folder sends first, is answered null, identify_files, which a save sends first,
+ * with identityOf each path, and picture_words, which follows every scan, with no readings; these
+ * are left out of the record unless the table has a handler.
  */
 export function fakeBackend(handlers: Record<string, CommandHandler>): SentCommand[] {
   const sent: SentCommand[] = []
   const impl = async (name: string, args: CommandArgs = {}) => {
     if (name === 'watch_folder' && !handlers[name]) return null
     if (name === 'identify_files' && !handlers[name]) return (args.filePaths as string[]).map(identityOf)
+    if (name === 'picture_words' && !handlers[name]) return { readings: [], done: 0, total: 0 }
     sent.push({ name, args })
     const handler = handlers[name]
     if (!handler) throw `unexpected command ${name}`

@@ -53,4 +53,11 @@ result<std::filesystem::path> default_thumbnail_dir() {
   return cache.value() / "thumbnails";
 }
 
+result<std::filesystem::path> default_cache_dir() {
+  auto cache = xdg_dir("XDG_CACHE_HOME", ".cache");
+  if (!cache)
+    return cache;
+  return cache.value() / app_identifier;
+}
+
 } // namespace meme

@@ -45,6 +45,13 @@ result<std::filesystem::path> default_thumbnail_dir() {
   return local.value() / "thumbnails";
 }
 
+result<std::filesystem::path> default_cache_dir() {
+  auto local = win32::local_app_data_dir();
+  if (!local)
+    return local;
+  return local.value() / "cache";
+}
+
 result<std::filesystem::path> default_app_data_dir() {
   auto roaming = win32::known_folder_path(FOLDERID_RoamingAppData);
   if (!roaming)

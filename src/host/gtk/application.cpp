@@ -17,6 +17,7 @@
 #include "host/gtk/message_boxes.hpp"
 #include "host/gtk/page_events.hpp"
 #include "host/gtk/picture_drop.hpp"
+#include "host/gtk/remembered_window.hpp"
 #include "host/gtk/single_instance.hpp"
 #include "host/gtk/theme_background.hpp"
 #include "host/gtk/tray_icon.hpp"
@@ -317,6 +318,7 @@ void run_application(int argc, char **argv) {
   // Loading first starts the web process while the window is dressed and mapped.
   webkit_web_view_load_uri(main.view, start_page);
   dress_window(main);
+  remember_window_geometry(GTK_WINDOW(main.window), app);
   accept_picture_drops(main.window, [&app, &events](picture_sources dropped) {
     app.keep_dropped_pictures(std::move(dropped));
     events.send(pictures_dropped_event, "null");

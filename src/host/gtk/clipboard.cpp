@@ -101,13 +101,23 @@ result<void> put_image_on_clipboard(media::rgba_image image, const std::string &
 }
 
 result<void> put_file_on_clipboard(const std::string &path) {
-  auto uri = file_uri(path);
-  if (!uri)
-    return fail(uri.error());
+  return put_files_on_clipboard({path});
+}
+
+result<void> put_files_on_clipboard(const std::vector<std::string> &paths) {
+  if (paths.empty())
+    return fail("no file to copy");
   auto held = std::make_unique<offer>();
-  held->uri_list = uri.value() + "\r\n";
-  held->gnome_copied_files = "copy\n" + uri.value();
-  held->html = media::picture_html(path);
+  held->gnome_copied_files = "copy";
+  for (const auto &path : paths) {
+    auto uri = file_uri(path);
+    if (!uri)
+      return fail(uri.error());
+    // text/uri-list ends every line with CRLF; GNOME's list puts one URI on each further line
+    held->uri_list += uri.value() + "\r\n";
+    held->gnome_copied_files += "\n" + uri.value();
+    held->html += media::picture_html(path);
+  }
   return put_on_clipboard(std::move(held), file_targets, G_N_ELEMENTS(file_targets));
 }
 

@@ -4,6 +4,7 @@
 #include "media/picture.hpp"
 
 #include <string>
+#include <vector>
 
 namespace meme::host {
 
@@ -19,6 +20,11 @@ namespace meme::host {
 // Offers an absolute path as the file itself: text/uri-list and x-special/gnome-copied-files,
 // then text/html with an <img> of it.
 [[nodiscard]] result<void> put_file_on_clipboard(const std::string &path);
+
+// Offers absolute paths as one file list, in their order: text/uri-list and
+// x-special/gnome-copied-files, then text/html with an <img> of each. A path that has no URI
+// fails the whole offer, before the clipboard is touched.
+[[nodiscard]] result<void> put_files_on_clipboard(const std::vector<std::string> &paths);
 
 // Hands what this program offers on the clipboard to the desktop's clipboard manager, so a
 // copied picture survives the window closing. Returns at once where no manager runs.

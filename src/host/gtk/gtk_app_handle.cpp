@@ -8,6 +8,7 @@
 #include "host/gtk/folder_picker.hpp"
 #include "host/gtk/glib_support.hpp"
 #include "host/gtk/process_start.hpp"
+#include "host/gtk/show_in_folder.hpp"
 
 #include <gtk/gtk.h>
 
@@ -60,6 +61,10 @@ result<void> gtk_app_handle::copy_file_to_clipboard(const std::string &path) {
   return on_main_and_wait([path] { return put_file_on_clipboard(path); });
 }
 
+result<void> gtk_app_handle::copy_files_to_clipboard(const std::vector<std::string> &paths) {
+  return on_main_and_wait([paths] { return put_files_on_clipboard(paths); });
+}
+
 result<void> gtk_app_handle::start_file_drag(const std::string &path) {
   // the icon is read here, so the main thread only starts the drag
   auto icon = std::make_shared<g_ptr<GdkPixbuf>>(new_drag_icon(path));
@@ -84,6 +89,10 @@ result<picture_sources> gtk_app_handle::read_clipboard_pictures() {
 
 result<void> gtk_app_handle::watch_folder(const std::optional<std::string> &folder) {
   return on_main_and_wait([this, folder] { return m_watch.watch(folder); });
+}
+
+result<void> gtk_app_handle::show_in_folder(const std::string &path) {
+  return show_in_file_manager(path);
 }
 
 } // namespace meme::host

@@ -31,6 +31,7 @@ public:
   result<void> copy_image_to_clipboard(media::rgba_image image,
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
+  result<void> copy_files_to_clipboard(const std::vector<std::string> &paths) override;
   result<void> minimize_window() override;
   // Begins the drag on the main thread and waits until it has begun or failed to.
   result<void> start_file_drag(const std::string &path) override;
@@ -44,6 +45,9 @@ public:
 
   // Starts the watch on the main thread, where its changes arrive, and waits for it there.
   result<void> watch_folder(const std::optional<std::string> &folder) override;
+
+  // Over the session bus on the calling worker: no GTK call is needed.
+  result<void> show_in_folder(const std::string &path) override;
 
   // Whether the desktop's tray shows our icon; the host sets it on the main thread.
   bool tray_available() override { return m_tray_available.load(); }

@@ -17,6 +17,7 @@
 #include "host/win32/page_events.hpp"
 #include "host/win32/picture_drop.hpp"
 #include "host/win32/process_failure.hpp"
+#include "host/win32/remembered_window.hpp"
 #include "host/win32/single_instance.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/view_creation.hpp"
@@ -230,6 +231,9 @@ void run_application() {
                  search_shortcut_name, taken.error().message.c_str());
     std::fflush(stderr);
   }
+  running->window.on_destroy(
+      [running] { save_window_geometry_of(running->window.handle(), running->app); });
+  const int shown = restore_window_geometry(running->window.handle(), running->app);
   if (auto saved = read_desktop_settings(running->app))
     running->window.set_close_to_tray(saved.value().close_to_tray);
   running->app.on_desktop_settings([running](const desktop_settings &settings) {
@@ -238,7 +242,7 @@ void run_application() {
   if (starts_hidden())
     running->window.show_in_tray_only();
   else
-    running->window.show();
+    running->window.show(shown);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);

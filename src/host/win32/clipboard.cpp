@@ -114,13 +114,15 @@ result<std::wstring> full_path(const std::string &utf8_path) {
 }
 
 // DROPFILES, then the wide names, each ended by a NUL, and a NUL that ends the list.
-std::string drop_list_of(const std::wstring &full) {
+std::string drop_list_of(std::span<const std::wstring> names) {
   DROPFILES header{};
   header.pFiles = sizeof header;
   header.fWide = TRUE;
-  std::string drop(sizeof header + (full.size() + 2) * sizeof(wchar_t), '\0');
+  std::string drop(sizeof header, '\0');
   std::memcpy(drop.data(), &header, sizeof header);
-  std::memcpy(drop.data() + sizeof header, full.data(), full.size() * sizeof(wchar_t));
+  for (const auto &name : names)
+    drop.append(reinterpret_cast<const char *>(name.c_str()), (name.size() + 1) * sizeof(wchar_t));
+  drop.append(sizeof(wchar_t), '\0');
   return drop;
 }
 
@@ -153,23 +155,37 @@ result<void> put_image_on_clipboard(const media::rgba_image &image,
 }
 
 result<std::string> file_drop_list(const std::string &utf8_path) {
-  return full_path(utf8_path).transform(drop_list_of);
+  return full_path(utf8_path).transform(
+      [](const std::wstring &full) { return drop_list_of(std::span(&full, 1)); });
 }
 
 result<void> put_file_on_clipboard(const std::string &utf8_path) {
+  return put_files_on_clipboard({utf8_path});
+}
+
+result<void> put_files_on_clipboard(const std::vector<std::string> &utf8_paths) {
+  if (utf8_paths.empty())
+    return fail("no file to copy");
   auto effect_format = registered_format(CFSTR_PREFERREDDROPEFFECT);
   if (!effect_format)
     return fail(effect_format.error());
   auto html_format = registered_format(L"HTML Format");
   if (!html_format)
     return fail(html_format.error());
-  auto full = full_path(utf8_path);
-  if (!full)
-    return fail(full.error());
-  const std::string drop = drop_list_of(full.value());
+  std::vector<std::wstring> names;
+  std::string pictures;
+  for (const auto &utf8_path : utf8_paths) {
+    auto full = full_path(utf8_path);
+    if (!full)
+      return fail(full.error());
+    pictures += media::picture_html(win32::narrow(full.value()));
+    names.push_back(std::move(full).value());
+  }
+  const std::string drop = drop_list_of(names);
   const std::string_view effect(reinterpret_cast<const char *>(&drop_effect_copy),
                                 sizeof drop_effect_copy);
-  const std::string html = html_text(win32::narrow(full.value()));
+  std::string html = media::cf_html(pictures);
+  html.push_back('\0');
   const clipboard_format formats[] = {
       {CF_HDROP, bytes_of(drop)},
       {effect_format.value(), bytes_of(effect)},

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace meme::host {
 
@@ -21,6 +22,11 @@ namespace meme::host {
 // The file itself, as the shell copies files: CF_HDROP, then "Preferred DropEffect" = copy,
 // then "HTML Format" with an <img> of the file (a GIF keeps its animation there too).
 [[nodiscard]] result<void> put_file_on_clipboard(const std::string &utf8_path);
+
+// Several files as one list, in their order, as the shell copies a selection: CF_HDROP naming
+// them all, "Preferred DropEffect" = copy, and "HTML Format" with an <img> of each. A path that
+// cannot be used fails the whole list, before the clipboard is touched.
+[[nodiscard]] result<void> put_files_on_clipboard(const std::vector<std::string> &utf8_paths);
 
 // CF_HDROP's content for the one file: a DROPFILES header and its full path, wide. What the
 // clipboard and a drag of the file carry.

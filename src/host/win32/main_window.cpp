@@ -59,8 +59,8 @@ main_window::~main_window() {
     DeleteObject(m_background);
 }
 
-void main_window::show() {
-  ShowWindow(m_window, SW_SHOWNORMAL);
+void main_window::show(int command) {
+  ShowWindow(m_window, command);
   UpdateWindow(m_window);
   SetForegroundWindow(m_window);
 }
@@ -179,6 +179,8 @@ LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
     }
   case WM_DESTROY:
     m_tray.set_shown(false);
+    if (m_on_destroy)
+      m_on_destroy();
     PostQuitMessage(0);
     return 0;
   default:

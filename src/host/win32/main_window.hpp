@@ -14,7 +14,8 @@ namespace meme::host {
 // The main window's class, by which a later start finds it.
 inline constexpr const wchar_t *main_window_class = L"nuonuo-meme-main";
 
-// The one main window: 1200 x 800 logical pixels at a place the system chooses, resizable down to
+// The one main window: 1200 x 800 logical pixels at a place the system chooses (until
+// remembered_window.hpp gives it the last run's), resizable down to
 // the page's minimum (app_identity.hpp), dark until the page paints. The web view fills its client
 // area and follows it.
 class main_window {
@@ -25,13 +26,16 @@ public:
   main_window &operator=(const main_window &) = delete;
 
   [[nodiscard]] HWND handle() const { return m_window; }
-  void show();
+  // `command`: SW_SHOWNORMAL or SW_SHOWMAXIMIZED.
+  void show(int command = SW_SHOWNORMAL);
   // The view to keep filling the client area with; UI thread.
   void attach(webview2::ICoreWebView2Controller *controller);
   // Restores the window if minimised, brings it to the front and gives the view the focus.
   void bring_to_front();
   // Runs on the UI thread after the global shortcut's WM_HOTKEY has brought the window forward.
   void on_global_shortcut(std::function<void()> handler) { m_on_shortcut = std::move(handler); }
+  // Runs on the UI thread when the window is being destroyed, while it still has its place.
+  void on_destroy(std::function<void()> handler) { m_on_destroy = std::move(handler); }
 
   // With close_to_tray, closing the window hides it; the tray icon stays (shown here whenever
   // close_to_tray is on or the window is hidden). Off: closing ends the program.
@@ -51,6 +55,7 @@ private:
   HBRUSH m_background = nullptr;
   com_ptr<webview2::ICoreWebView2Controller> m_controller;
   std::function<void()> m_on_shortcut;
+  std::function<void()> m_on_destroy;
   tray_icon m_tray;
   bool m_close_to_tray = false;
 };

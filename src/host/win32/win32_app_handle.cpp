@@ -9,6 +9,7 @@
 #include "host/win32/folder_picker.hpp"
 #include "host/win32/picture_drop.hpp"
 #include "host/win32/process_start.hpp"
+#include "host/win32/show_in_folder.hpp"
 
 #include <cstdio>
 
@@ -44,6 +45,10 @@ result<void> win32_app_handle::copy_image_to_clipboard(media::rgba_image image,
 
 result<void> win32_app_handle::copy_file_to_clipboard(const std::string &path) {
   return put_file_on_clipboard(path);
+}
+
+result<void> win32_app_handle::copy_files_to_clipboard(const std::vector<std::string> &paths) {
+  return put_files_on_clipboard(paths);
 }
 
 // Asynchronous: the window's own thread minimises it, the worker does not wait on the UI.
@@ -89,6 +94,10 @@ result<picture_sources> win32_app_handle::read_clipboard_pictures() {
 
 result<void> win32_app_handle::watch_folder(const std::optional<std::string> &folder) {
   return m_watch.watch(folder);
+}
+
+result<void> win32_app_handle::show_in_folder(const std::string &path) {
+  return show_in_file_manager(path);
 }
 
 } // namespace meme::host

@@ -27,6 +27,7 @@ public:
   result<void> copy_image_to_clipboard(media::rgba_image image,
                                        const std::string &source_path) override;
   result<void> copy_file_to_clipboard(const std::string &path) override;
+  result<void> copy_files_to_clipboard(const std::vector<std::string> &paths) override;
   result<void> minimize_window() override;
   // The drag runs on the UI thread, which DoDragDrop holds until the drop; answers at once.
   result<void> start_file_drag(const std::string &path) override;
@@ -39,6 +40,9 @@ public:
 
   // The watch runs on a thread of its own; its events reach the page through the UI thread.
   result<void> watch_folder(const std::optional<std::string> &folder) override;
+
+  // Explorer asked from the calling worker, in a COM apartment of its own.
+  result<void> show_in_folder(const std::string &path) override;
 
   // The taskbar's notification area is always there.
   bool tray_available() override { return true; }

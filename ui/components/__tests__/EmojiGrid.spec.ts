@@ -293,3 +293,65 @@ describe('Delete moves the selected picture to the trash', () => {
     expect(wrapper.findComponent(EmojiModal).props('show')).toBe(false)
   })
 })
+
+describe('animated pictures and their folder', () => {
+  const picture = (name: string): MemeFile => ({ name, path: `/memes/${name}`, is_tagged: false, tags: [] })
+  const badged = (wrapper: ReturnType<typeof mountGrid>) =>
+    wrapper
+      .findAll('.emoji-cell')
+      .filter((cell) => cell.find('.emoji-badge').exists())
+      .map((cell) => cell.attributes('title'))
+
+  test('a GIF by its name and an animated WebP by the backend’s answer carry the badge', async () => {
+    const sent = fakeBackend({ animated_pictures: () => ['/memes/dance.webp'] })
+    const files = ['a.png', 'b.GIF', 'dance.webp', 'still.WEBP'].map(picture)
+    const wrapper = mountGrid(files)
+    await flushPromises()
+    expect(badged(wrapper)).toEqual(['b.GIF', 'dance.webp'])
+    // only the WebP pictures are asked about, and only once
+    await wrapper.setProps({ files: [...files].reverse() })
+    await flushPromises()
+    expect(sent).toEqual([
+      { name: 'animated_pictures', args: { filePaths: ['/memes/dance.webp', '/memes/still.WEBP'] } },
+    ])
+  })
+
+  test('a failed question leaves the WebP pictures without the badge', async () => {
+    fakeBackend({
+      animated_pictures: () => {
+        throw 'no such command'
+      },
+    })
+    const wrapper = mountGrid(['a.gif', 'dance.webp'].map(picture))
+    await flushPromises()
+    expect(badged(wrapper)).toEqual(['a.gif'])
+  })
+
+  test('the preview shows the picture in its folder, and says so when the file manager fails', async () => {
+    const { useNoticeStore } = await import('@/stores/notice')
+    let fails = false
+    const sent = fakeBackend({
+      show_in_folder: () => {
+        if (fails) throw 'Failed to open the file manager: no file manager'
+        return null
+      },
+    })
+    const wrapper = mountGrid(memes(2))
+    await wrapper.findAll('.emoji-cell')[1]!.trigger('dblclick')
+    const reveal = document.querySelector('.modal-reveal') as HTMLElement
+    expect(reveal.textContent).toBe('在文件夹中显示')
+    reveal.click()
+    await flushPromises()
+    expect(sent).toEqual([{ name: 'show_in_folder', args: { filePath: '/memes/m1.png' } }])
+    expect(useNoticeStore().current).toBeNull()
+    fails = true
+    reveal.click()
+    await flushPromises()
+    expect(useNoticeStore().current).toEqual(
+      expect.objectContaining({
+        kind: 'error',
+        text: '无法打开文件管理器：Failed to open the file manager: no file manager',
+      }),
+    )
+  })
+})

@@ -1,4 +1,4 @@
-import { mount } from '@vue/test-utils'
+import { flushPromises, mount } from '@vue/test-utils'
 import { expect, test, vi } from 'vitest'
 import RecentlySentRow from '@/components/RecentlySentRow.vue'
 import type { MemeFile } from '@/domain/records'
@@ -36,4 +36,17 @@ test("a click selects, a double-click copies, the page's own drag is refused", a
   const drag = new Event('dragstart', { bubbles: true, cancelable: true })
   third.element.dispatchEvent(drag)
   expect(drag.defaultPrevented).toBe(true)
+})
+
+test('an animated WebP is badged as the backend answers', async () => {
+  const { invokeCommand } = await import('@/bridge/client')
+  vi.mocked(invokeCommand).mockResolvedValue(['/memes/狗.webp'] as never)
+  const wrapper = mount(RecentlySentRow, { props: { files, selected: null } })
+  await flushPromises()
+  expect(wrapper.findAll('.recent-item').map((item) => item.find('.recent-badge').exists())).toEqual([
+    false,
+    true,
+    true,
+  ])
+  expect(invokeCommand).toHaveBeenCalledWith('animated_pictures', { filePaths: ['/memes/狗.webp'] })
 })
