@@ -57,7 +57,7 @@ TEST(SingleInstance, TheRunningWindowAnswersTheActivationMessage) {
   EXPECT_TRUE(IsWindowVisible(window.handle()));
 }
 
-TEST(CloseToTray, OffClosingEndsTheWindowOnItHidesItInTheTray) {
+TEST(CloseToTray, ClosingEndsTheWindowUnlessTheSettingHidesItInTheTray) {
   {
     main_window window;
     window.show();
