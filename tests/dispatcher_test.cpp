@@ -168,6 +168,12 @@ TEST_F(Dispatcher, BadArgumentsFailBeforeTheBodyRuns) {
       {R"({"cmd":"rename_batch","args":{"renames":{}}})",
        "invalid args `renames` for command `rename_batch`: invalid type: object, expected a "
        "sequence of renames"},
+      {R"({"cmd":"save_desktop_settings","args":{"closeToTray":"yes","startAtLogin":false}})",
+       "invalid args `closeToTray` for command `save_desktop_settings`: invalid type: string, "
+       "expected a boolean"},
+      {R"({"cmd":"save_desktop_settings","args":{"closeToTray":true}})",
+       "invalid args `startAtLogin` for command `save_desktop_settings`: missing required key "
+       "startAtLogin"},
       {R"(not json)", "malformed command request"},
       {R"({"args":{}})", "malformed command request"},
   };
@@ -197,6 +203,8 @@ TEST_F(Dispatcher, ResultsTravelAsJsonTextAndExtraKeysAreIgnored) {
        "[0,1," + listed_folder(dir.path()) + "]\ncat_taged_a.png0:0;"},
       {R"({"cmd":"save_tags","args":{"tags":["开心"]}})", "null"},
       {R"({"cmd":"load_tags","args":{}})", R"(["开心"])"},
+      {R"({"cmd":"load_desktop_settings","args":{}})",
+       R"({"closeToTray":false,"startAtLogin":false,"trayAvailable":false})"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.request);

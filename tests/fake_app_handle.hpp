@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/app_handle.hpp"
+#include "commands/desktop_settings.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -89,6 +90,12 @@ public:
     return {};
   }
 
+  bool tray_available() override { return tray; }
+
+  void desktop_settings_changed(const desktop_settings &settings) override {
+    told_desktop_settings.push_back(settings);
+  }
+
   result<std::filesystem::path> cache_dir() override { return data_dir / "cache"; }
 
   result<void> show_in_folder(const std::string &path) override {
@@ -120,6 +127,9 @@ public:
   std::optional<std::string> watch_error;          // set: watch_folder fails with this text
   // files show_in_folder was asked to show
   std::vector<std::string> shown_in_folder;
+  bool tray = false;                               // what tray_available() answers
+  // each desktop_settings_changed, in order
+  std::vector<desktop_settings> told_desktop_settings;
 };
 
 } // namespace meme::testing_support

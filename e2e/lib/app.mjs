@@ -1,7 +1,7 @@
 // Starts the test build of the application through WebKitWebDriver and drives it with the W3C
 // WebDriver protocol over fetch. Needs DISPLAY (e2e/run.sh provides an Xvfb server).
 import { execFileSync, spawn } from 'node:child_process'
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { createRequire } from 'node:module'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
@@ -59,12 +59,19 @@ export const PAGE_CLIENT = `${createRequire(join(repo, 'ui/package.json'))('esbu
 
 /** The environment of an application whose user's folders all lie in `home`. */
 export function freshEnvironment(home) {
+  // The program runs once per session bus or runtime folder: the user's own (a desktop's
+  // terminal has them) would hand each test's start to another program. A test that wants a bus
+  // gives its own.
+  const runtime = join(home, 'runtime')
+  mkdirSync(runtime, { recursive: true, mode: 0o700 })
+  const { DBUS_SESSION_BUS_ADDRESS: _userBus, ...inherited } = process.env
   return {
-    ...process.env,
+    ...inherited,
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_RUNTIME_DIR: runtime,
     // the folder chooser stores its view settings; no session bus here
     GSETTINGS_BACKEND: 'memory',
   }

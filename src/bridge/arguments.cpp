@@ -31,6 +31,13 @@ template <> std::string arg<std::string>(const nlohmann::json &args, std::string
   return value.get<std::string>();
 }
 
+template <> bool arg<bool>(const nlohmann::json &args, std::string_view key) {
+  const auto &value = required(args, key);
+  if (!value.is_boolean())
+    throw bad_argument(key, invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
 template <>
 std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &args,
                                                        std::string_view key) {

@@ -29,6 +29,7 @@ template <typename T> [[nodiscard]] T arg(const nlohmann::json &args, std::strin
 
 template <>
 [[nodiscard]] std::string arg<std::string>(const nlohmann::json &args, std::string_view key);
+template <> [[nodiscard]] bool arg<bool>(const nlohmann::json &args, std::string_view key);
 template <>
 [[nodiscard]] std::vector<std::string> arg<std::vector<std::string>>(const nlohmann::json &args,
                                                                      std::string_view key);

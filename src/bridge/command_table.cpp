@@ -9,6 +9,7 @@
 #include "commands/check_for_updates.hpp"
 #include "commands/copy_files.hpp"
 #include "commands/copy_image_file.hpp"
+#include "commands/desktop_settings.hpp"
 #include "commands/download_update.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/picture_words.hpp"
@@ -241,6 +242,15 @@ const auto table = std::to_array<command>({
      }},
     {"minimize_window",
      [](const json &, app_handle &app) { return as_text(minimize_window(app)); }},
+    // Closing to the tray and the start at login, in a file of their own beside settings.json.
+    {"load_desktop_settings",
+     [](const json &, app_handle &app) { return as_text(load_desktop_settings(app)); }},
+    {"save_desktop_settings",
+     [](const json &args, app_handle &app) {
+       auto close_to_tray = arg<bool>(args, "closeToTray");
+       auto start_at_login = arg<bool>(args, "startAtLogin");
+       return as_text(save_desktop_settings(app, {close_to_tray, start_at_login}));
+     }},
     {"get_app_version",
      [](const json &, app_handle &) -> result<std::string> {
        return text_of(std::string(get_app_version()));

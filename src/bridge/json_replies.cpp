@@ -186,4 +186,12 @@ std::string text_of(const picture_times &times) {
   return record.dump();
 }
 
+std::string text_of(const desktop_state &state) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  out["closeToTray"] = state.settings.close_to_tray;
+  out["startAtLogin"] = state.settings.start_at_login;
+  out["trayAvailable"] = state.tray_available;
+  return out.dump();
+}
+
 } // namespace meme

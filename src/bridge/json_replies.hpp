@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/desktop_settings.hpp"
 #include "commands/find_duplicates.hpp"
 #include "commands/import_folder.hpp"
 #include "commands/import_pictures.hpp"
@@ -44,6 +45,8 @@ namespace meme {
 // One outcome per picture of a batch, in order: {"path": new path, "identity": the file's} or
 // {"error": text}; the identity is null where it could not be asked.
 [[nodiscard]] std::string text_of(const picture_outcomes &outcomes);
+// {"closeToTray", "startAtLogin", "trayAvailable"}
+[[nodiscard]] std::string text_of(const desktop_state &state);
 
 // {path: count, ...} in the file's order.
 [[nodiscard]] std::string text_of(const std::vector<send_count> &counts);

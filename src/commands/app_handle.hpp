@@ -15,6 +15,8 @@
 
 namespace meme {
 
+struct desktop_settings; // commands/desktop_settings.hpp
+
 // Picture bytes as the clipboard or a drop offered them, with their MIME type: "image/png",
 // "image/gif", "image/jpeg", "image/webp", "image/bmp" (a BMP file) or "image/dib" (a bitmap
 // without its file header, as the Windows clipboard holds it). The bytes stay in the buffer the
@@ -115,6 +117,12 @@ public:
   [[nodiscard]] virtual result<void> watch_folder(const std::optional<std::string> &) {
     return fail("no window is open");
   }
+
+  // Whether the desktop shows a tray icon now (Linux: a StatusNotifierItem host is running).
+  [[nodiscard]] virtual bool tray_available() { return false; }
+
+  // The desktop settings were saved: the host closes to the tray, or not, from now on.
+  virtual void desktop_settings_changed(const desktop_settings &) {}
 
   // The folder for files the program makes and can make again (the GIFs of animated WebP
   // pictures); computed, neither checked nor created.

@@ -15,6 +15,13 @@ import { scanInParts } from './scanListing'
 
 type None = Record<string, never>
 
+/** How the program lives on the desktop, and whether the desktop has a tray to hold its icon. */
+export interface DesktopSettings {
+  closeToTray: boolean
+  startAtLogin: boolean
+  trayAvailable: boolean
+}
+
 export interface Commands {
   load_settings: { args: None; result: string | null }
   save_settings: { args: { folderPath: string }; result: null }
@@ -41,6 +48,8 @@ export interface Commands {
   find_duplicates: { args: { folderPath: string }; result: DuplicatesFound }
   cancel_duplicates: { args: None; result: null }
   minimize_window: { args: None; result: null }
+  load_desktop_settings: { args: None; result: DesktopSettings }
+  save_desktop_settings: { args: { closeToTray: boolean; startAtLogin: boolean }; result: DesktopSettings }
   get_app_version: { args: None; result: string }
   check_for_updates: { args: None; result: UpdateInfo | null }
   download_update: { args: { downloadUrl: string }; result: null }

@@ -3,6 +3,9 @@
 #include "bridge/dispatcher.hpp"
 #include "bridge/worker_pool.hpp"
 #include "commands/app_version.hpp"
+#include "commands/desktop_settings.hpp"
+#include "commands/start_at_login.hpp"
+#include "core/app_data_dir.hpp"
 #include "host/gtk/app_identity.hpp"
 #include "host/gtk/bridge_transport.hpp"
 #include "host/gtk/clipboard.hpp"
@@ -15,19 +18,24 @@
 #include "host/gtk/page_events.hpp"
 #include "host/gtk/picture_drop.hpp"
 #include "host/gtk/remembered_window.hpp"
+#include "host/gtk/single_instance.hpp"
 #include "host/gtk/theme_background.hpp"
+#include "host/gtk/tray_icon.hpp"
 #include "host/gtk/web_resources.hpp"
 #include "host/gtk/window_icon.hpp"
 #include "host/picture_drops.hpp"
 #include "host/reload_limit.hpp"
 #include "host/search_shortcut.hpp"
 
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace meme::host {
 
@@ -44,7 +52,59 @@ struct main_window {
   WebKitWebView *view = nullptr;
   bool page_committed = false;
   reload_limit reloads;
+  // How the window lives on the desktop (desktop_settings.json), and the tray it may hide in.
+  bool close_to_tray = false;
+  bool started_hidden = false;
+  bool hidden_start_settled = false;
+  std::unique_ptr<tray_icon> tray;
+  std::unique_ptr<instance_owner> instance;
 };
+
+// A time the window manager accepts for raising the window on a start it did not see.
+guint32 time_now(GtkWidget *window) {
+  GdkWindow *shown = gtk_widget_get_window(window);
+  if (shown != nullptr && GDK_IS_X11_WINDOW(shown))
+    return gdk_x11_get_server_time(shown);
+  return GDK_CURRENT_TIME;
+}
+
+// Shown, restored and in front, also from the tray.
+void bring_forward(main_window &main, guint32 time) {
+  gtk_widget_show(main.window);
+  gtk_window_deiconify(GTK_WINDOW(main.window));
+  gtk_window_present_with_time(GTK_WINDOW(main.window), time);
+  gtk_widget_grab_focus(GTK_WIDGET(main.view));
+}
+
+bool hides_in_tray(const main_window &main) {
+  return main.close_to_tray && main.tray && main.tray->available();
+}
+
+// A start at login shows no window while the tray holds the icon; without a tray the window
+// opens minimised, so the program can still be reached from the taskbar.
+void settle_hidden_start(main_window &main) {
+  if (main.hidden_start_settled)
+    return;
+  main.hidden_start_settled = true;
+  if (!main.started_hidden || (main.tray && main.tray->available()))
+    return;
+  gtk_window_iconify(GTK_WINDOW(main.window));
+  gtk_widget_show(main.window);
+}
+
+void end_program(main_window &main) {
+  // A start from now on becomes the program instead of asking this one, which is ending.
+  if (main.instance)
+    main.instance->release();
+  gtk_main_quit();
+}
+
+bool starts_hidden(int argc, char **argv) {
+  for (int i = 1; i < argc; ++i)
+    if (argv[i] == hidden_start_flag)
+      return true;
+  return false;
+}
 
 // The page keeps failing: the user is told rather than shown a blank or flickering window.
 [[noreturn]] void give_up_on_the_page(GtkWidget *window) {
@@ -145,14 +205,66 @@ void dress_window(main_window &main) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(main.view));
   // The page never sees a drop: the window takes pictures dropped on it (accept_picture_drops).
   gtk_drag_dest_unset(GTK_WIDGET(main.view));
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect_swapped(window, "destroy",
+                           G_CALLBACK(+[](main_window *main) { end_program(*main); }), &main);
+  // With the setting on and a tray to hold the icon, closing only hides the window.
+  g_signal_connect(window, "delete-event",
+                   G_CALLBACK(+[](GtkWidget *window, GdkEvent *, gpointer data) -> gboolean {
+                     if (!hides_in_tray(*static_cast<main_window *>(data)))
+                       return FALSE;
+                     gtk_widget_hide(window);
+                     return TRUE;
+                   }),
+                   &main);
+}
+
+void set_up_tray(main_window &main, gtk_app_handle &app, bool watch_the_bus) {
+  main.tray = std::make_unique<tray_icon>(
+      tray_icon::handlers{
+          [&main] { bring_forward(main, time_now(main.window)); },
+          [&main] { gtk_widget_destroy(main.window); },
+          [&main, &app](bool available) {
+            app.set_tray_available(available);
+            // the icon went away with the window hidden: nothing would bring it back
+            if (!available && !gtk_widget_get_visible(main.window) && main.hidden_start_settled)
+              bring_forward(main, time_now(main.window));
+            settle_hidden_start(main);
+          },
+      },
+      watch_the_bus);
+  main.tray->set_shown(main.close_to_tray || main.started_hidden);
+  app.on_desktop_settings([&main](const desktop_settings &settings) {
+    main.close_to_tray = settings.close_to_tray;
+    main.tray->set_shown(main.close_to_tray || !gtk_widget_get_visible(main.window));
+  });
+  if (!watch_the_bus)
+    settle_hidden_start(main);
+}
+
+// The program runs once: a second start brings this window forward and ends with status 0.
+std::unique_ptr<instance_owner> claim_the_instance(main_window &main) {
+  const instance_place place{app_identifier, session_bus_known(), g_get_user_runtime_dir()};
+  auto claimed = claim_single_instance(place, [&main] {
+    if (main.window != nullptr && main.view != nullptr)
+      bring_forward(main, time_now(main.window));
+  });
+  if (!claimed) {
+    std::fprintf(stderr, "could not make sure the program runs once: %s; going on\n",
+                 claimed.error().message.c_str());
+    std::fflush(stderr);
+    return {};
+  }
+  if (!claimed.value()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return std::move(claimed.value());
 }
 
 // From any program: the window comes to the front, restored, and the page opens its search.
 void take_search_shortcut(main_window &main, page_events &events) {
   auto taken = take_global_shortcut([&main, &events](guint32 time) {
-    gtk_window_present_with_time(GTK_WINDOW(main.window), time);
-    gtk_widget_grab_focus(GTK_WIDGET(main.view));
+    bring_forward(main, time);
     events.send(search_shortcut_event, "null");
   });
   if (!taken) {
@@ -169,6 +281,9 @@ void run_application(int argc, char **argv) {
   // start-up time. A user's own setting of either still wins.
   g_setenv("GDK_GL", "disable", FALSE);
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  main_window main;
+  main.started_hidden = starts_hidden(argc, argv);
+  main.instance = claim_the_instance(main);
   if (!gtk_init_check(&argc, &argv))
     fail_to_run("GTK could not open a display");
   g_set_application_name(product_name);
@@ -187,7 +302,6 @@ void run_application(int argc, char **argv) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
   }
 
-  main_window main;
   main.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   app.set_owner(GTK_WINDOW(main.window));
   keep_input_method_off_xim(main.window);
@@ -209,9 +323,17 @@ void run_application(int argc, char **argv) {
     app.keep_dropped_pictures(std::move(dropped));
     events.send(pictures_dropped_event, "null");
   });
-  gtk_widget_show_all(main.window);
-  gtk_window_present(GTK_WINDOW(main.window));
+  if (auto saved = read_desktop_settings(app))
+    main.close_to_tray = saved.value().close_to_tray;
+  gtk_widget_show_all(GTK_WIDGET(main.view));
+  if (!main.started_hidden) {
+    gtk_widget_show(main.window);
+    gtk_window_present(GTK_WINDOW(main.window));
+  } else {
+    gtk_widget_realize(main.window);
+  }
   gtk_widget_grab_focus(GTK_WIDGET(main.view));
+  set_up_tray(main, app, session_bus_known());
   take_search_shortcut(main, events);
   gtk_main();
   hand_clipboard_to_manager();

@@ -1,5 +1,6 @@
 #include "host/gtk/gtk_app_handle.hpp"
 
+#include "commands/desktop_settings.hpp"
 #include "core/app_data_dir.hpp"
 #include "host/gtk/clipboard.hpp"
 #include "host/gtk/clipboard_read.hpp"
@@ -75,6 +76,11 @@ result<void> gtk_app_handle::minimize_window() {
     return fail("no window is open");
   m_ui.run_on_main([owner = owner_] { gtk_window_iconify(owner); });
   return {};
+}
+
+void gtk_app_handle::desktop_settings_changed(const desktop_settings &settings) {
+  if (m_on_desktop_settings)
+    m_ui.run_on_main([this, settings] { m_on_desktop_settings(settings); });
 }
 
 result<picture_sources> gtk_app_handle::read_clipboard_pictures() {

@@ -6,6 +6,9 @@
 #include "host/gtk/ui_queue.hpp"
 #include "host/picture_drops.hpp"
 
+#include <atomic>
+#include <functional>
+
 typedef struct _GtkWindow GtkWindow;
 
 namespace meme::host {
@@ -46,6 +49,15 @@ public:
   // Over the session bus on the calling worker: no GTK call is needed.
   result<void> show_in_folder(const std::string &path) override;
 
+  // Whether the desktop's tray shows our icon; the host sets it on the main thread.
+  bool tray_available() override { return m_tray_available.load(); }
+  void set_tray_available(bool available) { m_tray_available.store(available); }
+  // Runs `on_change` on the main thread with each saved desktop setting; set before the loop.
+  void on_desktop_settings(std::function<void(const desktop_settings &)> on_change) {
+    m_on_desktop_settings = std::move(on_change);
+  }
+  void desktop_settings_changed(const desktop_settings &settings) override;
+
 private:
   // Runs `task` on the main thread and waits for its outcome there.
   template <typename F> auto on_main_and_wait(F &&task);
@@ -55,6 +67,8 @@ private:
   GtkWindow *owner_ = nullptr;
   dropped_pictures m_dropped;
   folder_watch m_watch; // main thread only
+  std::atomic<bool> m_tray_available{false};
+  std::function<void(const desktop_settings &)> m_on_desktop_settings;
 };
 
 } // namespace meme::host

@@ -2,6 +2,8 @@
 
 #include "bridge/dispatcher.hpp"
 #include "bridge/worker_pool.hpp"
+#include "commands/desktop_settings.hpp"
+#include "commands/start_at_login.hpp"
 #include "core/win32/known_folders.hpp"
 #include "core/win32/utf16.hpp"
 #include "host/picture_drops.hpp"
@@ -16,6 +18,7 @@
 #include "host/win32/picture_drop.hpp"
 #include "host/win32/process_failure.hpp"
 #include "host/win32/remembered_window.hpp"
+#include "host/win32/single_instance.hpp"
 #include "host/win32/ui_queue.hpp"
 #include "host/win32/view_creation.hpp"
 #include "host/win32/view_setup.hpp"
@@ -25,10 +28,12 @@
 #include "web/stored_pages.hpp"
 
 #include <ole2.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,9 +143,42 @@ struct application {
   }
 };
 
+// Started with --hidden (the start at login): in the tray, no window shown.
+bool starts_hidden() {
+  int count = 0;
+  LPWSTR *arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (arguments == nullptr)
+    return false;
+  const auto flag = win32::widen(hidden_start_flag);
+  bool hidden = false;
+  for (int i = 1; i < count; ++i)
+    hidden = hidden || flag == arguments[i];
+  LocalFree(arguments);
+  return hidden;
+}
+
+// The program runs once: a second start brings the running window forward and ends with 0.
+std::unique_ptr<instance_owner> claim_the_instance() {
+  auto claimed = claim_single_instance(main_window_class);
+  if (!claimed) {
+    std::fprintf(stderr, "could not make sure the program runs once: %s; going on\n",
+                 claimed.error().message.c_str());
+    std::fflush(stderr);
+    return {};
+  }
+  if (!claimed.value()) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  return std::move(claimed.value());
+}
+
 } // namespace
 
 void run_application() {
+  // Before anything else is made: a second start takes nothing (no shortcut, no watch).
+  auto *instance = claim_the_instance().release(); // held until the process ends
+
   // The web view and the clipboard want this thread in a single-threaded apartment.
   if (FAILED(OleInitialize(nullptr)))
     fail_to_run("COM could not be initialised");
@@ -195,12 +233,24 @@ void run_application() {
   }
   running->window.on_destroy(
       [running] { save_window_geometry_of(running->window.handle(), running->app); });
-  running->window.show(restore_window_geometry(running->window.handle(), running->app));
+  const int shown = restore_window_geometry(running->window.handle(), running->app);
+  if (auto saved = read_desktop_settings(running->app))
+    running->window.set_close_to_tray(saved.value().close_to_tray);
+  running->app.on_desktop_settings([running](const desktop_settings &settings) {
+    running->window.set_close_to_tray(settings.close_to_tray);
+  });
+  if (starts_hidden())
+    running->window.show_in_tray_only();
+  else
+    running->window.show(shown);
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  // A start from now on becomes the program instead of waiting for this one, which is ending.
+  if (instance)
+    instance->release();
   if (running->controller)
     running->controller->Close();
   // the watch's thread ends between two reads, not in the middle of sending an event

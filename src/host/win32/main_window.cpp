@@ -2,6 +2,7 @@
 
 #include "host/win32/app_identity.hpp"
 #include "host/win32/global_shortcut.hpp"
+#include "host/win32/single_instance.hpp"
 #include "host/win32/window_size.hpp"
 
 #include <stdexcept>
@@ -12,7 +13,7 @@ using namespace webview2;
 
 namespace {
 
-constexpr const wchar_t *window_class = L"nuonuo-meme-main";
+constexpr const wchar_t *window_class = main_window_class;
 constexpr WORD icon_resource = 1; // the application icon in the program's resources
 
 HICON program_icon(int size) {
@@ -42,6 +43,7 @@ main_window::main_window() {
                       CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, program, this);
   if (m_window == nullptr)
     throw std::runtime_error("the main window could not be created");
+  m_tray.attach(m_window);
 
   // The inner size is in logical pixels: scaled for the monitor the window landed on.
   const UINT dpi = GetDpiForWindow(m_window);
@@ -69,12 +71,36 @@ void main_window::attach(ICoreWebView2Controller *controller) {
 }
 
 void main_window::bring_to_front() {
+  if (!IsWindowVisible(m_window))
+    ShowWindow(m_window, SW_SHOW);
   if (IsIconic(m_window))
     ShowWindow(m_window, SW_RESTORE);
   // Allowed here: the process received the hotkey, the last input of the desktop.
   SetForegroundWindow(m_window);
   if (m_controller)
     m_controller->MoveFocus(move_focus_programmatic);
+}
+
+void main_window::set_close_to_tray(bool close_to_tray) {
+  m_close_to_tray = close_to_tray;
+  m_tray.set_shown(m_close_to_tray || !IsWindowVisible(m_window));
+}
+
+void main_window::show_in_tray_only() {
+  if (!m_tray.set_shown(true))
+    ShowWindow(m_window, SW_SHOWMINNOACTIVE);
+}
+
+void main_window::choose_from_tray(tray_choice choice) {
+  switch (choice) {
+  case tray_choice::show_window:
+    bring_to_front();
+    return;
+  case tray_choice::quit:
+    m_tray.set_shown(false);
+    DestroyWindow(m_window);
+    return;
+  }
 }
 
 void main_window::fit_view() {
@@ -124,12 +150,49 @@ LRESULT main_window::handle_message(UINT message, WPARAM w, LPARAM l) {
     reinterpret_cast<MINMAXINFO *>(l)->ptMinTrackSize = {least.cx, least.cy};
     return 0;
   }
+  case WM_SHOWWINDOW:
+    // A page hidden in the tray is hidden for the runtime too.
+    if (m_controller)
+      m_controller->put_IsVisible(w ? TRUE : FALSE);
+    return DefWindowProcW(m_window, message, w, l);
+  case WM_CLOSE:
+    // Hidden only where the icon shows, else nothing would bring the window back.
+    if (m_close_to_tray && m_tray.set_shown(true)) {
+      ShowWindow(m_window, SW_HIDE);
+      return 0;
+    }
+    DestroyWindow(m_window);
+    return 0;
+  case tray_icon::callback_message:
+    switch (LOWORD(l)) {
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+      bring_to_front();
+      return 0;
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+      if (const int chosen = m_tray.pick_from_menu(); chosen != 0)
+        choose_from_tray(static_cast<tray_choice>(chosen));
+      return 0;
+    default:
+      return 0;
+    }
   case WM_DESTROY:
+    m_tray.set_shown(false);
     if (m_on_destroy)
       m_on_destroy();
     PostQuitMessage(0);
     return 0;
   default:
+    // A later start of the program: this window comes forward instead.
+    if (message == activation_message()) {
+      bring_to_front();
+      return activation_answer;
+    }
+    if (message == tray_icon::taskbar_created_message()) {
+      m_tray.restore();
+      return 0;
+    }
     return DefWindowProcW(m_window, message, w, l);
   }
 }

@@ -1,5 +1,6 @@
 #include "host/win32/win32_app_handle.hpp"
 
+#include "commands/desktop_settings.hpp"
 #include "core/app_data_dir.hpp"
 #include "host/file_drag_event.hpp"
 #include "host/win32/clipboard.hpp"
@@ -56,6 +57,11 @@ result<void> win32_app_handle::minimize_window() {
     return fail("no window is open");
   ::ShowWindowAsync(m_window, SW_MINIMIZE);
   return {};
+}
+
+void win32_app_handle::desktop_settings_changed(const desktop_settings &settings) {
+  if (m_on_desktop_settings)
+    m_ui.run_on_main([this, settings] { m_on_desktop_settings(settings); });
 }
 
 result<void> win32_app_handle::start_file_drag(const std::string &path) {

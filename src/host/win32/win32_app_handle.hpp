@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace meme::host {
 
 // What commands may ask of the running Windows application. Called on worker threads; every
@@ -42,12 +44,21 @@ public:
   // Explorer asked from the calling worker, in a COM apartment of its own.
   result<void> show_in_folder(const std::string &path) override;
 
+  // The taskbar's notification area is always there.
+  bool tray_available() override { return true; }
+  // Runs `on_change` on the UI thread with each saved desktop setting; set before commands run.
+  void on_desktop_settings(std::function<void(const desktop_settings &)> on_change) {
+    m_on_desktop_settings = std::move(on_change);
+  }
+  void desktop_settings_changed(const desktop_settings &settings) override;
+
 private:
   page_events &m_events;
   ui_queue &m_ui;
   HWND m_window = nullptr;
   dropped_pictures m_dropped;
   folder_watch m_watch;
+  std::function<void(const desktop_settings &)> m_on_desktop_settings;
 };
 
 } // namespace meme::host

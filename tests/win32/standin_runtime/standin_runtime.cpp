@@ -588,6 +588,11 @@ struct driver {
       com_ptr<process_failed_args> args(
           new process_failed_args(static_cast<process_failed_kind>(std::stoi(step[1]))));
       view.process_failed->Invoke(&view, args.get());
+    } else if (verb == "wait_for" && step.size() == 2) {
+      // the test does something outside the program first (starts it a second time)
+      log("waiting for " + step[1]);
+      wait([file = std::filesystem::path(widen(step[1]))] { return std::filesystem::exists(file); },
+           [] {});
     } else if (verb == "close") {
       log("close");
       PostMessageW(GetAncestor(shown->parent, GA_ROOT), WM_CLOSE, 0, 0);

@@ -68,6 +68,7 @@ fail_controller 0x80004004
 request http://app.localhost/ $(win "$work/page.out")
 request $picture_url $(win "$work/picture.out")
 send 1 $(win "$work/version.out") {"cmd":"get_app_version","args":{}}
+wait_for $(win "$work/second-start.done")
 send 2 $(win "$work/scan.out") {"cmd":"scan_folder","args":{"folderPath":"$json_folder"},"parts":true}
 request $big_url $(win "$work/big.out")
 drop $(win "$work/elsewhere/$dropped_name")
@@ -84,6 +85,21 @@ EOF
 MEME_STANDIN_SCRIPT=$(win "$work/script") MEME_STANDIN_LOG=$(win "$work/log") \
   timeout -s KILL 240 wine "$exe" >"$work/stdout" 2>"$work/stderr" &
 program=$!
+# A second start while the first runs hands over to it and ends with 0, before it makes any
+# web view of its own; the first one's script waits until it has.
+second_status=none
+for _ in $(seq 600); do
+  grep -s -q -x -F 'reply 1 ok' "$work/log" && break
+  kill -0 "$program" 2>/dev/null || break
+  sleep 0.1
+done
+if grep -s -q -x -F 'reply 1 ok' "$work/log"; then
+  environments=$(grep -c -F 'environment requested' "$work/log" || true)
+  second_status=0
+  timeout -s KILL 60 wine "$exe" >"$work/second.stdout" 2>"$work/second.stderr" || second_status=$?
+  second_environments=$(grep -c -F 'environment requested' "$work/log" || true)
+fi
+touch "$work/second-start.done"
 # Its error box would wait for a person: once the program says why it stops, it is ended.
 while kill -0 "$program" 2>/dev/null; do
   if grep -s -q -F 'error while running the application' "$work/stderr"; then
@@ -120,6 +136,7 @@ expected=(
   "response $picture_url 200 image/png"
   "sent 1 {\"cmd\":\"get_app_version\",\"args\":{}}"
   'reply 1 ok'
+  "waiting for $(win "$work/second-start.done")"
   "sent 2 {\"cmd\":\"scan_folder\",\"args\":{\"folderPath\":\"$json_folder\"},\"parts\":true}"
   'reply 2 ok'
   "stream $big_url agile"
@@ -199,6 +216,10 @@ for answer in version-reloaded version-remade; do
 done
 
 [ "$status" = 0 ] || fail "the program ended with status $status after WM_CLOSE"
+[ "$second_status" = 0 ] ||
+  fail "a second start ended with $second_status: $(cat "$work/second.stderr" 2>/dev/null)"
+[ "${second_environments:-}" = "${environments:-x}" ] ||
+  fail "the second start made a web view of its own"
 
 if [ "$failed" = 1 ]; then
   echo "--- the stand-in's log:" >&2
