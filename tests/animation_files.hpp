@@ -4,6 +4,7 @@
 // frames of a GIF read back with giflib.
 
 #include "media/picture.hpp"
+#include "picture_files.hpp"
 
 #include <gif_lib.h>
 #include <webp/encode.h>
@@ -97,18 +98,8 @@ inline std::string sparse_animated_webp(int width, int height, int count) {
 // `count` frames of one pixel on a one-pixel canvas, laid out by hand (libwebp's muxer takes
 // long over many frames): small on disk, many frames.
 inline std::string many_frame_webp(std::uint32_t count) {
-  auto le = [](std::uint64_t v, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += static_cast<char>((v >> (8 * i)) & 0xff);
-    return out;
-  };
-  auto chunk = [&](std::string_view fourcc, const std::string &payload) {
-    std::string c = std::string(fourcc) + le(payload.size(), 4) + payload;
-    if (payload.size() % 2 != 0)
-      c += '\0';
-    return c;
-  };
+  const auto le = little_endian;
+  const auto chunk = riff_chunk;
   std::uint8_t *still = nullptr;
   const std::uint8_t pixel[4] = {255, 0, 0, 255};
   const std::size_t still_size = WebPEncodeLosslessRGBA(pixel, 1, 1, 4, &still);

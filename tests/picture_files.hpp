@@ -136,22 +136,28 @@ inline std::string webp_rgba(const rgba_image &image) {
   return out;
 }
 
+// `v` in `n` bytes, least significant first.
+inline std::string little_endian(std::uint64_t v, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += static_cast<char>((v >> (8 * i)) & 0xff);
+  return out;
+}
+
+// One RIFF chunk: its four-letter code, its size and its payload, padded to an even length.
+inline std::string riff_chunk(std::string_view fourcc, const std::string &payload) {
+  std::string c = std::string(fourcc) + little_endian(payload.size(), 4) + payload;
+  if (payload.size() % 2 != 0)
+    c += '\0';
+  return c;
+}
+
 // A one-frame animation in the extended WebP layout (VP8X with the animation flag, ANIM, one
 // ANMF holding `still`'s image chunk), put together by hand as animation writers lay it out.
 inline std::string animated_webp(const std::string &still, std::uint32_t width,
                                  std::uint32_t height) {
-  auto le = [](std::uint64_t v, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += static_cast<char>((v >> (8 * i)) & 0xff);
-    return out;
-  };
-  auto chunk = [&](std::string_view fourcc, const std::string &payload) {
-    std::string c = std::string(fourcc) + le(payload.size(), 4) + payload;
-    if (payload.size() % 2 != 0)
-      c += '\0';
-    return c;
-  };
+  const auto le = little_endian;
+  const auto chunk = riff_chunk;
   const std::string image = still.substr(12); // the still's VP8 or VP8L chunk
   const std::string sizes = le(width - 1, 3) + le(height - 1, 3);
   const std::string body =
