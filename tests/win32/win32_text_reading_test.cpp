@@ -3,6 +3,7 @@
 #include "core/native_path.hpp"
 #include "core/win32/utf16.hpp"
 
+#include "drawn_captions.hpp"
 #include "temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,6 @@ using namespace meme;
 using namespace meme::testing_support;
 
 namespace {
-
-// Made by draw_captions.sh before the test runs; ctest names the folder.
-fs::path captions() {
-  const char *dir = std::getenv("MEME_CAPTIONS");
-  return dir == nullptr ? fs::path() : fs::path(win32::widen(dir));
-}
 
 fs::path shipped_tessdata() {
   std::wstring exe(MAX_PATH, L'\0');
@@ -58,11 +53,6 @@ struct pix_deleter {
   void operator()(Pix *p) const { pixDestroy(&p); }
 };
 
-std::string without_blanks(std::string text) {
-  std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; });
-  return text;
-}
-
 // The caption read from a picture file's bytes, one line of text, by an engine on `tessdata`.
 std::string read_caption(const fs::path &tessdata, const fs::path &picture) {
   tesseract::TessBaseAPI api;
@@ -81,14 +71,7 @@ std::string read_caption(const fs::path &tessdata, const fs::path &picture) {
   return text ? text.get() : "";
 }
 
-class text_reading : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (dir.empty())
-      GTEST_SKIP() << "MEME_CAPTIONS is not set (tests/win32/draw_captions.sh makes it)";
-  }
-  const fs::path dir = captions();
-};
+using text_reading = drawn_captions;
 
 } // namespace
 
@@ -97,19 +80,9 @@ protected:
 TEST_F(text_reading, reads_each_drawn_caption_with_the_models_beside_the_program) {
   ASSERT_TRUE(fs::exists(shipped_tessdata() / "chi_sim.traineddata")) << shipped_tessdata();
   ASSERT_TRUE(fs::exists(shipped_tessdata() / "eng.traineddata")) << shipped_tessdata();
-  int pictures = 0;
-  for (const auto &entry : fs::directory_iterator(dir)) {
-    if (entry.path().extension() == ".txt")
-      continue;
-    ++pictures;
-    fs::path caption_file = entry.path();
-    caption_file.replace_extension(".txt");
-    const std::string caption = read_file(caption_file);
-    SCOPED_TRACE(path_to_utf8(entry.path().filename()) + ": " + caption);
-    EXPECT_EQ(without_blanks(read_caption(shipped_tessdata(), entry.path())),
-              without_blanks(caption));
-  }
-  EXPECT_GT(pictures, 0) << "draw_captions.sh drew nothing in " << path_to_utf8(dir);
+  for_each_caption([](const fs::path &picture, const std::string &caption) {
+    EXPECT_EQ(without_blanks(read_caption(shipped_tessdata(), picture)), without_blanks(caption));
+  });
 }
 
 // Installed under a Chinese user name the models' folder is outside most ANSI code pages.
