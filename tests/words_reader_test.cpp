@@ -15,20 +15,9 @@ using namespace meme::testing_support;
 
 namespace {
 
-std::vector<std::string> characters(const std::string &text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // The most neighbouring characters of `caption` found together in `reading`.
 std::size_t longest_part_found(const std::string &caption, const std::string &reading) {
-  const auto c = characters(caption);
+  const auto c = caption_characters(caption);
   std::size_t best = 0;
   for (std::size_t from = 0; from < c.size(); ++from) {
     std::string part;

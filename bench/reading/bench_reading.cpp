@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 using namespace meme;
 using testing_support::sticker;
 using testing_support::sticker_style;
+using testing_support::caption_characters;
 
 namespace {
 
@@ -30,21 +31,10 @@ double thread_cpu_ms() {
   return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-std::vector<std::string> characters(const std::string &text) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t n = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
-    out.push_back(text.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
 // Whether some two neighbouring characters of the caption are in the reading.
 bool found(const std::string &caption, std::string reading) {
   std::erase(reading, ' ');
-  const auto c = characters(caption);
+  const auto c = caption_characters(caption);
   for (std::size_t i = 0; i + 1 < c.size(); ++i)
     if (reading.find(c[i] + c[i + 1]) != std::string::npos)
       return true;

@@ -241,4 +241,15 @@ sticker_file encode_sticker(const sticker &s) {
   return {std::move(png).value(), "png"};
 }
 
+std::vector<std::string> caption_characters(const std::string &text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    out.push_back(text.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
 } // namespace meme::testing_support

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace meme::testing_support {
 
@@ -39,5 +40,8 @@ struct sticker_file {
   std::string extension;
 };
 [[nodiscard]] sticker_file encode_sticker(const sticker &s);
+
+// A caption's characters, each its UTF-8 bytes: readings are judged by runs of them.
+[[nodiscard]] std::vector<std::string> caption_characters(const std::string &text);
 
 } // namespace meme::testing_support
