@@ -15,11 +15,15 @@ namespace {
 std::mutex reading_mutex;
 std::unique_ptr<words_reading> reading; // of the folder shown
 
-// The window and its web view keep a core; a reader holds a model of tens of megabytes.
+// The window and its web view keep a core; an engine with its model and a picture's variants
+// holds about 70 MB, so two at most: memory stays bounded, and a reading is done once.
 unsigned reading_workers() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 1u, 4u);
+  return std::clamp(cores - 1, 1u, 2u);
 }
+
+// The first pages of a folder and their thumbnails are made before any picture is read.
+constexpr std::chrono::seconds reading_start_delay{3};
 
 } // namespace
 
@@ -39,7 +43,7 @@ result<picture_words_known> picture_words(app_handle &app, const std::string &fo
           [&app, folder](const words_progress &p) {
             app.send_event(picture_words_event, words_progress_json(folder, p));
           },
-          reading_workers());
+          reading_workers(), std::chrono::milliseconds(250), reading_start_delay);
     }
   }
   picture_words_known known;

@@ -24,9 +24,10 @@ std::string words_progress_json(std::string_view folder, const words_progress &p
 
 words_reading::words_reading(std::shared_ptr<picture_facts_index> facts,
                              words_reader_maker make_reader, sink send, unsigned workers,
-                             std::chrono::milliseconds interval)
+                             std::chrono::milliseconds interval,
+                             std::chrono::milliseconds start_delay)
     : m_facts(std::move(facts)), m_make_reader(std::move(make_reader)), m_send(std::move(send)),
-      m_workers(std::max(1u, workers)), m_interval(interval) {
+      m_workers(std::max(1u, workers)), m_interval(interval), m_start_delay(start_delay) {
   m_runner = std::thread([this] { run(); });
 }
 
@@ -148,6 +149,10 @@ void words_reading::report(bool last) {
 
 void words_reading::run() {
   lower_this_thread_priority();
+  {
+    std::unique_lock held(m_mutex);
+    m_idle_changed.wait_for(held, m_start_delay, [&] { return m_stop.load(); });
+  }
   // the names the refresh brings, not the ones of a file kept from before
   m_facts->wait_idle();
   for (unsigned i = 0; i < m_workers; ++i)

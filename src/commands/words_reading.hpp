@@ -47,14 +47,16 @@ struct words_progress {
 // have none yet, and keeps each in the facts under the identity of the file read (a picture
 // changed while it was read is read again; one that is no picture, or shows nothing, keeps an
 // empty reading, so it is not read again). New pictures are read as they come. Progress goes to
-// `send` from a thread of the reading's own.
+// `send` from a thread of the reading's own. Reading begins `start_delay` after the reading is
+// made, so that what the window shows first is not slowed by it.
 class words_reading {
 public:
   using sink = std::function<void(const words_progress &)>;
 
   words_reading(std::shared_ptr<picture_facts_index> facts, words_reader_maker make_reader,
                 sink send, unsigned workers,
-                std::chrono::milliseconds interval = std::chrono::milliseconds(250));
+                std::chrono::milliseconds interval = std::chrono::milliseconds(250),
+                std::chrono::milliseconds start_delay = std::chrono::milliseconds(0));
   ~words_reading(); // stops, and waits for the workers
   words_reading(const words_reading &) = delete;
   words_reading &operator=(const words_reading &) = delete;
@@ -77,6 +79,7 @@ private:
   sink m_send;
   unsigned m_workers;
   std::chrono::milliseconds m_interval;
+  std::chrono::milliseconds m_start_delay;
 
   std::atomic<bool> m_stop{false};
   std::mutex m_mutex;
