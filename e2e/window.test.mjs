@@ -83,6 +83,8 @@ test('at the minimum size the search view holds: one line of page buttons with f
   await waitUntil(() =>
     app.execute(`return document.querySelector('.pagination-bar .ow-btn-wrapper--primary')?.textContent.trim() === '1002'`),
   )
+  // the reading of 20,100 pictures shows its progress line meanwhile: the layout holds with it too
+  await waitUntil(() => app.execute(`return document.querySelector('.words-progress') !== null`), { timeout: 30000 })
   const layout = await app.execute(`
     const box = (e) => e.getBoundingClientRect()
     const buttons = [...document.querySelectorAll('.pagination-bar .ow-btn-wrapper')]
