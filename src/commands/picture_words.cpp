@@ -50,7 +50,7 @@ result<picture_words_known> picture_words(app_handle &app, const std::string &fo
   for (auto &[name, text] : facts->known_words())
     known.readings.push_back({facts->prefix() + name, std::move(text)});
   known.total = facts->size();
-  known.done = known.total - std::min(known.total, facts->unread_names().size());
+  known.done = known.total - std::min(known.total, facts->unread_count());
   return known;
 }
 

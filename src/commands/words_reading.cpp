@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <iterator>
 
 namespace meme {
 
@@ -56,10 +57,13 @@ void words_reading::queue_unread() {
   const std::size_t total = m_facts->size();
   {
     std::lock_guard held(m_mutex);
-    // read in the order of their names: the queue is taken from its back
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-      if (m_held.insert(*name).second)
-        m_queue.insert(m_queue.begin(), *name);
+    std::vector<std::string> added;
+    for (const std::string &name : names)
+      if (m_held.insert(name).second)
+        added.push_back(name);
+    // after those queued before, in the order of their names: the queue is taken from its back
+    m_queue.insert(m_queue.begin(), std::make_move_iterator(added.rbegin()),
+                   std::make_move_iterator(added.rend()));
     m_total = total;
     m_done = total - std::min(total, names.size());
     m_idle = m_queue.empty() && m_busy == 0;

@@ -386,6 +386,12 @@ std::vector<std::string> picture_facts_index::unread_names() const {
   return names;
 }
 
+std::size_t picture_facts_index::unread_count() const {
+  lock held(m_mutex);
+  return static_cast<std::size_t>(std::count_if(
+      m_by_name.begin(), m_by_name.end(), [](const auto &entry) { return !entry.second.words; }));
+}
+
 std::vector<std::pair<std::string, std::string>> picture_facts_index::known_words() const {
   std::vector<std::pair<std::string, std::string>> words;
   lock held(m_mutex);

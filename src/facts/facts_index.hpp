@@ -92,10 +92,11 @@ public:
 
   // Every picture's facts, for a reader that goes through them all.
   [[nodiscard]] std::vector<picture_facts> all() const;
-  // How many pictures it holds; the names of those whose words were not read yet, by name; the
-  // words read, where there are some, with their names.
+  // How many pictures it holds; the names of those whose words were not read yet, by name, and
+  // their count; the words read, where there are some, with their names.
   [[nodiscard]] std::size_t size() const;
   [[nodiscard]] std::vector<std::string> unread_names() const;
+  [[nodiscard]] std::size_t unread_count() const;
   [[nodiscard]] std::vector<std::pair<std::string, std::string>> known_words() const;
   // Raised whenever a name comes or stands for another file: what was read may be missing.
   [[nodiscard]] std::uint64_t generation() const;
